@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "label_font.h"
+#include "scenario.h"
+
+namespace bench {
+namespace {
+
+const char* SHEET_HELP =
+    "usage: gaugebench sheet MODULE SCENARIO -o FILE.png\n"
+    "\n"
+    "Runs SCENARIO against MODULE and lays every frame it draws side by side,\n"
+    "each with its label under it, in one picture. Scenario steps, one a line:\n"
+    "  set VAR VALUE | named NAME INT | click X Y | update [N] | frame LABEL\n";
+
+constexpr int PAD = 12;
+constexpr int LABEL_PIXELS = 13;
+constexpr int COLUMNS = 5;
+
+struct Labelled {
+  std::string label;
+  host::Frame frame;
+};
+
+// Long labels break at spaces to fit the cell.
+std::vector<std::string> wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t next = text.find(' ', i);
+    std::string word = text.substr(i, next == std::string::npos ? std::string::npos : next - i);
+    std::string tried = line.empty() ? word : line + " " + word;
+    if (!line.empty() && label_width(LABEL_PIXELS, tried) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = tried;
+    }
+    if (next == std::string::npos) break;
+    i = next + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+host::Frame compose(const std::vector<Labelled>& cells) {
+  int cell_w = 0, cell_h = 0;
+  for (const Labelled& c : cells) {
+    cell_w = std::max(cell_w, c.frame.width);
+    cell_h = std::max(cell_h, c.frame.height);
+  }
+  cell_w = std::max(cell_w, 96);
+  int label_lines = 1;
+  for (const Labelled& c : cells) label_lines = std::max(label_lines, int(wrap(c.label, cell_w + PAD).size()));
+  int label_h = label_lines * (LABEL_PIXELS + 3) + 4;
+  int columns = std::min<int>(COLUMNS, int(cells.size()));
+  int rows = (int(cells.size()) + columns - 1) / columns;
+  host::Frame sheet;
+  sheet.width = PAD + columns * (cell_w + PAD);
+  sheet.height = PAD + rows * (cell_h + label_h + PAD);
+  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 48);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Labelled& c = cells[i];
+    int x0 = PAD + int(i % columns) * (cell_w + PAD);
+    int y0 = PAD + int(i / columns) * (cell_h + label_h + PAD);
+    int fx = x0 + (cell_w - c.frame.width) / 2;
+    for (int y = 0; y < c.frame.height; ++y)
+      std::copy_n(&c.frame.rgb[3 * size_t(y) * c.frame.width], 3 * size_t(c.frame.width),
+                  &sheet.rgb[3 * (size_t(y0 + y) * sheet.width + fx)]);
+    int ly = y0 + cell_h + 4;
+    for (const std::string& line : wrap(c.label, cell_w + PAD)) {
+      draw_label(sheet, x0 + (cell_w - label_width(LABEL_PIXELS, line)) / 2, ly, LABEL_PIXELS, line);
+      ly += LABEL_PIXELS + 3;
+    }
+  }
+  return sheet;
+}
+
+}  // namespace
+
+int sheet_command(int argc, char** argv) {
+  std::vector<std::string> positional;
+  std::string output;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(SHEET_HELP, stdout);
+      return 0;
+    }
+    if (a == "-o") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench sheet: -o needs a file name\n");
+        return 2;
+      }
+      output = argv[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2 || output.empty()) {
+    std::fprintf(stderr, "gaugebench sheet: needs MODULE SCENARIO -o FILE.png; see gaugebench sheet --help\n");
+    return 2;
+  }
+  std::vector<Step> steps;
+  std::string error;
+  if (!parse_scenario_file(positional[1], steps, error)) {
+    std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
+    return 1;
+  }
+  Session s;
+  if (!s.open(positional[0])) return 1;
+  std::vector<Labelled> cells;
+  run_steps(s, steps, [&](const Step& step, const host::Frame& f) { cells.push_back({step.text, f}); });
+  s.close();
+  if (cells.empty()) {
+    std::fprintf(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
+    return 1;
+  }
+  if (!write_png(output, compose(cells), error)) {
+    std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
+    return 1;
+  }
+  return report_faults(positional[0].c_str(), s.host) ? 0 : 1;
+}
+
+}  // namespace bench

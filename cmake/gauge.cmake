@@ -1,0 +1,32 @@
+# A gauge module: a self-contained 32-bit DLL named NAME.gau that imports
+# only system DLLs. No C runtime start-up: every record is in the data as
+# built, and nothing runs before the host calls in.
+set(GAUGE_COMPILE_OPTIONS
+  -O2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  -fno-stack-protector -fno-ident -ffunction-sections)
+
+set(GAUGE_LINK_OPTIONS
+  -shared -nostdlib -nostartfiles -s
+  -Wl,--entry,_DllMain@12
+  -Wl,--no-insert-timestamp
+  -Wl,--gc-sections
+  -Wl,--subsystem,windows)
+
+function(add_gauge name)
+  cmake_parse_arguments(G "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${G_SOURCES}
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".gau"
+    LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE ${GAUGE_LINK_OPTIONS})
+  target_link_libraries(${name} PRIVATE gauge_framework ${G_LIBS} kernel32 gcc)
+  # Resources change the module; rebuild when a bitmap does.
+  file(GLOB res ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc
+    PROPERTIES OBJECT_DEPENDS "${res}")
+  set_property(GLOBAL APPEND PROPERTY GAUGE_TARGETS ${name})
+endfunction()

@@ -1,0 +1,35 @@
+// The seven routines of a version-610 header. Each forwards the host's call
+// to the host's element or mouse operation with the gauge's root element;
+// a gauge adds its own work at the hook points below.
+#pragma once
+
+#include "module.h"
+
+// Records every version-610 gauge defines under these names.
+extern GAUGE_HEADER gauge_header;
+extern ELEMENT_HEAD* list[];
+extern STATIC_ELEMENT background;
+extern MOUSE_AREA mouse_rect[];
+
+void __stdcall gauge_query();
+void __stdcall gauge_install(MODULE_HANDLE module);
+void __stdcall gauge_initialize();
+void __stdcall gauge_update();
+void __stdcall gauge_generate(uint32_t value);
+void __stdcall gauge_draw();
+void __stdcall gauge_kill();
+
+// The forwarding steps alone, for a gauge that names routines of its own.
+// install: elements, then mouse areas with image_data + 4, then register.
+void forward_install(MODULE_HANDLE module);
+void forward_update();
+// kill: unregister the areas before the elements go.
+void forward_kill();
+
+// Hook points of gauge_install, gauge_update and gauge_kill. A gauge that
+// uses those three routines defines all four hooks, empty where it adds
+// nothing; a gauge that names its own routines defines none.
+void gauge_own_install(MODULE_HANDLE module);  // after registering areas
+void gauge_own_update_before();                // before elements_update
+void gauge_own_update_after();                 // after elements_update
+void gauge_own_kill();                         // after elements_kill

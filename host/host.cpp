@@ -1,0 +1,362 @@
+#include "host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include <windows.h>
+
+#include "operations.h"
+
+namespace host {
+namespace {
+
+uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+std::string hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
+
+std::string windows_error(DWORD code) {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                 nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+  return "error " + std::to_string(code) + (s.empty() ? "" : ": " + s);
+}
+
+bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HEADER_VERSION_800; }
+
+}  // namespace
+
+Host::Host() { Ops::table(); }
+
+Host::~Host() { unload(); }
+
+const void* Host::panels_table() const { return Ops::table(); }
+
+bool Host::in_image(const void* p, size_t size) const {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return module_ && a >= image_begin_ && a <= image_end_ && size <= image_end_ - a;
+}
+
+ELEMENT_HEAD* Host::root() const {
+  if (!header_ || !in_image(header_->elements, sizeof(ELEMENT_HEAD*))) return nullptr;
+  ELEMENT_HEAD* r = header_->elements[0];
+  return in_image(r, sizeof(ELEMENT_HEAD)) ? r : nullptr;
+}
+
+double Host::variable(uint32_t id) const {
+  auto it = variables_.find(id);
+  return it == variables_.end() ? 0.0 : it->second;
+}
+
+void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
+
+void Host::log_routine(const char* name, std::vector<uint32_t> args) { calls_.push_back({false, name, std::move(args)}); }
+
+void Host::log_op(const char* name, std::vector<uint32_t> args) { calls_.push_back({true, name, std::move(args)}); }
+
+bool Host::guarded_call(void (*thunk)(void*), void* context) {
+  void* buffer[5];
+  void* volatile saved = jump_;
+  Host* volatile self = this;
+  jump_ = buffer;
+  if (__builtin_setjmp(buffer)) {
+    self->jump_ = saved;
+    return false;
+  }
+  thunk(context);
+  self->jump_ = saved;
+  return true;
+}
+
+template <class F>
+bool Host::guard(F f) {
+  return guarded_call([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+
+bool Host::load(const std::string& path, std::string& error) {
+  unload();
+  if (Ops::current) {
+    error = "another gauge module is already loaded in this process";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!read_file(path, bytes, reason)) {
+    error = reason;
+    return false;
+  }
+  if (!parse_pe(std::move(bytes), file_, reason)) {
+    error = "'" + path + "' is not a gauge module: " + reason;
+    return false;
+  }
+  for (const char* name : {"Linkage", "ImportTable"})
+    if (!file_.exports.count(name)) {
+      error = "'" + path + "' is not a gauge module: it exports no " + name;
+      return false;
+    }
+
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) {
+    error = "cannot resolve the path '" + path + "'";
+    return false;
+  }
+  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE m = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  DWORD load_error = GetLastError();
+  SetErrorMode(old_mode);
+  if (!m) {
+    error = "Windows could not load '" + path + "' (" + windows_error(load_error) + ")";
+    return false;
+  }
+  module_ = m;
+  Ops::current = this;
+  image_begin_ = reinterpret_cast<uintptr_t>(m);
+  image_end_ = image_begin_ + file_.size_of_image;
+
+  linkage_ = reinterpret_cast<MODULE_LINKAGE*>(GetProcAddress(m, "Linkage"));
+  import_table_ = reinterpret_cast<IMPORT_ENTRY*>(GetProcAddress(m, "ImportTable"));
+  auto refuse = [&](const std::string& why) {
+    error = "'" + path + "' is not a gauge module: " + why;
+    unload();
+    return false;
+  };
+  if (!in_image(import_table_, 2 * sizeof(IMPORT_ENTRY))) return refuse("ImportTable lies outside the module image");
+  if (!in_image(linkage_, sizeof(MODULE_LINKAGE))) return refuse("Linkage lies outside the module image");
+  // Before anything of the gauge runs, it must be able to reach the host.
+  import_table_[0].import_table = Ops::table();
+
+  GAUGE_HEADER* h = linkage_->gauges[0];
+  if (!in_image(h, sizeof(GAUGE_HEADER))) return refuse("Linkage names no gauge header inside the module image");
+  if (h->header_version != HEADER_VERSION_610 && h->header_version != HEADER_VERSION_800)
+    return refuse("gauge header version " + std::to_string(h->header_version) + "; the host knows 610 and 800");
+  if (is_version_800(h) && !in_image(h, sizeof(GAUGE_HEADER_800)))
+    return refuse("version-800 gauge header runs past the module image");
+  header_ = h;
+  if (!root()) return refuse("the gauge header names no root element inside the module image");
+  return true;
+}
+
+void Host::unload() {
+  if (module_) FreeLibrary(static_cast<HMODULE>(module_));
+  if (Ops::current == this) Ops::current = nullptr;
+  module_ = nullptr;
+  file_ = PeFile{};
+  linkage_ = nullptr;
+  import_table_ = nullptr;
+  header_ = nullptr;
+  image_begin_ = image_end_ = 0;
+  icon_states_.clear();
+  bitmaps_.clear();
+  areas_registered_ = false;
+  areas_ = nullptr;
+  elements_installed_ = false;
+}
+
+// A null routine field is a fault, not a call through null.
+#define ROUTINE_OR_FAULT(field)                                                   \
+  auto routine = header_ ? header_->field : nullptr;                              \
+  if (!routine) {                                                                 \
+    fault("the gauge header has no " #field);                                     \
+    return;                                                                       \
+  }
+
+void Host::install() {
+  ROUTINE_OR_FAULT(install_routine);
+  log_routine("gauge_install", {word(module_)});
+  void* m = module_;
+  guard([&] { routine(m); });
+}
+
+void Host::initialize() {
+  ROUTINE_OR_FAULT(initialize_routine);
+  log_routine("gauge_initialize", {});
+  guard([&] { routine(); });
+}
+
+void Host::query() {
+  ROUTINE_OR_FAULT(query_routine);
+  log_routine("gauge_query", {});
+  guard([&] { routine(); });
+}
+
+void Host::update() {
+  ROUTINE_OR_FAULT(update_routine);
+  log_routine("gauge_update", {});
+  guard([&] { routine(); });
+}
+
+void Host::generate(uint32_t value) {
+  ROUTINE_OR_FAULT(generate_routine);
+  log_routine("gauge_generate", {value});
+  guard([&] { routine(value); });
+}
+
+void Host::draw() {
+  ROUTINE_OR_FAULT(draw_routine);
+  log_routine("gauge_draw", {});
+  guard([&] { routine(); });
+}
+
+void Host::kill() {
+  ROUTINE_OR_FAULT(kill_routine);
+  log_routine("gauge_kill", {});
+  guard([&] { routine(); });
+}
+
+#undef ROUTINE_OR_FAULT
+
+bool Host::click(int x, int y) {
+  if (!areas_registered_ || !areas_) return false;
+  for (MOUSE_AREA* a = areas_; in_image(a, sizeof *a); ++a) {
+    if (a->area_kind == AREA_LIST_END) break;
+    if (a - areas_ >= 256) {
+      fault("mouse-area list has no AREA_LIST_END within 256 entries");
+      break;
+    }
+    if (a->area_kind != AREA_CLICK || !(a->event_mask & AREA_EVENT_CLICK)) continue;
+    if (x < a->box_x || y < a->box_y || x >= a->box_x + a->box_width || y >= a->box_y + a->box_height) continue;
+    if (!a->handler) {
+      fault("AREA_CLICK area without a handler");
+      return false;
+    }
+    uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
+    auto handler = a->handler;
+    log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
+    guard([&] { handler(point, AREA_EVENT_CLICK); });
+    return true;
+  }
+  return false;
+}
+
+void Host::walk(std::vector<ElementView>& out) {
+  bool v800 = is_version_800(header_);
+  size_t static_size = v800 ? sizeof(STATIC_ELEMENT_800) : sizeof(STATIC_ELEMENT);
+  size_t icon_size = v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT);
+  std::set<const ELEMENT_HEAD*> seen;
+  // Depth first, parent before children, as the host draws.
+  auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
+    if (depth > 32 || out.size() >= 256) {
+      fault("element chain deeper than the host follows");
+      return;
+    }
+    if (!in_image(e, sizeof(ELEMENT_HEAD))) {
+      fault("element " + hex(word(e)) + " lies outside the module image");
+      return;
+    }
+    if (!seen.insert(e).second) {
+      fault("element chain loops back to " + hex(word(e)));
+      return;
+    }
+    size_t size = e->element_kind == ICON_ELEMENT_KIND ? icon_size : static_size;
+    if ((e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND) || !in_image(e, size)) {
+      fault("element " + hex(word(e)) + " has kind " + std::to_string(e->element_kind) + " or runs past the image");
+      return;
+    }
+    auto it = icon_states_.find(e);
+    out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
+    if (!e->children) return;
+    for (ELEMENT_HEAD** c = e->children;; ++c) {
+      if (!in_image(c, sizeof *c)) {
+        fault("child list " + hex(word(e->children)) + " runs outside the module image");
+        return;
+      }
+      if (!*c) break;
+      self(self, *c, depth + 1);
+    }
+  };
+  if (ELEMENT_HEAD* r = root()) visit(visit, r, 0);
+}
+
+std::vector<ElementView> Host::elements() {
+  std::vector<ElementView> out;
+  walk(out);
+  return out;
+}
+
+void Host::evaluate_icons() {
+  bool v800 = is_version_800(header_);
+  for (ElementView& v : elements()) {
+    if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
+    HOST_VARIABLE* var;
+    STATE_ROUTINE routine;
+    uint32_t count;
+    if (v800) {
+      auto* icon = reinterpret_cast<ICON_ELEMENT_800*>(v.element);
+      var = reinterpret_cast<HOST_VARIABLE*>(icon->zero_3c);
+      routine = icon->state_routine;
+      count = icon->image_count;
+    } else {
+      auto* icon = reinterpret_cast<ICON_ELEMENT*>(v.element);
+      var = &icon->state_variable;
+      routine = icon->state_routine;
+      count = icon->image_count;
+    }
+    if (var->var_id != 0) var->value.n = variable(var->var_id);
+    double state = routine || var->var_id ? var->value.n : 0.0;
+    if (routine) {
+      log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
+      if (!guard([&] { state = routine(var); })) state = -1.0;
+    }
+    int s = std::isnan(state) || state <= -1.0 ? -1 : state >= double(count) ? int(count) : int(state);
+    if (s >= int(count)) {
+      fault("icon " + hex(word(v.element)) + " state " + std::to_string(state) + " beyond its " +
+            std::to_string(count) + " images");
+      s = -1;
+    }
+    icon_states_[v.element] = s;
+  }
+}
+
+const Bitmap* Host::bitmap(uint32_t id) {
+  auto it = bitmaps_.find(id);
+  if (it != bitmaps_.end()) return it->second.width ? &it->second : nullptr;
+  Bitmap& b = bitmaps_[id];
+  HMODULE m = static_cast<HMODULE>(module_);
+  HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP));
+  HGLOBAL g = r ? LoadResource(m, r) : nullptr;
+  const void* data = g ? LockResource(g) : nullptr;
+  std::string reason;
+  if (!data) {
+    fault("bitmap " + std::to_string(id) + " is missing from the module");
+    return nullptr;
+  }
+  if (!decode_bitmap(static_cast<const uint8_t*>(data), SizeofResource(m, r), b, reason)) {
+    fault("bitmap " + std::to_string(id) + " is unusable: " + reason);
+    b = Bitmap{};
+    return nullptr;
+  }
+  return &b;
+}
+
+Frame Host::frame() {
+  Frame f;
+  if (!module_) return f;
+  evaluate_icons();
+  std::vector<ElementView> chain = elements();
+  if (chain.empty()) return f;
+  const Bitmap* back = bitmap(chain[0].element->image_id);
+  if (!back) return f;
+  f.width = back->width;
+  f.height = back->height;
+  f.rgb.assign(size_t(f.width) * f.height * 3, 0);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const ElementView& v = chain[i];
+    if (v.hidden) continue;
+    uint32_t id = v.element->image_id;
+    if (v.element->element_kind == ICON_ELEMENT_KIND) {
+      if (v.state < 0) continue;
+      id += uint32_t(v.state);
+    }
+    if (const Bitmap* b = bitmap(id)) blit(f, *b, v.element->position_x, v.element->position_y, i == 0);
+  }
+  return f;
+}
+
+}  // namespace host

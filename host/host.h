@@ -1,0 +1,135 @@
+// The host stand-in: loads a gauge module, hands it an operation table and
+// drives it as a flight-simulator host does, logging every call. One module
+// is driven at a time per process, since the operation table is global.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "pe_file.h"
+#include "records.h"
+
+namespace host {
+
+// One call across the boundary, in order: host operations the module
+// called (`op` true) and module routines the host called.
+struct Call {
+  bool op = false;
+  std::string name;
+  std::vector<uint32_t> args;
+};
+
+struct KeyEvent {
+  uint32_t event = 0;
+  uint32_t parameter = 0;
+};
+
+// What the host knows of one element of the chain.
+struct ElementView {
+  ELEMENT_HEAD* element = nullptr;
+  int state = 0;  // icons: the last evaluated state; -1 hidden
+  bool hidden = false;
+};
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Refuses anything that is not a 32-bit gauge module, with a reason that
+  // says what is wrong; never runs code of a file that is not a DLL.
+  bool load(const std::string& path, std::string& error);
+  void unload();
+  bool loaded() const { return module_ != nullptr; }
+
+  void* module_handle() const { return module_; }
+  const PeFile& file() const { return file_; }
+  MODULE_LINKAGE* linkage() const { return linkage_; }
+  IMPORT_ENTRY* import_table() const { return import_table_; }
+  GAUGE_HEADER* header() const { return header_; }
+  ELEMENT_HEAD* root() const;
+  const void* panels_table() const;
+  // True when [p, p + size) lies inside the loaded module's image.
+  bool in_image(const void* p, size_t size) const;
+
+  // Version-610 routines; each is skipped with a fault when it is null.
+  void install();
+  void initialize();
+  void query();
+  void update();
+  void generate(uint32_t value);
+  void draw();
+  void kill();
+
+  // Hit-tests a click against the registered areas and calls the handler
+  // of the first AREA_CLICK area whose box holds the point. False when no
+  // handler was called (areas not registered, or no area there).
+  bool click(int x, int y);
+
+  void set_variable(uint32_t id, double value) { variables_[id] = value; }
+  double variable(uint32_t id) const;
+  // A named host variable's 32-bit cell; made on first use.
+  int32_t& named(const std::string& name) { return named_[name]; }
+  bool has_named(const std::string& name) const { return named_.count(name) != 0; }
+
+  const std::vector<Call>& calls() const { return calls_; }
+  void clear_calls() { calls_.clear(); }
+  const std::vector<KeyEvent>& key_events() const { return key_events_; }
+  // Trapped slots, bad records, missing bitmaps: everything a host would
+  // have to refuse or work around.
+  const std::vector<std::string>& faults() const { return faults_; }
+  bool areas_registered() const { return areas_registered_; }
+  MOUSE_AREA* installed_areas() const { return areas_; }
+
+  // The element chain from the root, as far as it is sound.
+  std::vector<ElementView> elements();
+  // Evaluates the icons and composes what the host would draw now.
+  Frame frame();
+  const Frame& last_drawn() const { return last_drawn_; }
+
+  // Entry points of the operation table (operations.cpp).
+  struct Ops;
+
+ private:
+  friend struct Ops;
+  friend struct OpsImpl;
+  template <class F>
+  bool guard(F f);
+  void fault(std::string what);
+  void log_routine(const char* name, std::vector<uint32_t> args);
+  void log_op(const char* name, std::vector<uint32_t> args);
+  bool guarded_call(void (*thunk)(void*), void* context);
+  void evaluate_icons();
+  void walk(std::vector<ElementView>& out);
+  const Bitmap* bitmap(uint32_t id);
+
+  void* module_ = nullptr;
+  PeFile file_;
+  MODULE_LINKAGE* linkage_ = nullptr;
+  IMPORT_ENTRY* import_table_ = nullptr;
+  GAUGE_HEADER* header_ = nullptr;
+  uintptr_t image_begin_ = 0;
+  uintptr_t image_end_ = 0;
+
+  std::map<uint32_t, double> variables_;
+  std::map<std::string, int32_t> named_;
+  std::map<const ELEMENT_HEAD*, int> icon_states_;
+  std::map<uint32_t, Bitmap> bitmaps_;
+  std::vector<Call> calls_;
+  std::vector<KeyEvent> key_events_;
+  std::vector<std::string> faults_;
+
+  bool areas_registered_ = false;
+  MOUSE_AREA* areas_ = nullptr;
+  bool elements_installed_ = false;
+  uint32_t image_record_[8] = {};  // what image_data points to
+  Frame last_drawn_;
+  void* jump_ = nullptr;  // where a trapped slot returns to
+};
+
+}  // namespace host

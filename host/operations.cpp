@@ -1,0 +1,223 @@
+#include "operations.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <windows.h>
+
+namespace host {
+
+Host* Host::Ops::current = nullptr;
+
+namespace {
+
+uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+std::string hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
+
+Host& self() { return *Host::Ops::current; }
+
+}  // namespace
+
+struct OpsImpl {
+  static void check_root(Host& h, const char* op, ELEMENT_HEAD* root) {
+    if (root != h.root())
+      h.fault(std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
+  }
+
+  static void __stdcall elements_query(ELEMENT_HEAD* root) {
+    Host& h = self();
+    h.log_op("elements_query", {word(root)});
+    check_root(h, "elements_query", root);
+  }
+
+  static void __stdcall elements_install(ELEMENT_HEAD* root, MODULE_HANDLE module) {
+    Host& h = self();
+    h.log_op("elements_install", {word(root), word(module)});
+    check_root(h, "elements_install", root);
+    if (module != h.module_)
+      h.fault("elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
+    if (root == h.root() && root) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+    h.elements_installed_ = true;
+  }
+
+  static void __stdcall elements_initialize(ELEMENT_HEAD* root) {
+    Host& h = self();
+    h.log_op("elements_initialize", {word(root)});
+    check_root(h, "elements_initialize", root);
+  }
+
+  static void __stdcall elements_update(ELEMENT_HEAD* root) {
+    Host& h = self();
+    h.log_op("elements_update", {word(root)});
+    check_root(h, "elements_update", root);
+    h.evaluate_icons();
+  }
+
+  static void __stdcall elements_generate(ELEMENT_HEAD* root, uint32_t value) {
+    Host& h = self();
+    h.log_op("elements_generate", {word(root), value});
+    check_root(h, "elements_generate", root);
+  }
+
+  static void __stdcall elements_draw(ELEMENT_HEAD* root) {
+    Host& h = self();
+    h.log_op("elements_draw", {word(root)});
+    check_root(h, "elements_draw", root);
+    h.last_drawn_ = h.frame();
+  }
+
+  static void __stdcall elements_kill(ELEMENT_HEAD* root) {
+    Host& h = self();
+    h.log_op("elements_kill", {word(root)});
+    check_root(h, "elements_kill", root);
+    if (h.areas_registered_) h.fault("elements_kill while the mouse areas are still registered");
+    h.elements_installed_ = false;
+  }
+
+  static void __stdcall mouse_areas_install(MOUSE_AREA* areas, GAUGE_HEADER* header, void* record) {
+    Host& h = self();
+    h.log_op("mouse_areas_install", {word(areas), word(header), word(record)});
+    if (header != h.header_) h.fault("mouse_areas_install was given " + hex(word(header)) + ", not the gauge header");
+    void* expected = reinterpret_cast<char*>(h.image_record_) + 4;
+    if (record != expected)
+      h.fault("mouse_areas_install was given " + hex(word(record)) + ", not image_data + 4 (" + hex(word(expected)) + ")");
+    if (!h.in_image(areas, sizeof(MOUSE_AREA))) {
+      h.fault("mouse_areas_install was given " + hex(word(areas)) + ", outside the module image");
+      return;
+    }
+    h.areas_ = areas;
+  }
+
+  static void __stdcall mouse_areas_register(MOUSE_AREA* areas, GAUGE_HEADER* header) {
+    Host& h = self();
+    h.log_op("mouse_areas_register", {word(areas), word(header)});
+    if (!h.areas_ || areas != h.areas_) {
+      h.fault("mouse_areas_register for a list that was not installed");
+      return;
+    }
+    h.areas_registered_ = true;
+  }
+
+  static void __stdcall mouse_areas_unregister(MOUSE_AREA* areas, GAUGE_HEADER* header) {
+    Host& h = self();
+    h.log_op("mouse_areas_unregister", {word(areas), word(header)});
+    if (!h.elements_installed_) h.fault("mouse_areas_unregister after the elements were killed");
+    h.areas_registered_ = false;
+  }
+
+  static void __stdcall key_event_trigger(uint32_t event, uint32_t parameter) {
+    Host& h = self();
+    h.log_op("key_event_trigger", {event, parameter});
+    h.key_events_.push_back({event, parameter});
+  }
+
+  static void __stdcall variable_init_by_name(HOST_VARIABLE* variable, const char* name) {
+    Host& h = self();
+    h.log_op("variable_init_by_name", {word(variable), word(name)});
+    if (!h.in_image(variable, sizeof *variable) || !h.in_image(name, 1)) {
+      h.fault("variable_init_by_name was given a record or name outside the module image");
+      return;
+    }
+    std::string text;
+    for (const char* p = name; h.in_image(p, 1) && *p && text.size() < 256; ++p) text.push_back(*p);
+    variable->var_data = &h.named_[text];
+  }
+
+  static void __stdcall variable_refresh(HOST_VARIABLE* variable) {
+    Host& h = self();
+    h.log_op("variable_refresh", {word(variable)});
+    if (!h.in_image(variable, sizeof *variable)) {
+      h.fault("variable_refresh was given " + hex(word(variable)) + ", outside the module image");
+      return;
+    }
+    if (variable->var_id != 0) {
+      variable->value.n = h.variable(variable->var_id);
+      return;
+    }
+    for (auto& [name, cell] : h.named_)
+      if (variable->var_data == &cell) {
+        variable->value.n = cell;
+        return;
+      }
+    variable->value.n = 0.0;
+  }
+};
+
+[[noreturn]] void Host::Ops::trap(unsigned slot) {
+  Host* h = current;
+  char what[96];
+  std::snprintf(what, sizeof what, "the module called slot %u (offset 0x%x), which the host does not provide",
+                slot, slot * 4);
+  if (!h || !h->jump_) {
+    std::fprintf(stderr, "%s, outside any host call\n", what);
+    std::abort();
+  }
+  h->fault(what);
+  h->log_op("trap", {slot});
+  __builtin_longjmp(static_cast<void**>(h->jump_), 1);
+}
+
+namespace {
+
+template <unsigned N>
+void __stdcall trap_slot() {
+  Host::Ops::trap(N);
+}
+
+template <unsigned... N>
+void fill_traps(void** slots, std::integer_sequence<unsigned, N...>) {
+  ((slots[N] = reinterpret_cast<void*>(&trap_slot<N>)), ...);
+}
+
+OperationTable make_table() {
+  OperationTable t;
+  fill_traps(reinterpret_cast<void**>(&t), std::make_integer_sequence<unsigned, TABLE_SLOTS>{});
+  t.panels.elements_query = OpsImpl::elements_query;
+  t.panels.elements_install = OpsImpl::elements_install;
+  t.panels.elements_initialize = OpsImpl::elements_initialize;
+  t.panels.elements_update = OpsImpl::elements_update;
+  t.panels.elements_generate = OpsImpl::elements_generate;
+  t.panels.elements_draw = OpsImpl::elements_draw;
+  t.panels.elements_kill = OpsImpl::elements_kill;
+  t.panels.mouse_areas_install = OpsImpl::mouse_areas_install;
+  t.panels.mouse_areas_register = OpsImpl::mouse_areas_register;
+  t.panels.mouse_areas_unregister = OpsImpl::mouse_areas_unregister;
+  t.panels.key_event_trigger = OpsImpl::key_event_trigger;
+  t.panels.variable_init_by_name = OpsImpl::variable_init_by_name;
+  t.panels.variable_refresh = OpsImpl::variable_refresh;
+  return t;
+}
+
+}  // namespace
+
+OperationTable* Host::Ops::table() {
+  static OperationTable t = make_table();
+  return &t;
+}
+
+const char* slot_name(unsigned slot) {
+  switch (slot) {
+    case SLOT_ELEMENTS_QUERY: return "elements_query";
+    case SLOT_ELEMENTS_INSTALL: return "elements_install";
+    case SLOT_ELEMENTS_INITIALIZE: return "elements_initialize";
+    case SLOT_ELEMENTS_UPDATE: return "elements_update";
+    case SLOT_ELEMENTS_GENERATE: return "elements_generate";
+    case SLOT_ELEMENTS_DRAW: return "elements_draw";
+    case SLOT_ELEMENTS_KILL: return "elements_kill";
+    case SLOT_MOUSE_AREAS_INSTALL: return "mouse_areas_install";
+    case SLOT_MOUSE_AREAS_REGISTER: return "mouse_areas_register";
+    case SLOT_MOUSE_AREAS_UNREGISTER: return "mouse_areas_unregister";
+    case SLOT_KEY_EVENT_TRIGGER: return "key_event_trigger";
+    case SLOT_VARIABLE_INIT_BY_NAME: return "variable_init_by_name";
+    case SLOT_VARIABLE_REFRESH: return "variable_refresh";
+    default: return nullptr;
+  }
+}
+
+}  // namespace host

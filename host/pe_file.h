@@ -1,0 +1,40 @@
+// Reads what the host needs to know of a module file before it lets
+// Windows load it: is it a 32-bit DLL, what does it export and import.
+// Every offset is checked against the file's size before it is used.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PeSection {
+  std::string name;
+  uint32_t virtual_address = 0;
+  uint32_t virtual_size = 0;
+  uint32_t raw_offset = 0;
+  uint32_t raw_size = 0;
+};
+
+struct PeFile {
+  uint16_t machine = 0;
+  bool is_dll = false;
+  uint32_t image_base = 0;
+  uint32_t size_of_image = 0;
+  std::vector<PeSection> sections;
+  std::map<std::string, uint32_t> exports;  // name -> RVA
+  std::vector<std::string> imports;         // DLL names, as written
+  std::vector<uint8_t> bytes;
+
+  // File offset of an RVA, or -1 when no section holds that many bytes.
+  int64_t file_offset(uint32_t rva, uint32_t length) const;
+};
+
+// Fills `pe` from the file's bytes; false with a user-facing reason.
+bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason);
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
+
+}  // namespace host
