@@ -24,9 +24,13 @@ static const char* HELP =
     "gaugebench COMMAND --help tells more.\n";
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::fputs(HELP, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    std::fprintf(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
+    return 2;
+  }
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    std::fputs(HELP, stdout);
+    return 0;
   }
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);

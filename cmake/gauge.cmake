@@ -12,11 +12,21 @@ set(GAUGE_LINK_OPTIONS
   -Wl,--gc-sections
   -Wl,--subsystem,windows)
 
+# DEF and RC default to NAME.def and NAME.rc beside the sources; RC NONE
+# builds a module without resources.
 function(add_gauge name)
-  cmake_parse_arguments(G "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} SHARED ${G_SOURCES}
-    ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def
-    ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc)
+  cmake_parse_arguments(G "" "DEF;RC" "SOURCES;LIBS;DEFINES" ${ARGN})
+  if(NOT G_DEF)
+    set(G_DEF ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
+  endif()
+  if(NOT G_RC)
+    set(G_RC ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc)
+  endif()
+  if(G_RC STREQUAL "NONE")
+    set(G_RC "")
+  endif()
+  add_library(${name} SHARED ${G_SOURCES} ${G_DEF} ${G_RC})
+  target_compile_definitions(${name} PRIVATE ${G_DEFINES})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".gau"
     LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
     RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
@@ -26,7 +36,8 @@ function(add_gauge name)
   target_link_libraries(${name} PRIVATE gauge_framework ${G_LIBS} kernel32 gcc)
   # Resources change the module; rebuild when a bitmap does.
   file(GLOB res ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc
-    PROPERTIES OBJECT_DEPENDS "${res}")
+  if(G_RC)
+    set_source_files_properties(${G_RC} PROPERTIES OBJECT_DEPENDS "${res}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY GAUGE_TARGETS ${name})
 endfunction()

@@ -314,7 +314,7 @@ void Host::evaluate_icons() {
   }
 }
 
-const Bitmap* Host::bitmap(uint32_t id) {
+const Bitmap* Host::image(uint32_t id) {
   auto it = bitmaps_.find(id);
   if (it != bitmaps_.end()) return it->second.width ? &it->second : nullptr;
   Bitmap& b = bitmaps_[id];
@@ -341,7 +341,7 @@ Frame Host::frame() {
   evaluate_icons();
   std::vector<ElementView> chain = elements();
   if (chain.empty()) return f;
-  const Bitmap* back = bitmap(chain[0].element->image_id);
+  const Bitmap* back = image(chain[0].element->image_id);
   if (!back) return f;
   f.width = back->width;
   f.height = back->height;
@@ -354,7 +354,7 @@ Frame Host::frame() {
       if (v.state < 0) continue;
       id += uint32_t(v.state);
     }
-    if (const Bitmap* b = bitmap(id)) blit(f, *b, v.element->position_x, v.element->position_y, i == 0);
+    if (const Bitmap* b = image(id)) blit(f, *b, v.element->position_x, v.element->position_y, i == 0);
   }
   return f;
 }

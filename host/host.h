@@ -91,6 +91,8 @@ class Host {
   // Evaluates the icons and composes what the host would draw now.
   Frame frame();
   const Frame& last_drawn() const { return last_drawn_; }
+  // A bitmap resource of the module, decoded; null (and a fault) if unusable.
+  const Bitmap* image(uint32_t id);
 
   // Entry points of the operation table (operations.cpp).
   struct Ops;
@@ -106,7 +108,6 @@ class Host {
   bool guarded_call(void (*thunk)(void*), void* context);
   void evaluate_icons();
   void walk(std::vector<ElementView>& out);
-  const Bitmap* bitmap(uint32_t id);
 
   void* module_ = nullptr;
   PeFile file_;

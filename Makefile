@@ -1,0 +1,41 @@
+# make       installs what is missing, builds the modules and the bench,
+#            and leaves them in dist/ with a preview picture per gauge.
+# make test  builds and runs the whole test suite under wine.
+BUILD := build
+DIST := dist
+GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview.scn))))
+SESSION := sh cmake/wine-session.sh $(BUILD)
+BENCH := $(BUILD)/wine-run $(BUILD)/bench/gaugebench.exe
+
+.PHONY: all deps configure build dist test fuzz art clean
+
+all: dist
+
+deps:
+	@sh tools/install-deps.sh
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+
+build: configure
+	@cmake --build $(BUILD)
+
+dist: build
+	@rm -rf $(DIST) && mkdir -p $(DIST)/preview
+	@cp $(BUILD)/modules/*.gau $(BUILD)/bench/gaugebench.exe $(DIST)/
+	@$(SESSION) sh -c 'for g in $(GAUGES); do \
+	  $(BENCH) sheet $(BUILD)/modules/$$g.gau gauges/$$g/preview.scn -o $(DIST)/preview/$$g.png || exit 1; \
+	done'
+	@echo "Built into $(DIST)/:"
+	@cd $(DIST) && ls -l *.gau *.exe preview/*.png | awk '{printf "  %-28s %8d bytes\n", $$NF, $$5}'
+
+test: build
+	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure
+
+# Regenerates the committed artwork and click sound.
+art:
+	@sh tools/build-art.sh
+
+clean:
+	rm -rf $(BUILD) $(DIST)

@@ -1,0 +1,53 @@
+#!/bin/sh
+# The bench as a user meets it: every refusal is one clear line on stderr
+# and a non-zero exit; a good module renders.
+# usage: cli_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
+set -u
+run=$1 bench=$2 modules=$3 fixtures=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# expect_refusal NAME PATTERN ARGS...: non-zero exit, one stderr line matching PATTERN.
+expect_refusal() {
+  name=$1 pattern=$2
+  shift 2
+  "$run" "$bench" "$@" >"$work/out" 2>"$work/err"
+  code=$?
+  lines=$(wc -l <"$work/err")
+  if [ "$code" -eq 0 ]; then fail "$name: exit 0"; fi
+  if [ "$lines" -ne 1 ]; then fail "$name: $lines lines on stderr:"; cat "$work/err"; fi
+  if ! grep -q -- "$pattern" "$work/err"; then fail "$name: stderr lacks '$pattern':"; cat "$work/err"; fi
+  if grep -qi -e 'exception' -e 'backtrace' -e 'page fault' "$work/err"; then fail "$name: crashed"; fi
+}
+
+printf 'not a module\n' >"$work/text.gau"
+head -c 300 "$modules/thrustlamp.gau" >"$work/truncated.gau"
+
+expect_refusal "missing path" "cannot open" render "$work/missing.gau" -o "$work/x.png"
+expect_refusal "text file" "is not a gauge module" render "$work/text.gau" -o "$work/x.png"
+expect_refusal "truncated module" "is not a gauge module" render "$work/truncated.gau" -o "$work/x.png"
+expect_refusal "DLL without exports" "exports no Linkage" render "$fixtures/plain_dll.gau" -o "$work/x.png"
+expect_refusal "no arguments" "no command given"
+expect_refusal "unknown command" "unknown command" frobnicate
+expect_refusal "no output" "needs a MODULE and -o" render "$modules/thrustlamp.gau"
+expect_refusal "bad value" "not a number" render "$modules/thrustlamp.gau" --set 163=abc -o "$work/x.png"
+expect_refusal "bad click" "takes X and Y" render "$modules/thrustlamp.gau" --click 1 -o "$work/x.png"
+printf 'update 2\nwobble 3\n' >"$work/bad.scn"
+expect_refusal "bad scenario line" "bad.scn:2: unknown step 'wobble'" sheet "$modules/thrustlamp.gau" "$work/bad.scn" -o "$work/x.png"
+
+"$run" "$bench" render "$modules/thrustlamp.gau" --set 163=-2500 --click 10,120 --updates 2 -o "$work/ok.png" 2>"$work/err"
+[ $? -eq 0 ] || { fail "render: non-zero exit"; cat "$work/err"; }
+[ "$(head -c 8 "$work/ok.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
+
+for command in "" render sheet; do
+  "$run" "$bench" $command --help >"$work/out" 2>&1 || fail "$command --help: non-zero exit"
+  grep -q usage "$work/out" || fail "$command --help: no usage"
+done
+
+[ $failed -eq 0 ] && echo "bench_cli: all checks passed"
+exit $failed

@@ -1,0 +1,95 @@
+// What the host refuses, and how it says so.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "host.h"
+#include "module_files.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::vector<uint8_t> thrustlamp_bytes() {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  EXPECT_TRUE(host::read_file(module_path("thrustlamp"), bytes, reason)) << reason;
+  return bytes;
+}
+
+std::string refusal(const std::string& path) {
+  host::Host h;
+  std::string error;
+  EXPECT_FALSE(h.load(path, error)) << path;
+  EXPECT_FALSE(h.loaded());
+  return error;
+}
+
+TEST(Loading, LoadsABuiltModule) {
+  host::Host h;
+  std::string error;
+  ASSERT_TRUE(h.load(module_path("thrustlamp"), error)) << error;
+  EXPECT_EQ(h.header()->header_version, 610u);
+  EXPECT_TRUE(h.faults().empty());
+}
+
+TEST(Loading, RefusesFilesThatAreNoGaugeModule) {
+  std::vector<uint8_t> good = thrustlamp_bytes();
+  ASSERT_GT(good.size(), 1024u);
+  std::vector<uint8_t> text{'h', 'e', 'l', 'l', 'o', '\n'};
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + 200);
+  std::vector<uint8_t> wide = good;
+  uint32_t pe = wide[0x3c] | wide[0x3d] << 8;
+  wide[pe + 4] = 0x64;  // machine AMD64
+  wide[pe + 5] = 0x86;
+  std::vector<uint8_t> program = good;
+  program[pe + 23] &= ~0x20;  // clear the DLL characteristic
+
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"missing", temp_path("no-such-module.gau"), "cannot open"},
+      {"text", temp_path("text.gau"), "no MZ header"},
+      {"empty", temp_path("empty.gau"), "no MZ header"},
+      {"truncated", temp_path("truncated.gau"), "truncated"},
+      {"64-bit", temp_path("wide.gau"), "64-bit"},
+      {"program", temp_path("program.gau"), "not a DLL"},
+      {"this test program", self, "not a DLL"},
+      {"a DLL without the exports", fixture_path("plain_dll"), "exports no Linkage"},
+  };
+  write_bytes(temp_path("text.gau"), text);
+  write_bytes(temp_path("empty.gau"), {});
+  write_bytes(temp_path("truncated.gau"), truncated);
+  write_bytes(temp_path("wide.gau"), wide);
+  write_bytes(temp_path("program.gau"), program);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error = refusal(c.path);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  }
+}
+
+TEST(Loading, UnloadsSoTheNextLoadStartsFresh) {
+  for (int round = 0; round < 2; ++round) {
+    host::Host h;
+    std::string error;
+    ASSERT_TRUE(h.load(module_path("thrustlamp"), error)) << error;
+    h.install();
+    h.update();
+    // A counter still running in the first round must be gone in the second.
+    if (round == 0) h.click(10, 10);
+    h.update();
+    int lit = h.elements()[1].state;
+    EXPECT_EQ(lit, round == 0 ? 0 : -1) << "round " << round;
+    h.kill();
+  }
+}
+
+}  // namespace
