@@ -243,4 +243,40 @@ TEST_F(Hatchlamp, FrameShowsDarkOrLitFaces) {
   }
 }
 
+TEST_F(Hatchlamp, BitmapsAreAmberAboveAndBlueBelow) {
+  struct Case {
+    uint32_t id;
+    int w, h;
+  };
+  for (const Case& c : {Case{4096, 100, 205}, Case{DOOR, 100, 100}, Case{SLAT, 100, 100}}) {
+    const host::Bitmap* b = host.image(c.id);
+    ASSERT_NE(b, nullptr) << c.id;
+    EXPECT_EQ(b->width, c.w) << c.id;
+    EXPECT_EQ(b->height, c.h) << c.id;
+  }
+  struct Rgb {
+    int r, g, b;
+  };
+  auto at = [&](uint32_t id, int x, int y) {
+    const host::Bitmap* b = host.image(id);
+    uint32_t c = b->palette[b->indices[size_t(y) * b->width + x]];
+    return Rgb{int(c >> 16), int(c >> 8 & 255), int(c & 255)};
+  };
+  // A point of each face clear of frame and lettering.
+  Rgb door_dark = at(4096, 8, 50), door_lit = at(DOOR, 8, 50);
+  Rgb slat_dark = at(4096, 8, 156), slat_lit = at(SLAT, 8, 50);
+  Rgb band = at(4096, 50, 103);
+  for (Rgb amber : {door_dark, door_lit}) {
+    EXPECT_GT(amber.r, amber.b);
+    EXPECT_GT(amber.g, amber.b);
+  }
+  for (Rgb blue : {slat_dark, slat_lit}) {
+    EXPECT_GT(blue.b, blue.r);
+    EXPECT_GT(blue.b, blue.g);
+  }
+  EXPECT_GT(door_lit.r + door_lit.g + door_lit.b, door_dark.r + door_dark.g + door_dark.b) << "lit is brighter";
+  EXPECT_GT(slat_lit.r + slat_lit.g + slat_lit.b, slat_dark.r + slat_dark.g + slat_dark.b) << "lit is brighter";
+  EXPECT_EQ(band.r + band.g + band.b, 0) << "band is black";
+}
+
 }  // namespace
