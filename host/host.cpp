@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -167,7 +168,20 @@ void Host::unload() {
     return;                                                                       \
   }
 
+bool Host::version_800() const { return is_version_800(header_); }
+
 void Host::install() {
+  if (version_800()) {
+    MOUSE_AREA* areas = header_->mouse_areas;
+    if (in_image(areas, sizeof *areas)) {
+      areas_ = areas;
+      areas_registered_ = true;
+    } else {
+      fault("the version-800 gauge header names no mouse-area list inside the module image");
+    }
+    service(SERVICE_SETUP);
+    return;
+  }
   ROUTINE_OR_FAULT(install_routine);
   log_routine("gauge_install", {word(module_)});
   void* m = module_;
@@ -187,6 +201,11 @@ void Host::query() {
 }
 
 void Host::update() {
+  if (version_800()) {
+    service(SERVICE_EVALUATE);
+    evaluate_icons();
+    return;
+  }
   ROUTINE_OR_FAULT(update_routine);
   log_routine("gauge_update", {});
   guard([&] { routine(); });
@@ -199,15 +218,33 @@ void Host::generate(uint32_t value) {
 }
 
 void Host::draw() {
+  if (version_800()) {
+    last_drawn_ = frame();
+    return;
+  }
   ROUTINE_OR_FAULT(draw_routine);
   log_routine("gauge_draw", {});
   guard([&] { routine(); });
 }
 
 void Host::kill() {
+  if (version_800()) {
+    service(SERVICE_RELEASE);
+    areas_registered_ = false;
+    return;
+  }
   ROUTINE_OR_FAULT(kill_routine);
   log_routine("gauge_kill", {});
   guard([&] { routine(); });
+}
+
+void Host::reset() { service(SERVICE_RESET); }
+
+void Host::service(uint32_t number) {
+  ROUTINE_OR_FAULT(event_routine);
+  GAUGE_HEADER* h = header_;
+  log_routine("event_routine", {word(h), number, 0});
+  guard([&] { routine(h, number, 0); });
 }
 
 #undef ROUTINE_OR_FAULT
@@ -338,6 +375,8 @@ const Bitmap* Host::image(uint32_t id) {
 Frame Host::frame() {
   Frame f;
   if (!module_) return f;
+  bool v800 = version_800();
+  if (v800) service(SERVICE_EVALUATE);
   evaluate_icons();
   std::vector<ElementView> chain = elements();
   if (chain.empty()) return f;
@@ -345,6 +384,18 @@ Frame Host::frame() {
   if (!back) return f;
   f.width = back->width;
   f.height = back->height;
+  if (v800)
+    for (const ElementView& v : chain)
+      if (const Bitmap* b = image(v.element->image_id)) {
+        int32_t x = v.element->position_x, y = v.element->position_y;
+        if (x < -4096 || x > 4096 || y < -4096 || y > 4096) {
+          fault("element " + hex(word(v.element)) + " lies at " + std::to_string(x) + "," + std::to_string(y) +
+                ", beyond any canvas the host composes");
+          continue;
+        }
+        f.width = std::max(f.width, x + b->width);
+        f.height = std::max(f.height, y + b->height);
+      }
   f.rgb.assign(size_t(f.width) * f.height * 3, 0);
   for (size_t i = 0; i < chain.size(); ++i) {
     const ElementView& v = chain[i];

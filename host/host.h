@@ -1,6 +1,23 @@
 // The host stand-in: loads a gauge module, hands it an operation table and
 // drives it as a flight-simulator host does, logging every call. One module
 // is driven at a time per process, since the operation table is global.
+//
+// A version-800 gauge has one event routine instead of the seven; the host
+// reads its element and mouse-area lists from the header and sends these
+// services (logged as "event_routine" calls: header, number, 0):
+//   install()        4  set-up; the header's mouse areas count as
+//                        registered from here until kill()
+//   update()         6  evaluation, then the icon states are taken
+//   draw(), frame()  6  evaluation, then the frame is composed
+//   reset()         10  reset
+//   kill()          12  release; the mouse areas are unregistered after it
+// service(n) sends any number. initialize(), query() and generate() have
+// no version-800 counterpart and fault.
+//
+// Frames: the canvas is the background's box. A version-800 gauge's
+// elements may lie outside it (frostpane's icon sits beside its
+// background), so for version 800 the canvas grows to hold every element's
+// box from the gauge origin; nothing of such a gauge is clipped away.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +30,14 @@
 #include "records.h"
 
 namespace host {
+
+// The services a version-800 gauge is sent.
+enum : uint32_t {
+  SERVICE_SETUP = 4,
+  SERVICE_EVALUATE = 6,
+  SERVICE_RESET = 10,
+  SERVICE_RELEASE = 12,
+};
 
 // One call across the boundary, in order: host operations the module
 // called (`op` true) and module routines the host called.
@@ -58,6 +83,7 @@ class Host {
   bool in_image(const void* p, size_t size) const;
 
   // Version-610 routines; each is skipped with a fault when it is null.
+  // install, update, draw and kill send a version-800 gauge its services.
   void install();
   void initialize();
   void query();
@@ -65,6 +91,10 @@ class Host {
   void generate(uint32_t value);
   void draw();
   void kill();
+  // Version 800: the reset service, and any service by number; a fault
+  // when the header has no event routine.
+  void reset();
+  void service(uint32_t number);
 
   // Hit-tests a click against the registered areas and calls the handler
   // of the first AREA_CLICK area whose box holds the point. False when no
@@ -76,6 +106,12 @@ class Host {
   // A named host variable's 32-bit cell; made on first use.
   int32_t& named(const std::string& name) { return named_[name]; }
   bool has_named(const std::string& name) const { return named_.count(name) != 0; }
+  // Every named variable made so far, in name order.
+  std::vector<std::string> named_names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, cell] : named_) out.push_back(name);
+    return out;
+  }
 
   const std::vector<Call>& calls() const { return calls_; }
   void clear_calls() { calls_.clear(); }
@@ -107,6 +143,7 @@ class Host {
   void log_op(const char* name, std::vector<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
   void evaluate_icons();
+  bool version_800() const;
   void walk(std::vector<ElementView>& out);
 
   void* module_ = nullptr;
