@@ -55,7 +55,7 @@ TEST_F(Frostpane, AReferenceTheHostHoldsSurvivesTwoCycles) {
     ++cycle;
     SCOPED_TRACE(cycle);
     for (uint32_t n : c.services) host.service(n);
-    EXPECT_EQ(sound_loaded(), own);
+    ASSERT_EQ(sound_loaded(), own) << "the host's own reference was taken away";
     EXPECT_EQ(*terminate_calls, cycle) << "TerminateSounds once per release";
   }
   EXPECT_EQ(references_taken(), 0);
