@@ -1,13 +1,12 @@
 #pragma once
 
-#include "host.h"
-
 namespace bench {
 
 int render_command(int argc, char** argv);
 int sheet_command(int argc, char** argv);
-
-// Prints the faults the host saw; true when there were none.
-bool report_faults(const char* module, const host::Host& h);
+int run_command(int argc, char** argv);
+int check_command(int argc, char** argv);
+// One check in this process, for check_command's children.
+int check_child(int argc, char** argv);
 
 }  // namespace bench

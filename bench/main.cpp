@@ -5,20 +5,13 @@
 
 #include "commands.h"
 
-namespace bench {
-
-bool report_faults(const char* module, const host::Host& h) {
-  for (const std::string& f : h.faults()) std::fprintf(stderr, "gaugebench: %s: %s\n", module, f.c_str());
-  return h.faults().empty();
-}
-
-}  // namespace bench
-
 static const char* HELP =
     "usage: gaugebench COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
+    "  check    validate modules the way a host meets them, by named checks\n"
     "  render   draw one frame of a module to PNG\n"
+    "  run      replay a scenario, check its expect steps, write frames and a trace\n"
     "  sheet    run a scenario and lay its labelled frames out in one PNG\n"
     "\n"
     "gaugebench COMMAND --help tells more.\n";
@@ -34,6 +27,9 @@ int main(int argc, char** argv) {
   }
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "run")) return bench::run_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
   std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;
 }

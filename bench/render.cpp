@@ -28,7 +28,7 @@ std::string step_line(const char* verb, std::string arg, char separator) {
 
 int render_command(int argc, char** argv) {
   std::string module, output;
-  std::vector<Step> steps;
+  Scenario sc{"command line", {}};
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -58,7 +58,7 @@ int render_command(int argc, char** argv) {
         std::fprintf(stderr, "gaugebench render: %s %s: %s\n", a.c_str(), v.c_str(), error.c_str());
         return 2;
       }
-      steps.push_back(step);
+      sc.steps.push_back(step);
       continue;
     }
     if (!a.empty() && a[0] == '-') {
@@ -77,7 +77,7 @@ int render_command(int argc, char** argv) {
   }
   Session s;
   if (!s.open(module)) return 1;
-  run_steps(s, steps, [](const Step&, const host::Frame&) {});
+  std::vector<std::string> failed = run_scenario(s, sc, {});
   host::Frame f = s.draw();
   s.close();
   std::string error;
@@ -85,7 +85,8 @@ int render_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench render: %s\n", error.c_str());
     return 1;
   }
-  return report_faults(module.c_str(), s.host) ? 0 : 1;
+  for (const std::string& f : failed) std::fprintf(stderr, "gaugebench render: %s\n", f.c_str());
+  return failed.empty() ? 0 : 1;
 }
 
 }  // namespace bench

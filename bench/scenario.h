@@ -1,12 +1,23 @@
-// The bench's steps: what a host does to a gauge, one step a line.
-//   set VAR VALUE      host variable VAR (a number) := VALUE (number, nan, inf, -inf)
-//   named NAME INT     named host variable NAME := INT
-//   click X Y          a click at X,Y in gauge pixels
-//   update [N]         N update calls (default 1)
-//   frame LABEL...     draw a frame, labelled
-// Blank lines and lines starting with # are skipped.
+// The bench's scenario language: what a host does to a gauge, one step a
+// line, and what it should see. Blank lines and lines starting with # are
+// skipped.
+//   set VAR VALUE            host variable VAR := VALUE (a number, nan, inf, -inf)
+//   tick VALUE               the host's tick counter (variable 1) := VALUE
+//   named NAME INT           named host variable NAME := INT
+//   click X Y                a click at X,Y in gauge pixels
+//   update [N]               N update calls (default 1)
+//   service N                service N to a version-800 gauge
+//   install | kill | reset   the host's lifecycle calls
+//   frame LABEL...           draw a frame, labelled (sheet, run --frames)
+//   expect state ID S        the icon with image ID has state S (-1 hidden)
+//   expect hidden ID yes|no  the element with image ID has HIDE_ELEMENT set
+//   expect key EVENT PARAM N N key events EVENT with PARAM so far
+//   expect named NAME INT    named host variable NAME holds INT
+//   expect pixel X Y RRGGBB  the frame the host draws now has that colour there
+//   expect frame FILE.png    the frame equals FILE.png (beside the scenario)
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,21 +27,34 @@
 namespace bench {
 
 struct Step {
-  enum Kind { SET, NAMED, CLICK, UPDATE, FRAME } kind = UPDATE;
+  enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EXPECT } kind = UPDATE;
+  enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE } expect = STATE;
   int line = 0;
   uint32_t variable = 0;
   double value = 0;
-  std::string text;  // named variable, or frame label
+  std::string text;  // named variable, frame label or file
   long long number = 0;
+  long long second = 0;
+  long long count = 0;
   int x = 0;
   int y = 0;
 };
 
+struct Scenario {
+  std::string path;  // for messages, and to find expected frames
+  std::vector<Step> steps;
+};
+
 // Errors read "FILE:LINE: what".
-bool parse_scenario_file(const std::string& path, std::vector<Step>& steps, std::string& error);
+bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);
 bool parse_scenario_line(const std::string& line, Step& step, std::string& error);
 
-using FrameSink = std::function<void(const Step&, const host::Frame&)>;
-void run_steps(Session& s, const std::vector<Step>& steps, const FrameSink& sink);
+struct RunOptions {
+  std::function<void(const Step&, const host::Frame&)> on_frame;
+  FILE* trace = nullptr;  // JSON lines of every call, key event and variable write
+};
+
+// Runs the steps; returns the failed expectations as "FILE:LINE: what".
+std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunOptions& o);
 
 }  // namespace bench

@@ -14,12 +14,12 @@ bool Session::open(const std::string& path) {
     std::fprintf(stderr, "gaugebench: %s\n", error.c_str());
     return false;
   }
-  if (host.header()->install_routine) host.install();
+  host.install();
   return true;
 }
 
 void Session::close() {
-  if (host.loaded() && host.header()->kill_routine) host.kill();
+  if (host.loaded()) host.kill();
   host.unload();
 }
 

@@ -16,6 +16,10 @@ struct Session {
   bool open(const std::string& path);
   // Kills and unloads.
   void close();
+  // The host's lifecycle calls, for either header version.
+  void install() { host.install(); }
+  void kill() { host.kill(); }
+  void update() { host.update(); }
   // What the host would draw now: through the gauge's draw routine where
   // it has one.
   host::Frame draw();

@@ -13,8 +13,8 @@ const char* SHEET_HELP =
     "usage: gaugebench sheet MODULE SCENARIO -o FILE.png\n"
     "\n"
     "Runs SCENARIO against MODULE and lays every frame it draws side by side,\n"
-    "each with its label under it, in one picture. Scenario steps, one a line:\n"
-    "  set VAR VALUE | named NAME INT | click X Y | update [N] | frame LABEL\n";
+    "each with its label under it, in one picture. The scenario's expect steps\n"
+    "are checked too; see gaugebench run --help for the language.\n";
 
 constexpr int PAD = 12;
 constexpr int LABEL_PIXELS = 13;
@@ -108,17 +108,20 @@ int sheet_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench sheet: needs MODULE SCENARIO -o FILE.png; see gaugebench sheet --help\n");
     return 2;
   }
-  std::vector<Step> steps;
+  Scenario sc;
   std::string error;
-  if (!parse_scenario_file(positional[1], steps, error)) {
+  if (!parse_scenario_file(positional[1], sc, error)) {
     std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
     return 1;
   }
   Session s;
   if (!s.open(positional[0])) return 1;
   std::vector<Labelled> cells;
-  run_steps(s, steps, [&](const Step& step, const host::Frame& f) { cells.push_back({step.text, f}); });
+  RunOptions o;
+  o.on_frame = [&](const Step& step, const host::Frame& f) { cells.push_back({step.text, f}); };
+  std::vector<std::string> failed = run_scenario(s, sc, o);
   s.close();
+  for (const std::string& f : failed) std::fprintf(stderr, "gaugebench sheet: %s\n", f.c_str());
   if (cells.empty()) {
     std::fprintf(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
     return 1;
@@ -127,7 +130,7 @@ int sheet_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
     return 1;
   }
-  return report_faults(positional[0].c_str(), s.host) ? 0 : 1;
+  return failed.empty() ? 0 : 1;
 }
 
 }  // namespace bench

@@ -37,6 +37,14 @@ bool read_name(const PeFile& pe, uint32_t rva, std::string& out) {
 
 }  // namespace
 
+const PeSection* PeFile::section_at(uint32_t rva, uint32_t length) const {
+  for (const PeSection& s : sections) {
+    uint64_t span = s.virtual_size ? s.virtual_size : s.raw_size;
+    if (rva >= s.virtual_address && uint64_t(rva) + length <= uint64_t(s.virtual_address) + span) return &s;
+  }
+  return nullptr;
+}
+
 int64_t PeFile::file_offset(uint32_t rva, uint32_t length) const {
   for (const PeSection& s : sections) {
     uint64_t span = s.raw_size < s.virtual_size || s.virtual_size == 0 ? s.raw_size : s.virtual_size;
@@ -139,6 +147,7 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
     ps.virtual_address = r.u32(s + 12);
     ps.raw_size = r.u32(s + 16);
     ps.raw_offset = r.u32(s + 20);
+    ps.characteristics = r.u32(s + 36);
     pe.sections.push_back(ps);
   }
 

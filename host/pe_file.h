@@ -16,6 +16,9 @@ struct PeSection {
   uint32_t virtual_size = 0;
   uint32_t raw_offset = 0;
   uint32_t raw_size = 0;
+  uint32_t characteristics = 0;
+  bool executable() const { return characteristics & 0x20000000; }
+  bool writable() const { return characteristics & 0x80000000; }
 };
 
 struct PeFile {
@@ -28,6 +31,8 @@ struct PeFile {
   std::vector<std::string> imports;         // DLL names, as written
   std::vector<uint8_t> bytes;
 
+  // The section holding [rva, rva + length), or null.
+  const PeSection* section_at(uint32_t rva, uint32_t length = 1) const;
   // File offset of an RVA, or -1 when no section holds that many bytes.
   int64_t file_offset(uint32_t rva, uint32_t length) const;
 };

@@ -1,0 +1,53 @@
+// The bench's named checks. Each runs on its own in a child process, so a
+// module that crashes or hangs fails that check and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace bench {
+
+struct CheckOptions {
+  uint64_t seed = 1;
+  int steps = 500;
+};
+
+// What one check found: nothing means it passed.
+struct Findings {
+  std::vector<std::string> problems;
+  void fail(std::string what) { problems.push_back(std::move(what)); }
+  bool passed() const { return problems.empty(); }
+};
+
+struct Check {
+  const char* name;
+  const char* what;
+  // Static checks read the file alone; the others load the module.
+  bool loads;
+  void (*run)(const std::string& path, host::Host& h, const CheckOptions& o, Findings& out);
+};
+
+const std::vector<Check>& all_checks();
+const Check* find_check(const std::string& name);
+
+// Runs one check in this process and prints its findings, one a line, to
+// stdout; the exit code is 0 when it passed.
+int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o);
+
+// Checks that read the loaded records (checks_records.cpp) and those that
+// drive the gauge (checks_drive.cpp).
+void check_exports(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_linkage(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_header(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_elements(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_mouse_areas(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_bitmaps(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_routines(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);
+
+}  // namespace bench

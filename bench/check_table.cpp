@@ -1,0 +1,54 @@
+#include <cstdio>
+
+#include "check.h"
+
+namespace bench {
+
+const std::vector<Check>& all_checks() {
+  static const std::vector<Check> checks = {
+      {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", false, check_exports},
+      {"linkage", "Linkage and ImportTable fields; header version agrees with module_version", true, check_linkage},
+      {"header", "gauge header fields, zero words and pointers inside the image", true, check_header},
+      {"elements", "element kinds, child chains and terminators, failure lists", true, check_elements},
+      {"mouse-areas", "the mouse-area list's shape", true, check_mouse_areas},
+      {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, check_bitmaps},
+      {"routines", "the routines the header version calls for lie in the module's code", true, check_routines},
+      {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
+       true, check_lifecycle},
+      {"allocation", "no heap allocation inside update, the state routines and the handlers", true,
+       check_allocation},
+      {"random", "a seeded random lifecycle (values, clicks, updates, ticks, services): no fault", true,
+       check_random},
+  };
+  return checks;
+}
+
+const Check* find_check(const std::string& name) {
+  for (const Check& c : all_checks())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o) {
+  const Check* c = find_check(name);
+  if (!c) {
+    std::printf("no check named '%s'\n", name.c_str());
+    return 2;
+  }
+  Findings out;
+  host::Host h;
+  if (c->loads) {
+    std::string error;
+    if (!h.load(path, error)) {
+      std::printf("%s\n", error.c_str());
+      std::fflush(stdout);
+      return 1;
+    }
+  }
+  c->run(path, h, o, out);
+  for (const std::string& p : out.problems) std::printf("%s\n", p.c_str());
+  std::fflush(stdout);
+  return out.passed() ? 0 : 1;
+}
+
+}  // namespace bench

@@ -1,0 +1,283 @@
+// Checks that read the records in place, following a pointer only once
+// it is known to lie inside the module image.
+#include <set>
+
+#include "check.h"
+
+namespace bench {
+namespace {
+
+std::string hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%x", v);
+  return s;
+}
+
+uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+bool is_version_800(const host::Host& h) { return h.header()->header_version == HEADER_VERSION_800; }
+
+// True when p points into an executable section of the loaded module.
+bool in_code(const host::Host& h, const void* p) {
+  if (!h.in_image(p, 1)) return false;
+  uint32_t rva = word(p) - word(h.module_handle());
+  const host::PeSection* s = h.file().section_at(rva);
+  return s && s->executable();
+}
+
+template <size_t N>
+void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
+  for (size_t i = 0; i < N; ++i)
+    if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex(words[i]) + ", must be zero");
+}
+
+bool system_dll(std::string name) {
+  for (char& c : name) c = char(tolower(c));
+  static const std::set<std::string> known = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
+                                              "msvcrt.dll",   "dsound.dll", "winmm.dll", "ole32.dll"};
+  return known.count(name) != 0;
+}
+
+}  // namespace
+
+void check_exports(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  host::PeFile pe;
+  if (!host::read_file(path, bytes, reason) || !host::parse_pe(std::move(bytes), pe, reason)) {
+    out.fail(reason);
+    return;
+  }
+  for (const char* name : {"Linkage", "ImportTable"}) {
+    auto it = pe.exports.find(name);
+    if (it == pe.exports.end()) {
+      out.fail(std::string("exports no ") + name);
+      continue;
+    }
+    const host::PeSection* s = pe.section_at(it->second, 8);
+    if (!s || !s->writable() || s->executable())
+      out.fail(std::string(name) + " is not exported from writable data (the host writes into it)");
+  }
+  for (const std::string& dll : pe.imports)
+    if (!system_dll(dll)) out.fail("imports " + dll + ", which a user's machine may not have; link it statically");
+}
+
+void check_linkage(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  MODULE_LINKAGE* l = h.linkage();
+  if (l->module_id != MODULE_ID) out.fail("module_id is " + hex(l->module_id) + ", not 0x13");
+  if (!in_code(h, reinterpret_cast<void*>(l->module_init))) out.fail("module_init is not a routine of the module");
+  if (!in_code(h, reinterpret_cast<void*>(l->module_deinit))) out.fail("module_deinit is not a routine of the module");
+  if (l->zero_0c || l->zero_10) out.fail("Linkage words at 0x0c and 0x10 must be zero");
+  if (l->gauges[1]) out.fail("gauges[1] is not null: one gauge per module, then the end");
+  uint32_t version = h.header()->header_version;
+  uint32_t want = version == HEADER_VERSION_800 ? MODULE_VERSION_800 : MODULE_VERSION_610;
+  if (l->module_version != want)
+    out.fail("module_version " + hex(l->module_version) + " disagrees with header version " + std::to_string(version) +
+             " (wants " + hex(want) + ")");
+  IMPORT_ENTRY* t = h.import_table();
+  if (t[0].import_id != IMPORT_ID_PANELS) out.fail("ImportTable[0].import_id is " + hex(t[0].import_id) + ", not 0x0F");
+  if (t[1].import_id || t[1].import_table) out.fail("ImportTable[1] must be the zero end entry");
+  // In the file, before the host writes it, the table word is null.
+  const host::PeFile& pe = h.file();
+  int64_t off = pe.file_offset(pe.exports.at("ImportTable") + 4, 4);
+  if (off < 0 || pe.bytes[off] | pe.bytes[off + 1] | pe.bytes[off + 2] | pe.bytes[off + 3])
+    out.fail("ImportTable[0].import_table is not null in the file");
+}
+
+void check_header(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  GAUGE_HEADER* g = h.header();
+  if (!h.in_image(g->name, 1)) {
+    out.fail("name " + hex(word(g->name)) + " lies outside the module image");
+  } else {
+    size_t n = 0;
+    while (h.in_image(g->name + n, 1) && g->name[n] && n < 256) ++n;
+    if (!h.in_image(g->name + n, 1) || g->name[n]) out.fail("name is not NUL-terminated within 256 bytes");
+    if (n == 0) out.fail("name is empty");
+  }
+  if (!h.in_image(g->elements, 4)) out.fail("elements " + hex(word(g->elements)) + " lies outside the module image");
+  if (g->zero_28) out.fail("header word 0x28 must be zero");
+  expect_zero(out, g->zero_30, "header 0x30..0x4f");
+  if (is_version_800(h)) {
+    void* routines[] = {reinterpret_cast<void*>(g->query_routine),      reinterpret_cast<void*>(g->install_routine),
+                        reinterpret_cast<void*>(g->initialize_routine), reinterpret_cast<void*>(g->update_routine),
+                        reinterpret_cast<void*>(g->generate_routine),   reinterpret_cast<void*>(g->draw_routine),
+                        reinterpret_cast<void*>(g->kill_routine)};
+    for (void* r : routines)
+      if (r) out.fail("a version-800 header has a per-operation routine; all seven must be null");
+    if (!h.in_image(g->mouse_areas, sizeof(MOUSE_AREA)))
+      out.fail("version-800 mouse_areas " + hex(word(g->mouse_areas)) + " lies outside the module image");
+    expect_zero(out, reinterpret_cast<GAUGE_HEADER_800*>(g)->zero_58, "version-800 header 0x58..0xc3");
+  } else {
+    if (g->mouse_areas) out.fail("a version-610 header's mouse_areas must be null");
+    if (g->event_routine) out.fail("a version-610 header's event_routine must be null");
+  }
+}
+
+void check_elements(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  GAUGE_HEADER* g = h.header();
+  bool v800 = is_version_800(h);
+  if (!h.in_image(g->elements, 4)) {
+    out.fail("the element list lies outside the module image");
+    return;
+  }
+  if (!v800 && (!h.in_image(g->elements + 1, 4) || g->elements[1]))
+    out.fail("the element list has no null after the root");
+  std::set<ELEMENT_HEAD*> seen;
+  auto visit = [&](auto& self, ELEMENT_HEAD* e, const std::string& where, int depth) -> void {
+    if (depth > 16) return out.fail(where + ": chain deeper than 16");
+    if (!h.in_image(e, sizeof(ELEMENT_HEAD))) return out.fail(where + " " + hex(word(e)) + " lies outside the module image");
+    if (!seen.insert(e).second) return out.fail(where + ": the chain loops back to an element already seen");
+    if (e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND)
+      return out.fail(where + " has kind " + std::to_string(e->element_kind) + " (0 static or 4 icon)");
+    if (depth == 0 && e->element_kind != STATIC_ELEMENT_KIND) out.fail("the root element is not static");
+    bool icon = e->element_kind == ICON_ELEMENT_KIND;
+    size_t size = icon ? (v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT))
+                       : (v800 ? sizeof(STATIC_ELEMENT_800) : sizeof(STATIC_ELEMENT));
+    if (!h.in_image(e, size)) return out.fail(where + " runs past the module image");
+    if (e->owner_header != g) out.fail(where + " owner_header is not the gauge header");
+    expect_zero(out, e->zero_10, where + " 0x10..0x1f");
+    if (e->zero_24) out.fail(where + " word 0x24 must be zero");
+    expect_zero(out, e->zero_34, where + " 0x34..0x3b");
+    if (icon && v800) {
+      auto* i = reinterpret_cast<ICON_ELEMENT_800*>(e);
+      expect_zero(out, i->zero_3c, where + " 0x3c..0x5b");
+      expect_zero(out, i->zero_60, where + " 0x60..0x6f");
+      expect_zero(out, i->zero_74, where + " 0x74..0x83");
+      if (i->zero_88) out.fail(where + " word 0x88 must be zero");
+      if (i->image_count == 0) out.fail(where + " has image_count 0");
+    } else if (icon) {
+      auto* i = reinterpret_cast<ICON_ELEMENT*>(e);
+      expect_zero(out, i->zero_5c, where + " 0x5c..0x6f");
+      expect_zero(out, i->zero_74, where + " 0x74..0x83");
+      if (i->image_count == 0) out.fail(where + " has image_count 0");
+    } else if (v800) {
+      expect_zero(out, reinterpret_cast<STATIC_ELEMENT_800*>(e)->zero_3c, where + " 0x3c..0x5f");
+    } else {
+      auto* s = reinterpret_cast<STATIC_ELEMENT*>(e);
+      if (depth == 0 && s->image_data != nullptr)
+        out.fail(where + " image_data is not null in the module's data");
+      expect_zero(out, s->zero_40, where + " 0x40..0x4f");
+    }
+    if (e->failures) {
+      FAILURE_ENTRY* f = e->failures;
+      for (int n = 0;; ++n, ++f) {
+        if (n == 16 || !h.in_image(f, sizeof *f)) {
+          out.fail(where + " failure list has no end entry inside the image within 16 entries");
+          break;
+        }
+        if (f->zero_08) out.fail(where + " failure entry word 0x08 must be zero");
+        if (f->failure_id == 0) break;
+      }
+    }
+    if (e->children) {
+      for (int n = 0;; ++n) {
+        ELEMENT_HEAD** c = e->children + n;
+        if (n == 16 || !h.in_image(c, 4)) {
+          out.fail(where + " child list has no null end inside the image within 16 entries");
+          break;
+        }
+        if (!*c) break;
+        self(self, *c, where + " > child " + std::to_string(n), depth + 1);
+      }
+    }
+  };
+  visit(visit, g->elements[0], "root element", 0);
+}
+
+void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  MOUSE_AREA* list = h.header()->mouse_areas;
+  if (!is_version_800(h)) {
+    // A version-610 gauge hands its list over only when installed.
+    h.install();
+    list = h.installed_areas();
+  }
+  if (!list) {
+    out.fail("no mouse-area list was handed to the host");
+  } else {
+    enum { START, BODY, END, DONE } at = START;
+    for (int n = 0; at != DONE; ++n) {
+      MOUSE_AREA* a = list + n;
+      std::string where = "mouse area " + std::to_string(n);
+      if (n == 64 || !h.in_image(a, sizeof *a)) {
+        out.fail("the mouse-area list has no AREA_LIST_END inside the image within 64 entries");
+        break;
+      }
+      if (a->zero_18 || a->zero_20 || a->zero_28) out.fail(where + ": words 0x18, 0x20 and 0x28 must be zero");
+      bool zero_box = !a->box_x && !a->box_y && !a->box_width && !a->box_height;
+      if (a->area_kind == AREA_CLICK) {
+        if (at != BODY && at != START) out.fail(where + ": AREA_CLICK outside the group");
+        if (at == START) out.fail(where + ": the list does not start with AREA_GROUP_START");
+        at = BODY;
+        if (!in_code(h, reinterpret_cast<void*>(a->handler))) out.fail(where + ": handler is not a routine of the module");
+        if (!a->event_mask) out.fail(where + ": event_mask is zero, so no event reaches the handler");
+        if (a->box_width <= 0 || a->box_height <= 0) out.fail(where + ": empty box");
+        continue;
+      }
+      if (a->handler) out.fail(where + ": only AREA_CLICK entries have a handler");
+      if (!zero_box) out.fail(where + ": only AREA_CLICK entries have a box");
+      if (a->area_kind == AREA_GROUP_START && at == START) at = BODY;
+      else if (a->area_kind == AREA_GROUP_END && at == BODY) at = END;
+      else if (a->area_kind == AREA_LIST_END && at == END) at = DONE;
+      else {
+        out.fail(where + ": kind " + std::to_string(a->area_kind) +
+                 " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)");
+        break;
+      }
+    }
+  }
+  if (!is_version_800(h)) h.kill();
+}
+
+void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  bool v800 = is_version_800(h);
+  for (const host::ElementView& v : h.elements()) {
+    ELEMENT_HEAD* e = v.element;
+    uint32_t count = 1;
+    if (e->element_kind == ICON_ELEMENT_KIND) {
+      // An icon without a state routine only ever shows its first image.
+      bool routine = v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->state_routine != nullptr
+                          : reinterpret_cast<ICON_ELEMENT*>(e)->state_routine != nullptr;
+      if (routine) count = v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->image_count
+                                : reinterpret_cast<ICON_ELEMENT*>(e)->image_count;
+    }
+    for (uint32_t k = 0; k < count && k < 64; ++k) {
+      size_t faults = h.faults().size();
+      if (!h.image(e->image_id + k)) out.fail(h.faults().size() > faults ? h.faults().back() : "bitmap missing");
+    }
+  }
+  for (const std::string& f : h.faults()) out.fail(f);
+}
+
+void check_routines(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  GAUGE_HEADER* g = h.header();
+  bool v800 = is_version_800(h);
+  if (v800) {
+    if (!in_code(h, reinterpret_cast<void*>(g->event_routine)))
+      out.fail("a version-800 header needs an event_routine inside the module's code");
+  } else {
+    struct {
+      const char* name;
+      void* routine;
+    } seven[] = {
+        {"query_routine", reinterpret_cast<void*>(g->query_routine)},
+        {"install_routine", reinterpret_cast<void*>(g->install_routine)},
+        {"initialize_routine", reinterpret_cast<void*>(g->initialize_routine)},
+        {"update_routine", reinterpret_cast<void*>(g->update_routine)},
+        {"generate_routine", reinterpret_cast<void*>(g->generate_routine)},
+        {"draw_routine", reinterpret_cast<void*>(g->draw_routine)},
+        {"kill_routine", reinterpret_cast<void*>(g->kill_routine)},
+    };
+    for (auto& r : seven)
+      if (!in_code(h, r.routine)) out.fail(std::string(r.name) + " is not a routine of the module");
+  }
+  for (const host::ElementView& v : h.elements()) {
+    if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
+    void* routine = v800 ? reinterpret_cast<void*>(reinterpret_cast<ICON_ELEMENT_800*>(v.element)->state_routine)
+                         : reinterpret_cast<void*>(reinterpret_cast<ICON_ELEMENT*>(v.element)->state_routine);
+    if (routine && !in_code(h, routine))
+      out.fail("icon " + std::to_string(v.element->image_id) + " state_routine is not a routine of the module");
+  }
+  for (const std::string& f : h.faults()) out.fail(f);
+}
+
+}  // namespace bench
