@@ -1,0 +1,62 @@
+#!/bin/sh
+# gaugebench check: every built module passes; every fault fixture fails
+# the check named for its fault, and the run goes on past a crash.
+# usage: check_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
+set -u
+run=$1 bench=$2 modules=$3 fixtures=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+failed=0
+# Windows programs end their lines with CR LF.
+bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+"$run" "$bench" check "$modules"/*.gau >"$work/modules.raw" 2>&1
+code=$?
+tr -d '\r' <"$work/modules.raw" >"$work/modules.out"
+cat "$work/modules.out"
+[ $code -eq 0 ] || fail "the built modules do not all pass (exit $code)"
+grep -q "FAIL" "$work/modules.out" && fail "a built module fails a check"
+
+checks=$(bench check --help | awk '/^Checks:/ {on = 1; next} on && NF {print $1}')
+count=$(echo "$checks" | wc -w)
+[ "$count" -ge 10 ] || fail "only $count checks listed"
+
+# fixture  check that must fail  text the failure must show
+while read -r fixture check text; do
+  "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.raw" 2>&1
+  code=$?
+  tr -d '\r' <"$work/$fixture.raw" >"$work/$fixture.out"
+  [ $code -ne 0 ] || fail "$fixture: exit 0"
+  grep -q "FAIL $check\$" "$work/$fixture.out" || { fail "$fixture: check $check did not fail"; cat "$work/$fixture.out"; }
+  grep -q -- "$text" "$work/$fixture.out" || { fail "$fixture: no '$text'"; cat "$work/$fixture.out"; }
+  # The run goes on: every check is reported, then the summary.
+  reported=$(grep -c -E '^  (PASS|FAIL) ' "$work/$fixture.out")
+  [ "$reported" -eq "$count" ] || fail "$fixture: $reported of $count checks reported"
+  grep -q -E "^$count checks, [0-9]+ passed, [0-9]+ failed\$" "$work/$fixture.out" || fail "$fixture: no summary"
+done <<'TABLE'
+fault_module_version linkage disagrees with header version
+fault_broken_chain elements loops back
+fault_wild_pointer header lies outside the module image
+fault_missing_bitmap bitmaps bitmap 9000 is missing
+fault_trap_in_handler lifecycle slot 35
+fault_update_allocates allocation through LocalAlloc
+fault_state_crash lifecycle crashed (exception 0xc0000005)
+TABLE
+
+"$run" "$bench" check "$fixtures/fault_none.gau" >"$work/none.out" 2>&1 || { fail "fault_none fails"; cat "$work/none.out"; }
+
+# --only-failed shows the failing check alone.
+bench check --only-failed "$fixtures/fault_update_allocates.gau" >"$work/only.out"
+[ "$(grep -c -E '^  (PASS|FAIL) ' "$work/only.out")" -eq 1 ] || { fail "--only-failed shows more than the failure"; cat "$work/only.out"; }
+
+# A seeded random run replays: the same seed, the same steps.
+bench __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r1"
+bench __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r2"
+cmp -s "$work/r1" "$work/r2" || fail "seed 7 did not replay the same steps"
+[ "$(grep -c '^@ seed 7 step' "$work/r1")" -eq 300 ] || fail "seed 7 did not run 300 steps"
+
+[ $failed -eq 0 ] && echo "bench_check: all checks passed"
+exit $failed
