@@ -247,7 +247,7 @@ bool parse_scenario_file(const std::string& path, Scenario& out, std::string& er
 std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunOptions& o) {
   std::vector<std::string> failures;
   host::Host& h = s.host;
-  size_t traced = h.calls().size();
+  size_t traced = 0;  // the install before the first step is traced too
   std::map<std::string, int32_t> cells;
   auto trace = [&](const Step& step) {
     if (!o.trace) return;
@@ -281,6 +281,7 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
       if (v.element->image_id == id) return &(found = v);
     return nullptr;
   };
+  trace(Step{});
   for (const Step& step : sc.steps) {
     switch (step.kind) {
       case Step::SET:
