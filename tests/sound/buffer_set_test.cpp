@@ -96,6 +96,7 @@ const MakeCase make_cases[] = {
     {"first_fails_later_is_fresh", &FakeSound::create_buffer, {.from = 1, .count = 1}, 2, true, false},
     {"first_fails_later_fails", &FakeSound::create_buffer, {.from = 1}, 2, false, false},
     {"allocation_fails", &FakeSound::alloc, {.from = 1}, 1, false, false},
+    {"resource_lookup_fails", &FakeSound::find, {.from = 1}, 1, false, false},
 };
 
 class MakeFailure : public SoundTest, public ::testing::WithParamInterface<MakeCase> {};
