@@ -7,7 +7,7 @@ GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview
 SESSION := sh cmake/wine-session.sh $(BUILD)
 BENCH := $(BUILD)/wine-run $(BUILD)/bench/gaugebench.exe
 
-.PHONY: all deps configure build dist test fuzz art clean
+.PHONY: all deps configure build dist test fuzz bench art clean
 
 all: dist
 
@@ -32,6 +32,15 @@ dist: build
 
 test: build
 	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure
+
+# The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@sh sound/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)/fuzz
+
+# Speed and size figures, each against its baseline, measured side by side.
+bench: build
+	@$(SESSION) sh perf/run.sh $(BUILD)
 
 # Regenerates the committed artwork and click sound.
 art:
