@@ -12,6 +12,9 @@ export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 HOME="$(cd "$build" && pwd)/wine/home" wineboot -i </dev/null >/dev/null 2>&1
+# Wine tries PulseAudio before ALSA; pin ALSA, so that the HOME's
+# .asoundrc decides what DirectSound finds.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1
 "$@"
 status=$?
 wineserver -k </dev/null >/dev/null 2>&1
