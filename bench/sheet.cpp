@@ -19,6 +19,7 @@ const char* SHEET_HELP =
 constexpr int PAD = 12;
 constexpr int LABEL_PIXELS = 13;
 constexpr int COLUMNS = 5;
+constexpr int SMALL_GAUGE = 160;  // pixels: smaller gauges are enlarged
 
 struct Labelled {
   std::string label;
@@ -47,7 +48,25 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   return lines;
 }
 
-host::Frame compose(const std::vector<Labelled>& cells) {
+// Small gauges are shown at a whole multiple of their size, so that
+// their pixels can be told apart.
+host::Frame enlarged(const host::Frame& f, int scale) {
+  if (scale == 1) return f;
+  host::Frame big;
+  big.width = f.width * scale;
+  big.height = f.height * scale;
+  big.rgb.resize(size_t(big.width) * big.height * 3);
+  for (int y = 0; y < big.height; ++y)
+    for (int x = 0; x < big.width; ++x)
+      std::copy_n(&f.rgb[3 * (size_t(y / scale) * f.width + x / scale)], 3, &big.rgb[3 * (size_t(y) * big.width + x)]);
+  return big;
+}
+
+host::Frame compose(std::vector<Labelled> cells) {
+  int largest = 1;
+  for (const Labelled& c : cells) largest = std::max({largest, c.frame.width, c.frame.height});
+  int scale = std::max(1, SMALL_GAUGE / largest);
+  for (Labelled& c : cells) c.frame = enlarged(c.frame, scale);
   int cell_w = 0, cell_h = 0;
   for (const Labelled& c : cells) {
     cell_w = std::max(cell_w, c.frame.width);
