@@ -12,14 +12,6 @@ Host* Host::Ops::current = nullptr;
 
 namespace {
 
-uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
-
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
-
 Host& self() { return *Host::Ops::current; }
 
 }  // namespace
@@ -199,25 +191,6 @@ OperationTable make_table() {
 OperationTable* Host::Ops::table() {
   static OperationTable t = make_table();
   return &t;
-}
-
-const char* slot_name(unsigned slot) {
-  switch (slot) {
-    case SLOT_ELEMENTS_QUERY: return "elements_query";
-    case SLOT_ELEMENTS_INSTALL: return "elements_install";
-    case SLOT_ELEMENTS_INITIALIZE: return "elements_initialize";
-    case SLOT_ELEMENTS_UPDATE: return "elements_update";
-    case SLOT_ELEMENTS_GENERATE: return "elements_generate";
-    case SLOT_ELEMENTS_DRAW: return "elements_draw";
-    case SLOT_ELEMENTS_KILL: return "elements_kill";
-    case SLOT_MOUSE_AREAS_INSTALL: return "mouse_areas_install";
-    case SLOT_MOUSE_AREAS_REGISTER: return "mouse_areas_register";
-    case SLOT_MOUSE_AREAS_UNREGISTER: return "mouse_areas_unregister";
-    case SLOT_KEY_EVENT_TRIGGER: return "key_event_trigger";
-    case SLOT_VARIABLE_INIT_BY_NAME: return "variable_init_by_name";
-    case SLOT_VARIABLE_REFRESH: return "variable_refresh";
-    default: return nullptr;
-  }
 }
 
 }  // namespace host

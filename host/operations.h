@@ -2,6 +2,9 @@
 // that its entries act on.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "host.h"
 #include "panels.h"
 
@@ -25,6 +28,12 @@ struct Host::Ops {
   [[noreturn]] static void trap(unsigned slot);
 };
 
-const char* slot_name(unsigned slot);
+// Addresses as the call log and the fault texts show them.
+inline uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+inline std::string hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
 
 }  // namespace host
