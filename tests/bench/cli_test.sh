@@ -26,11 +26,19 @@ expect_refusal() {
 }
 
 printf 'not a module\n' >"$work/text.gau"
+# The same module with its machine field made AMD64.
+cp "$modules/thrustlamp.gau" "$work/wide.gau"
+pe=$(od -An -tu4 -j60 -N4 "$work/wide.gau" | tr -d ' ')
+printf '\144\206' | dd of="$work/wide.gau" bs=1 seek=$((pe + 4)) conv=notrunc 2>/dev/null
 head -c 300 "$modules/thrustlamp.gau" >"$work/truncated.gau"
 
 expect_refusal "missing path" "cannot open" render "$work/missing.gau" -o "$work/x.png"
 expect_refusal "text file" "is not a gauge module" render "$work/text.gau" -o "$work/x.png"
 expect_refusal "truncated module" "is not a gauge module" render "$work/truncated.gau" -o "$work/x.png"
+expect_refusal "64-bit DLL" "a 64-bit module" render "$work/wide.gau" -o "$work/x.png"
+expect_refusal "wild element list" "names no root element inside the module image" render "$fixtures/fault_wild_elements.gau" -o "$work/x.png"
+printf 'update\n' >"$work/ok.scn"
+expect_refusal "wild pointer, run" "is not a gauge module" run "$fixtures/fault_wild_elements.gau" "$work/ok.scn"
 expect_refusal "DLL without exports" "exports no Linkage" render "$fixtures/plain_dll.gau" -o "$work/x.png"
 expect_refusal "no arguments" "no command given"
 expect_refusal "unknown command" "unknown command" frobnicate

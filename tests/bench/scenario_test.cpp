@@ -1,0 +1,88 @@
+// The scenario language: what each bad line is told, and that good lines
+// mean what they say.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scenario.h"
+
+namespace {
+
+using bench::Step;
+
+TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"wobble 3", "unknown step 'wobble'"},
+      {"set 163", "'set' takes a variable number and a value"},
+      {"set 0 1", "variable number '0' is not a positive 32-bit number"},
+      {"set 4294967296 1", "not a positive 32-bit number"},
+      {"set 163 abc", "value 'abc' is not a number, nan, inf or -inf"},
+      {"set 163 1e999", "is not a number"},
+      {"tick", "'tick' takes a value"},
+      {"named windshield_anti_ice 2147483648", "is not a 32-bit integer"},
+      {"click 10", "'click' takes X and Y"},
+      {"click 10 y", "is not two pixel numbers"},
+      {"update -1", "is not a number from 0 to 100000000"},
+      {"update 1 2", "at most one count"},
+      {"service -1", "is not an unsigned 32-bit number"},
+      {"service 4294967296", "is not an unsigned 32-bit number"},
+      {"install now", "'install' takes nothing"},
+      {"expect", "unknown expectation ''"},
+      {"expect colour 1", "unknown expectation 'colour'"},
+      {"expect state 8192", "takes an image number and a state"},
+      {"expect state 8192 -2", "a state from -1 up"},
+      {"expect hidden 8192 maybe", "yes or no"},
+      {"expect key 65910 0", "an event number, a parameter and a count"},
+      {"expect pixel 1 2 fff", "a colour RRGGBB"},
+      {"expect pixel 1 2 gg0000", "a colour RRGGBB"},
+      {"expect frame", "takes a PNG file"},
+  };
+  for (const Case& c : cases) {
+    Step step;
+    std::string error;
+    EXPECT_FALSE(bench::parse_scenario_line(c.line, step, error)) << c.line;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
+  }
+}
+
+TEST(ScenarioLines, GoodLinesMeanWhatTheySay) {
+  Step s;
+  std::string error;
+  ASSERT_TRUE(bench::parse_scenario_line("set 163 -2000.5", s, error)) << error;
+  EXPECT_EQ(s.kind, Step::SET);
+  EXPECT_EQ(s.variable, 163u);
+  EXPECT_EQ(s.value, -2000.5);
+  ASSERT_TRUE(bench::parse_scenario_line("tick nan", s, error)) << error;
+  EXPECT_EQ(s.variable, 1u);
+  EXPECT_TRUE(std::isnan(s.value));
+  ASSERT_TRUE(bench::parse_scenario_line("service 0xFFFFFFFF", s, error)) << error;
+  EXPECT_EQ(s.kind, Step::SERVICE);
+  EXPECT_EQ(s.number, 0xFFFFFFFFll);
+  ASSERT_TRUE(bench::parse_scenario_line("frame  upper lit by lamp test ", s, error)) << error;
+  EXPECT_EQ(s.text, "upper lit by lamp test");
+  ASSERT_TRUE(bench::parse_scenario_line("expect key 65910 0 2", s, error)) << error;
+  EXPECT_EQ(s.expect, Step::KEY);
+  EXPECT_EQ(s.count, 2);
+  ASSERT_TRUE(bench::parse_scenario_line("expect pixel 10 20 FFA500", s, error)) << error;
+  EXPECT_EQ(s.number, 0xFFA500);
+}
+
+TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
+  std::string path = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : ".") + "/lines.scn";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("# a comment\n\nset 163 0\r\n  update 3\nclick 1\n", f);
+  std::fclose(f);
+  bench::Scenario sc;
+  std::string error;
+  EXPECT_FALSE(bench::parse_scenario_file(path, sc, error));
+  EXPECT_EQ(error, path + ":5: 'click' takes X and Y");
+  EXPECT_FALSE(bench::parse_scenario_file(path + ".missing", sc, error));
+  EXPECT_NE(error.find("cannot open scenario"), std::string::npos);
+}
+
+}  // namespace
