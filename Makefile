@@ -36,7 +36,11 @@ test: build
 # The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@sh sound/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)/fuzz
+	@mkdir -p $(BUILD)
+	@echo "Fuzzing the WAV chunk walk for $(FUZZ_SECONDS) s (log: $(BUILD)/fuzz.log)"
+	@sh sound/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)/fuzz >$(BUILD)/fuzz.log 2>&1 \
+	  || { tail -40 $(BUILD)/fuzz.log; echo "fuzz: failed; the input that did it is in $(BUILD)/fuzz"; exit 1; }
+	@grep -E '^Done [0-9]+ runs' $(BUILD)/fuzz.log || tail -3 $(BUILD)/fuzz.log
 
 # Speed and size figures, each against its baseline, measured side by side.
 bench: build
