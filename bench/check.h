@@ -42,6 +42,7 @@ int run_check_here(const std::string& path, const std::string& name, const Check
 void check_exports(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_linkage(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_header(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_pointers(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_elements(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_mouse_areas(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_bitmaps(const std::string&, host::Host&, const CheckOptions&, Findings&);

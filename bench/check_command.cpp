@@ -143,11 +143,6 @@ LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* e) {
   ExitProcess(e->ExceptionRecord->ExceptionCode);
 }
 
-bool progress_shown() {
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
 }  // namespace
 
 int check_child(int argc, char** argv) {
@@ -213,7 +208,7 @@ int check_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench check: needs at least one MODULE; see gaugebench check --help\n");
     return 2;
   }
-  bool progress = progress_shown();
+  bool progress = on_terminal();
   int total = 0, failed = 0;
   for (const std::string& module : modules) {
     std::printf("%s\n", module.c_str());

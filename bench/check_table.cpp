@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "check.h"
@@ -8,7 +9,8 @@ const std::vector<Check>& all_checks() {
   static const std::vector<Check> checks = {
       {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", false, check_exports},
       {"linkage", "Linkage and ImportTable fields; header version agrees with module_version", true, check_linkage},
-      {"header", "gauge header fields, zero words and pointers inside the image", true, check_header},
+      {"header", "gauge header fields and zero words", true, check_header},
+      {"pointers", "every pointer of the records lies inside the module image", true, check_pointers},
       {"elements", "element kinds, child chains and terminators, failure lists", true, check_elements},
       {"mouse-areas", "the mouse-area list's shape", true, check_mouse_areas},
       {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, check_bitmaps},
@@ -46,7 +48,16 @@ int run_check_here(const std::string& path, const std::string& name, const Check
     }
   }
   c->run(path, h, o, out);
-  for (const std::string& p : out.problems) std::printf("%s\n", p.c_str());
+  // A fault met at every update is one finding, counted.
+  std::vector<std::pair<std::string, int>> grouped;
+  for (const std::string& p : out.problems) {
+    auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == p; });
+    if (it == grouped.end())
+      grouped.push_back({p, 1});
+    else
+      ++it->second;
+  }
+  for (const auto& [p, n] : grouped) std::printf(n > 1 ? "%s (%d times)\n" : "%s\n", p.c_str(), n);
   std::fflush(stdout);
   return out.passed() ? 0 : 1;
 }

@@ -144,7 +144,6 @@ void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Fi
     h.service(SERVICE_RELEASE);
   else
     h.kill();
-  report_faults(out, h);
 }
 
 void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {

@@ -86,15 +86,13 @@ void check_linkage(const std::string&, host::Host& h, const CheckOptions&, Findi
 
 void check_header(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
-  if (!h.in_image(g->name, 1)) {
-    out.fail("name " + hex(word(g->name)) + " lies outside the module image");
-  } else {
+  // Pointers outside the image are the pointers check's to report.
+  if (h.in_image(g->name, 1)) {
     size_t n = 0;
     while (h.in_image(g->name + n, 1) && g->name[n] && n < 256) ++n;
     if (!h.in_image(g->name + n, 1) || g->name[n]) out.fail("name is not NUL-terminated within 256 bytes");
     if (n == 0) out.fail("name is empty");
   }
-  if (!h.in_image(g->elements, 4)) out.fail("elements " + hex(word(g->elements)) + " lies outside the module image");
   if (g->zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g->zero_30, "header 0x30..0x4f");
   if (is_version_800(h)) {
@@ -111,6 +109,51 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
     if (g->mouse_areas) out.fail("a version-610 header's mouse_areas must be null");
     if (g->event_routine) out.fail("a version-610 header's event_routine must be null");
   }
+}
+
+void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  GAUGE_HEADER* g = h.header();
+  bool v800 = is_version_800(h);
+  auto inside = [&](const void* p, size_t size, const std::string& what) {
+    if (h.in_image(p, size)) return true;
+    out.fail(what + " " + hex(word(p)) + " lies outside the module image");
+    return false;
+  };
+  auto code = [&](const void* p, const std::string& what) {
+    if (p && !in_code(h, p)) out.fail(what + " " + hex(word(p)) + " does not point into the module's code");
+  };
+  inside(g->name, 1, "header name");
+  code(reinterpret_cast<void*>(h.linkage()->module_init), "module_init");
+  code(reinterpret_cast<void*>(h.linkage()->module_deinit), "module_deinit");
+  void* routines[] = {reinterpret_cast<void*>(g->query_routine),      reinterpret_cast<void*>(g->install_routine),
+                      reinterpret_cast<void*>(g->initialize_routine), reinterpret_cast<void*>(g->update_routine),
+                      reinterpret_cast<void*>(g->generate_routine),   reinterpret_cast<void*>(g->draw_routine),
+                      reinterpret_cast<void*>(g->kill_routine),       reinterpret_cast<void*>(g->event_routine)};
+  for (void* r : routines) code(r, "a header routine");
+  if (g->mouse_areas && inside(g->mouse_areas, sizeof(MOUSE_AREA), "header mouse_areas"))
+    for (MOUSE_AREA* a = g->mouse_areas; h.in_image(a, sizeof *a) && a->area_kind != AREA_LIST_END &&
+                                         a - g->mouse_areas < 64;
+         ++a)
+      code(reinterpret_cast<void*>(a->handler), "mouse-area handler");
+  if (!inside(g->elements, 4, "element list")) return;
+  std::set<ELEMENT_HEAD*> seen;
+  auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
+    if (depth > 16 || !seen.insert(e).second || !inside(e, sizeof(ELEMENT_HEAD), "element")) return;
+    inside(e->owner_header, sizeof(GAUGE_HEADER), "owner_header");
+    if (e->failures) inside(e->failures, sizeof(FAILURE_ENTRY), "failure list");
+    if (e->element_kind == ICON_ELEMENT_KIND) {
+      size_t size = v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT);
+      if (!inside(e, size, "icon")) return;
+      code(reinterpret_cast<void*>(v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->state_routine
+                                        : reinterpret_cast<ICON_ELEMENT*>(e)->state_routine),
+           "state_routine");
+    }
+    for (int n = 0; e->children && n < 16; ++n) {
+      if (!inside(e->children + n, 4, "child list entry") || !e->children[n]) break;
+      self(self, e->children[n], depth + 1);
+    }
+  };
+  visit(visit, g->elements[0], 0);
 }
 
 void check_elements(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -245,7 +288,6 @@ void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findi
       if (!h.image(e->image_id + k)) out.fail(h.faults().size() > faults ? h.faults().back() : "bitmap missing");
     }
   }
-  for (const std::string& f : h.faults()) out.fail(f);
 }
 
 void check_routines(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -277,7 +319,6 @@ void check_routines(const std::string&, host::Host& h, const CheckOptions&, Find
     if (routine && !in_code(h, routine))
       out.fail("icon " + std::to_string(v.element->image_id) + " state_routine is not a routine of the module");
   }
-  for (const std::string& f : h.faults()) out.fail(f);
 }
 
 }  // namespace bench

@@ -9,4 +9,7 @@ int check_command(int argc, char** argv);
 // One check in this process, for check_command's children.
 int check_child(int argc, char** argv);
 
+// Progress is shown only to a person at a console.
+bool on_terminal();
+
 }  // namespace bench

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <string>
 
+#include <windows.h>
+
 #include "commands.h"
 #include "scenario.h"
 
@@ -32,6 +34,11 @@ const char* RUN_HELP =
     "  expect frame FILE.png    the frame drawn now equals FILE.png\n";
 
 }  // namespace
+
+bool on_terminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 int run_command(int argc, char** argv) {
   std::vector<std::string> positional;
@@ -77,6 +84,7 @@ int run_command(int argc, char** argv) {
   }
   RunOptions o;
   o.trace = trace_file;
+  o.progress = on_terminal();
   int frame_number = 0;
   bool frames_ok = true;
   o.on_frame = [&](const Step& step, const host::Frame& f) {

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -297,9 +298,18 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
                        json_string(step.text).c_str(), step.number);
         break;
       case Step::CLICK: h.click(step.x, step.y); break;
-      case Step::UPDATE:
-        for (long long i = 0; i < step.number; ++i) s.update();
+      case Step::UPDATE: {
+        auto shown = std::chrono::steady_clock::now();
+        for (long long i = 0; i < step.number; ++i) {
+          s.update();
+          if (o.progress && (i & 1023) == 1023 && std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
+            shown = std::chrono::steady_clock::now();
+            std::fprintf(stderr, "\r  line %d: update %lld of %lld", step.line, i + 1, step.number);
+          }
+        }
+        if (o.progress && step.number >= 1024) std::fprintf(stderr, "\r%60s\r", "");
         break;
+      }
       case Step::SERVICE: h.service(uint32_t(step.number)); break;
       case Step::INSTALL: s.install(); break;
       case Step::KILL: s.kill(); break;

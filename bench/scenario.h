@@ -52,6 +52,7 @@ bool parse_scenario_line(const std::string& line, Step& step, std::string& error
 struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_frame;
   FILE* trace = nullptr;  // JSON lines of every call, key event and variable write
+  bool progress = false;  // show long update runs on stderr, for a terminal
 };
 
 // Runs the steps; returns the failed expectations as "FILE:LINE: what".

@@ -39,7 +39,7 @@ while read -r fixture check text; do
 done <<'TABLE'
 fault_module_version linkage disagrees with header version
 fault_broken_chain elements loops back
-fault_wild_pointer header lies outside the module image
+fault_wild_pointer pointers header name 0x7ff00000 lies outside the module image
 fault_missing_bitmap bitmaps bitmap 9000 is missing
 fault_trap_in_handler lifecycle slot 35
 fault_update_allocates allocation through LocalAlloc
