@@ -136,6 +136,7 @@ class Host {
  private:
   friend struct Ops;
   friend struct OpsImpl;
+  friend struct CrashGuard;
   template <class F>
   bool guard(F f);
   void fault(std::string what);
@@ -167,7 +168,7 @@ class Host {
   bool elements_installed_ = false;
   uint32_t image_record_[8] = {};  // what image_data points to
   Frame last_drawn_;
-  void* jump_ = nullptr;  // where a trapped slot returns to
+  void* jump_ = nullptr;  // where a trapped slot or a crash returns to
 };
 
 }  // namespace host

@@ -141,6 +141,29 @@ struct OpsImpl {
   }
 };
 
+// A crash in the module's own code becomes a fault: the thread resumes in
+// a thunk that returns to the host call that entered the module. Crashes
+// anywhere else are the host's own and are left alone.
+struct CrashGuard {
+  [[noreturn]] static void resume() { __builtin_longjmp(static_cast<void**>(Host::Ops::current->jump_), 1); }
+
+  static LONG CALLBACK on_exception(EXCEPTION_POINTERS* e) {
+    Host* h = Host::Ops::current;
+    DWORD code = e->ExceptionRecord->ExceptionCode;
+    bool crash = code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_ILLEGAL_INSTRUCTION ||
+                 code == EXCEPTION_PRIV_INSTRUCTION || code == EXCEPTION_INT_DIVIDE_BY_ZERO ||
+                 code == EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
+    void* at = e->ExceptionRecord->ExceptionAddress;
+    if (!crash || !h || !h->jump_ || !h->in_image(at, 1)) return EXCEPTION_CONTINUE_SEARCH;
+    char what[128];
+    std::snprintf(what, sizeof what, "the module crashed (exception 0x%08lx at offset 0x%x of its image)",
+                  static_cast<unsigned long>(code), word(at) - word(h->module_));
+    h->fault(what);
+    e->ContextRecord->Eip = word(reinterpret_cast<void*>(&resume));
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+};
+
 [[noreturn]] void Host::Ops::trap(unsigned slot) {
   Host* h = current;
   char what[96];
@@ -190,6 +213,8 @@ OperationTable make_table() {
 
 OperationTable* Host::Ops::table() {
   static OperationTable t = make_table();
+  static void* crash_guard = AddVectoredExceptionHandler(1, CrashGuard::on_exception);
+  (void)crash_guard;
   return &t;
 }
 

@@ -43,7 +43,7 @@ fault_wild_pointer pointers header name 0x7ff00000 lies outside the module image
 fault_missing_bitmap bitmaps bitmap 9000 is missing
 fault_trap_in_handler lifecycle slot 35
 fault_update_allocates allocation through LocalAlloc
-fault_state_crash lifecycle crashed (exception 0xc0000005)
+fault_state_crash lifecycle the module crashed (exception 0xc0000005
 TABLE
 
 "$run" "$bench" check "$fixtures/fault_none.gau" >"$work/none.out" 2>&1 || { fail "fault_none fails"; cat "$work/none.out"; }

@@ -78,7 +78,9 @@ TEST_F(Services, FrostChangesOnlyAtEvaluationAndReset) {
 }
 
 TEST_F(Services, StateRoutineReturnsExactlyZeroOrOneWhateverItsArgument) {
-  HOST_VARIABLE junk = {.var_id = 341, .value = {.n = -99.0}};
+  HOST_VARIABLE junk{};
+  junk.var_id = 341;
+  junk.value.n = -99.0;
   HOST_VARIABLE* embedded = reinterpret_cast<HOST_VARIABLE*>(icon()->zero_3c);
   const double plus_zero = 0.0;
   for (bool on : {false, true}) {
@@ -230,7 +232,9 @@ TEST_F(Frostpane, HostSendsItsServiceCycle) {
     bool evaluates = s.service == 6;
     // The icon's state is taken after the evaluation, never before it.
     EXPECT_EQ(routines.size(), evaluates ? 2u : 1u);
-    if (evaluates && routines.size() == 2) EXPECT_EQ(routines[1]->name, "state_routine");
+    if (evaluates && routines.size() == 2) {
+      EXPECT_EQ(routines[1]->name, "state_routine");
+    }
     EXPECT_EQ(host.areas_registered(), s.registered);
     if (s.registered) {
       EXPECT_EQ(host.installed_areas(), host.header()->mouse_areas);

@@ -28,7 +28,9 @@ TEST_F(Frostpane, OneCycleLoadsAtSetUpAndUnloadsAtRelease) {
   EXPECT_EQ(sound_loaded(), nullptr);
   EXPECT_EQ(references_taken(), 0);
   for (const LibraryCall& c : library_calls())
-    if (c.routine != "GetProcAddress") EXPECT_EQ(c.name, c.routine == "FreeLibrary" ? "" : "GaugeSound");
+    if (c.routine != "GetProcAddress") {
+      EXPECT_EQ(c.name, c.routine == "FreeLibrary" ? "" : "GaugeSound");
+    }
 }
 
 TEST_F(Frostpane, ReleaseFindsCallsTerminateSoundsThenFrees) {

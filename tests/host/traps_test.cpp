@@ -53,4 +53,14 @@ TEST(Traps, TrapInHandlerIsReported) {
   EXPECT_EQ(f.h.faults().size(), 1u);
 }
 
+TEST(Traps, CrashInAStateRoutineIsReportedAndTheHostGoesOn) {
+  Fixture f("fault_state_crash");
+  f.h.update();
+  f.h.update();
+  ASSERT_EQ(f.h.faults().size(), 2u);
+  EXPECT_NE(f.h.faults()[0].find("the module crashed (exception 0xc0000005"), std::string::npos) << f.h.faults()[0];
+  f.h.kill();
+  EXPECT_EQ(f.h.calls().back().name, "elements_kill");
+}
+
 }  // namespace
