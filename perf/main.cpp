@@ -1,0 +1,23 @@
+// gaugeperf GROUP MODULE_DIR [GAUGESOUND_DIR]: prints one group of figures
+// as markdown table rows. Each group runs in a process of its own, so no
+// module carries state from one group into the next.
+#include <cstring>
+
+#include "timing.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: gaugeperf calls|sound|size|frames MODULE_DIR [GAUGESOUND_DIR]\n");
+    return 2;
+  }
+  std::string group = argv[1], dir = argv[2], sound_dir = argc > 3 ? argv[3] : dir;
+  // One core: the figures should not wander between processors.
+  SetThreadAffinityMask(GetCurrentThread(), 1);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  if (group == "calls") return perf::calls_figures(dir, sound_dir);
+  if (group == "sound") return perf::sound_figures(dir);
+  if (group == "size") return perf::size_figures(dir);
+  if (group == "frames") return perf::frame_figures(dir, sound_dir);
+  std::fprintf(stderr, "gaugeperf: unknown group '%s'\n", group.c_str());
+  return 2;
+}

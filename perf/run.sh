@@ -1,0 +1,121 @@
+#!/bin/sh
+# Prints the speed and size figures, each beside its baseline, as markdown.
+# usage: perf/run.sh BUILD_DIR [--write-doc]
+# Runs inside cmake/wine-session.sh (one wine server for the whole run).
+# --write-doc also writes the report to docs/performance.md.
+set -u
+[ $# -ge 1 ] || { echo "usage: perf/run.sh BUILD_DIR [--write-doc]" >&2; exit 2; }
+build=$(cd "$1" && pwd) || exit 1
+shift
+write_doc=no
+[ "${1:-}" = --write-doc ] && write_doc=yes
+root=$(cd "$(dirname "$0")/.." && pwd)
+run="$build/wine-run"
+perf="$build/perf/gaugeperf.exe"
+bench="$build/bench/gaugebench.exe"
+modules="$build/modules"
+sound="$build/host/gaugesound/full"
+# A build configured before perf/ existed has no target for it yet.
+if [ ! -f "$perf" ]; then
+  cmake -S "$root" -B "$build" >/dev/null && cmake --build "$build" --target gaugeperf >/dev/null || exit 1
+fi
+for f in "$perf" "$bench" "$modules/thrustlamp.gau" "$sound/GaugeSound.dll"; do
+  [ -f "$f" ] || { echo "perf/run.sh: $f is missing; build first" >&2; exit 1; }
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+report="$tmp/report.md"
+status=0
+
+head_row() {
+  echo "| figure | measured | baseline | ratio | goal | verdict |"
+  echo "|---|---|---|---|---|---|"
+}
+
+# One group of figures from its own process; the program prints the rows.
+group() {
+  "$run" "$perf" "$1" "$modules" "$sound" >"$tmp/rows" 2>"$tmp/err" || status=1
+  tr -d '\r' <"$tmp/rows"
+  tr -d '\r' <"$tmp/err" >&2
+}
+
+now() { date +%s%N; }
+
+# Best wall clock of three runs of `gaugebench run`, in nanoseconds.
+wall() {
+  best=
+  for i in 1 2 3; do
+    t0=$(now)
+    "$run" "$bench" run "$modules/thrustlamp.gau" "$1" >/dev/null 2>"$tmp/err" || status=1
+    t=$(( $(now) - t0 ))
+    [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t
+  done
+  echo "$best"
+}
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
+
+{
+  echo "# Performance"
+  echo
+  echo "Speed and size of the four gauge modules, each figure measured beside its"
+  echo "baseline in the same run. Written by \`perf/run.sh --write-doc\`; \`make bench\`"
+  echo "prints the same report."
+  echo
+  echo "## Machine"
+  echo
+  echo "- $(nproc) processors, ${cpu:-unknown CPU}"
+  echo "- $(wine --version 2>/dev/null || echo 'wine: unknown'), 32-bit prefix of the build"
+  echo "- ${gxx:-mingw-w64 i686 g++}"
+  echo "- measured $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo
+  echo "## Reproduce"
+  echo
+  echo '```sh'
+  echo "make bench                                  # prints this report"
+  echo "sh cmake/wine-session.sh build sh perf/run.sh build --write-doc   # rewrites this file"
+  echo '```'
+  echo
+  echo "## Gauge routines against an empty stdcall call (goal under 3x)"
+  echo
+  head_row
+  group calls
+  echo
+  echo "## sound_play against the buffer's own Play (goal under 1.5x)"
+  echo
+  head_row
+  group sound
+  echo
+  echo "## Module size less resources (goal 8 KiB or less)"
+  echo
+  head_row
+  group size
+  echo
+  echo "## Frames per second, 10,000 updates, against a plain frame copy"
+  echo
+  head_row
+  group frames
+  # The whole command, start-up included, on a generated scenario.
+  awk 'BEGIN { for (i = 0; i < 10000; i++) {
+      printf "set 163 %d\n", (int(i / 50) % 2) ? -2500 : 0
+      if (i % 100 == 0) print "click 10 10"
+      print "update"
+      printf "frame f%d\n", i } }' >"$tmp/long.scn"
+  echo "update" >"$tmp/short.scn"
+  long=$(wall "$tmp/long.scn")
+  short=$(wall "$tmp/short.scn")
+  awk -v l="$long" -v s="$short" 'BEGIN {
+    rate = (l > s) ? 10000 / ((l - s) / 1e9) : 0
+    printf "| gaugebench run thrustlamp, 10,000 updates and frames, wall clock | %.2f s | %.2f s for a one-step scenario | %.0fx | — | figure only, best of 3; %.0f updates and frames/s past start-up |\n",
+      l / 1e9, s / 1e9, l / s, rate }'
+  echo
+  cat "$root/perf/notes.md"
+} >"$report"
+
+cat "$report"
+if [ "$write_doc" = yes ]; then
+  cp "$report" "$root/docs/performance.md"
+  echo "perf/run.sh: wrote docs/performance.md" >&2
+fi
+exit $status

@@ -1,0 +1,65 @@
+// sound_play on a loaded one-buffer set against the buffer's own Play,
+// both on the tests' fake DirectSound: a real buffer that plays stays
+// playing, and a one-buffer set then returns before Play.
+#include "fake_sound.h"
+#include "gsound.h"
+#include "timing.h"
+
+namespace perf {
+
+int sound_figures(const std::string& dir) {
+  std::string path = dir + "/flipswitch.gau";  // its CLICK resource
+  HMODULE m = LoadLibraryA(path.c_str());
+  if (!m) {
+    std::fprintf(stderr, "gaugeperf: cannot load %s\n", path.c_str());
+    return 1;
+  }
+  SOUND_RECORD click = {"CLICK", nullptr};
+  SOUND_RECORD* list[] = {&click, nullptr};
+  {
+  sound_test::FakeSound fake;
+  sound_init(list, m);
+  if (!click.buffer_set || click.buffer_set->buffer_count != 1 || !click.buffer_set->buffers[0]) {
+    std::fprintf(stderr, "gaugeperf: the CLICK set did not load on the fake device\n");
+    return 1;
+  }
+  IDirectSoundBuffer* buffer = click.buffer_set->buffers[0];
+  sound_test::FakeBuffer* fb = sound_test::FakeSound::of(buffer);
+  // Both loops mark the buffer idle first: the fake's Play marks it playing.
+  auto play = [&] {
+    fb->status = 0;
+    sound_play(&click, SOUND_PLAY_ONCE);
+  };
+  auto raw = [&] {
+    fb->status = 0;
+    buffer->lpVtbl->Play(buffer, 0, 0, 0);
+  };
+  Pair p = side_by_side(play, raw);
+  ratio_row("sound_play, one idle buffer (fake device)", p, 1.5,
+            p.ratio() < 1.5 ? "" : "sound_play adds a GetStatus call to every Play");
+  sound_release(list);
+  }
+  // Wine's DirectSound, for scale: Stop before each call keeps the one
+  // buffer idle, and costs both loops the same.
+  sound_init(list, m);
+  if (!click.buffer_set || !click.buffer_set->buffers[0]) {
+    row("sound_play, real device", "no device", "—", "—", "—", "not measured");
+    return 0;
+  }
+  IDirectSoundBuffer* real = click.buffer_set->buffers[0];
+  auto real_play = [&] {
+    real->lpVtbl->Stop(real);
+    sound_play(&click, SOUND_PLAY_ONCE);
+  };
+  auto real_raw = [&] {
+    real->lpVtbl->Stop(real);
+    real->lpVtbl->Play(real, 0, 0, 0);
+  };
+  Pair r = side_by_side(real_play, real_raw, 200000, 5);
+  row("(sound_play, wine DirectSound, Stop + call)", fmt("%.0f ns", r.measured_ns), fmt("%.0f ns", r.baseline_ns),
+      fmt("%.2fx", r.ratio()), "—", "for scale; Stop is in both loops");
+  sound_release(list);
+  return 0;
+}
+
+}  // namespace perf
