@@ -13,6 +13,7 @@ namespace bench {
 struct CheckOptions {
   uint64_t seed = 1;
   int steps = 500;
+  int timeout_seconds = 60;  // a check still running then has hung
 };
 
 // What one check found: nothing means it passed.

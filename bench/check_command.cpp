@@ -17,6 +17,7 @@ namespace {
 
 const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N] [--check NAME]...\n"
+    "                        [--timeout S]\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time,\n"
     "each in a child process, so a module that crashes or hangs fails that\n"
@@ -27,10 +28,9 @@ const char* CHECK_HELP =
     "                 its seed and step, and the same seed replays it\n"
     "  --steps N      steps of the random lifecycle (default 500)\n"
     "  --check NAME   run only the named checks\n"
+    "  --timeout S    a check still running after S seconds has hung (default 60)\n"
     "\n"
     "Checks:\n";
-
-constexpr DWORD CHECK_TIMEOUT_MS = 60000;
 
 struct Outcome {
   bool passed = false;
@@ -103,7 +103,7 @@ Outcome run_child(const std::string& module, const Check& check, const CheckOpti
         text.append(buffer, got);
       break;
     }
-    if (GetTickCount() - started > CHECK_TIMEOUT_MS) {
+    if (GetTickCount() - started > DWORD(o.timeout_seconds) * 1000) {
       TerminateProcess(pi.hProcess, 1);
       hung = true;
       break;
@@ -129,7 +129,7 @@ Outcome run_child(const std::string& module, const Check& check, const CheckOpti
       result.lines.push_back(l);
   }
   if (hung) {
-    result.lines.push_back("hung: no answer within " + std::to_string(CHECK_TIMEOUT_MS / 1000) + " s" +
+    result.lines.push_back("hung: no answer within " + std::to_string(o.timeout_seconds) + " s" +
                            (last_step.empty() ? "" : " after " + last_step));
   } else if (code > 1) {
     result.lines.push_back(exit_reason(code) + (last_step.empty() ? "" : " after " + last_step));
@@ -175,7 +175,7 @@ int check_command(int argc, char** argv) {
       only_failed = true;
       continue;
     }
-    if (a == "--seed" || a == "--steps" || a == "--check") {
+    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--timeout") {
       long long n = 0;
       if (i + 1 >= argc) {
         std::fprintf(stderr, "gaugebench check: %s needs a value; see gaugebench check --help\n", a.c_str());
@@ -190,12 +190,14 @@ int check_command(int argc, char** argv) {
         only.push_back(v);
         continue;
       }
-      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000)) {
+      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) ||
+          (a == "--timeout" && (n < 1 || n > 86400))) {
         std::fprintf(stderr, "gaugebench check: %s '%s' is not a number in range\n", a.c_str(), v.c_str());
         return 2;
       }
       if (a == "--seed") o.seed = uint64_t(n);
-      else o.steps = int(n);
+      else if (a == "--steps") o.steps = int(n);
+      else o.timeout_seconds = int(n);
       continue;
     }
     if (!a.empty() && a[0] == '-') {

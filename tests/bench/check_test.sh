@@ -46,6 +46,17 @@ fault_update_allocates allocation through LocalAlloc
 fault_state_crash lifecycle the module crashed (exception 0xc0000005
 TABLE
 
+# A crash outside the module's code kills the check's process, and a hang
+# runs out its time; either way that check fails and the run goes on.
+"$run" "$bench" check --check lifecycle --check bitmaps "$fixtures/fault_wild_call.gau" >"$work/wild.raw" 2>&1
+tr -d '\r' <"$work/wild.raw" >"$work/wild.out"
+grep -q "FAIL lifecycle" "$work/wild.out" && grep -q "crashed (exception 0xc0000005)" "$work/wild.out" &&
+  grep -q "PASS bitmaps" "$work/wild.out" || { fail "fault_wild_call"; cat "$work/wild.out"; }
+"$run" "$bench" check --timeout 2 --check lifecycle --check exports "$fixtures/fault_hang.gau" >"$work/hang.raw" 2>&1
+tr -d '\r' <"$work/hang.raw" >"$work/hang.out"
+grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung: no answer within 2 s" "$work/hang.out" &&
+  grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
+
 "$run" "$bench" check "$fixtures/fault_none.gau" >"$work/none.out" 2>&1 || { fail "fault_none fails"; cat "$work/none.out"; }
 
 # --only-failed shows the failing check alone.
