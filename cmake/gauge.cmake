@@ -1,12 +1,16 @@
 # A gauge module: a self-contained 32-bit DLL named NAME.gau that imports
 # only system DLLs. No C runtime start-up: every record is in the data as
 # built, and nothing runs before the host calls in.
+# Link-time optimisation inlines the framework's hook points into each
+# gauge's routines; records that are all zero stay in the file's data, not
+# in .bss, so a reader of the file sees them as the host will.
+set(GAUGE_CODE_OPTIONS -O2 -fno-math-errno -fno-zero-initialized-in-bss -flto)
 set(GAUGE_COMPILE_OPTIONS
-  -O2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  ${GAUGE_CODE_OPTIONS} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-ident -ffunction-sections)
 
 set(GAUGE_LINK_OPTIONS
-  -shared -nostdlib -nostartfiles -s
+  ${GAUGE_CODE_OPTIONS} -shared -nostdlib -nostartfiles -s
   -Wl,--entry,_DllMain@12
   -Wl,--no-insert-timestamp
   -Wl,--gc-sections

@@ -6,6 +6,9 @@ constinit uint32_t time2 = NO_SPRING;
 // Truncated toward zero to 64 bits, low 32 kept: 100.9 reads as 100. Out
 // of the 64-bit range (and NaN) the conversion yields the integer
 // indefinite, whose low half is 0; say so rather than leave it undefined.
+// Rounding in the FPU's own mode and stepping back toward zero gives the
+// same result without switching the FPU's rounding mode on every update,
+// and whatever mode the host has set.
 static void read_tick() {
   panels()->variable_refresh(&ticks);
   double v = ticks.value.n;
@@ -13,7 +16,9 @@ static void read_tick() {
     time1 = 0;
     return;
   }
-  time1 = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+  int64_t n = __builtin_llrint(v);
+  if (v >= 0 ? double(n) > v : double(n) < v) n += v >= 0 ? -1 : 1;
+  time1 = static_cast<uint32_t>(static_cast<uint64_t>(n));
 }
 
 static void show_lever(bool up) {
