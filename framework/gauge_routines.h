@@ -33,3 +33,21 @@ void gauge_own_install(MODULE_HANDLE module);  // after registering areas
 void gauge_own_update_before();                // before elements_update
 void gauge_own_update_after();                 // after elements_update
 void gauge_own_kill();                         // after elements_kill
+
+// A version-610 header naming the standard routines; a gauge with install,
+// update or kill routines of its own names them instead.
+constexpr GAUGE_HEADER header_610(const char* name, ELEMENT_HEAD** elements, uint32_t gauge_size,
+                                  INSTALL_ROUTINE install = gauge_install, GAUGE_ROUTINE update = gauge_update,
+                                  GAUGE_ROUTINE kill = gauge_kill) {
+  return {.header_version = HEADER_VERSION_610,
+          .name = name,
+          .elements = elements,
+          .query_routine = gauge_query,
+          .install_routine = install,
+          .initialize_routine = gauge_initialize,
+          .update_routine = update,
+          .generate_routine = gauge_generate,
+          .draw_routine = gauge_draw,
+          .kill_routine = kill,
+          .gauge_size = gauge_size};
+}

@@ -1,3 +1,4 @@
+#include "record_builders.h"
 #include "switch.h"
 
 constinit char gauge_name[] = "QMR Panel 4 Switch";
@@ -11,19 +12,7 @@ constinit ELEMENT_HEAD* plist1[] = {&panelon.head, nullptr};
 constinit ELEMENT_HEAD* plist2[] = {&paneloff.head, nullptr};
 constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
-constinit GAUGE_HEADER gauge_header = {
-    .header_version = HEADER_VERSION_610,
-    .name = gauge_name,
-    .elements = list,
-    .query_routine = gauge_query,
-    .install_routine = switch_install,
-    .initialize_routine = gauge_initialize,
-    .update_routine = switch_update,
-    .generate_routine = gauge_generate,
-    .draw_routine = gauge_draw,
-    .kill_routine = switch_kill,
-    .gauge_size = 38,
-};
+constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, 38, switch_install, switch_update, switch_kill);
 
 constinit STATIC_ELEMENT background = {
     .head = {
@@ -75,22 +64,15 @@ constinit ICON_ELEMENT panelon = {
 constinit HOST_VARIABLE ticks = {.var_id = TICK_VARIABLE};
 
 constinit MOUSE_AREA mouse_rect[] = {
-    {.area_kind = AREA_GROUP_START, .cursor = -1},
-    {.area_kind = AREA_CLICK, .box_x = 0, .box_y = 0, .box_width = 40, .box_height = 60,
-     .cursor = AREA_CURSOR_HAND, .event_mask = AREA_EVENT_CLICK, .handler = switch_press},
-    {.area_kind = AREA_GROUP_END, .cursor = -1},
-    {.area_kind = AREA_LIST_END, .cursor = -1},
+    area_marker(AREA_GROUP_START),
+    click_area(0, 0, 40, 60, switch_press),
+    area_marker(AREA_GROUP_END),
+    area_marker(AREA_LIST_END),
 };
 
 constinit SOUND_RECORD master = {.resource_name = "CLICK", .buffer_set = nullptr};
 constinit SOUND_RECORD* sound_list[] = {&master, nullptr};
 
 extern "C" {
-constinit MODULE_LINKAGE Linkage = {
-    .module_id = MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_version = MODULE_VERSION_610,
-    .gauges = {&gauge_header, nullptr},
-};
+constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header);
 }

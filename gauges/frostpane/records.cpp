@@ -1,4 +1,5 @@
 #include "frostpane.h"
+#include "record_builders.h"
 
 constinit char gauge_name[] = "frostpane";
 
@@ -22,9 +23,9 @@ constinit ELEMENT_LISTS element_lists = {
 };
 
 constinit MOUSE_AREA mouse_rect[] = {
-    {.area_kind = AREA_GROUP_START, .cursor = -1},
-    {.area_kind = AREA_GROUP_END, .cursor = -1},
-    {.area_kind = AREA_LIST_END, .cursor = -1},
+    area_marker(AREA_GROUP_START),
+    area_marker(AREA_GROUP_END),
+    area_marker(AREA_LIST_END),
 };
 
 constinit HEADER_BLOCK header_block = {
@@ -76,11 +77,5 @@ constinit ICON_ELEMENT_800 ice_icon = {
 };
 
 extern "C" {
-constinit MODULE_LINKAGE Linkage = {
-    .module_id = MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_version = MODULE_VERSION_800,
-    .gauges = {&gauge_header.common, nullptr},
-};
+constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header.common, MODULE_VERSION_800);
 }

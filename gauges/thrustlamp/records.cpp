@@ -1,4 +1,5 @@
 #include "lamps.h"
+#include "record_builders.h"
 
 constinit char gauge_name[] = "TOVEKS REVERSER AND REVERSERUNLOCK SET";
 
@@ -14,19 +15,7 @@ constinit ELEMENT_HEAD* plist1[] = {&unlock_lamp.head, nullptr};
 constinit ELEMENT_HEAD* plist2[] = {&thrust_lamp.head, nullptr};
 constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
-constinit GAUGE_HEADER gauge_header = {
-    .header_version = HEADER_VERSION_610,
-    .name = gauge_name,
-    .elements = list,
-    .query_routine = gauge_query,
-    .install_routine = gauge_install,
-    .initialize_routine = gauge_initialize,
-    .update_routine = gauge_update,
-    .generate_routine = gauge_generate,
-    .draw_routine = gauge_draw,
-    .kill_routine = gauge_kill,
-    .gauge_size = 100,
-};
+constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, 100);
 
 constinit STATIC_ELEMENT background = {
     .head = {
@@ -74,21 +63,13 @@ constinit ICON_ELEMENT unlock_lamp = {
 };
 
 constinit MOUSE_AREA mouse_rect[] = {
-    {.area_kind = AREA_GROUP_START, .cursor = -1},
-    {.area_kind = AREA_CLICK, .box_x = 0, .box_y = 0, .box_width = 50, .box_height = 50,
-     .cursor = AREA_CURSOR_HAND, .event_mask = AREA_EVENT_CLICK, .handler = thrust_lamp_press},
-    {.area_kind = AREA_CLICK, .box_x = 0, .box_y = 106, .box_width = 50, .box_height = 50,
-     .cursor = AREA_CURSOR_HAND, .event_mask = AREA_EVENT_CLICK, .handler = unlock_lamp_press},
-    {.area_kind = AREA_GROUP_END, .cursor = -1},
-    {.area_kind = AREA_LIST_END, .cursor = -1},
+    area_marker(AREA_GROUP_START),
+    click_area(0, 0, 50, 50, thrust_lamp_press),
+    click_area(0, 106, 50, 50, unlock_lamp_press),
+    area_marker(AREA_GROUP_END),
+    area_marker(AREA_LIST_END),
 };
 
 extern "C" {
-constinit MODULE_LINKAGE Linkage = {
-    .module_id = MODULE_ID,
-    .module_init = module_init,
-    .module_deinit = module_deinit,
-    .module_version = MODULE_VERSION_610,
-    .gauges = {&gauge_header, nullptr},
-};
+constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header);
 }
