@@ -42,111 +42,40 @@ Action lamp_block_action(host::Random& r, uint32_t upper_var, uint32_t lower_var
 
 bool in_box(int x, int y, int bx, int by) { return x >= bx && y >= by && x < bx + 50 && y < by + 50; }
 
-// Reverser lamps: both on variable 163, tested for ten updates by a press.
-struct ThrustModel {
-  int32_t unlock_test = 0, thrust_test = 0;
-  double v = 0;
-  int thrust = DARK, unlock = DARK;  // states as last evaluated
+// What both lamp blocks share: an upper lamp (image 8195, area at 0,0) and
+// a lower one (8192, area at 0,106), tested for ten updates by a press;
+// the host evaluates both icons inside each update, before the counting.
+// Model supplies set(variable, value), evaluate(), count() and describe().
+template <class Model>
+struct LampBlock {
+  int32_t upper_test = 0, lower_test = 0;
+  int upper = DARK, lower = DARK;  // states as last evaluated
 
-  Action next(host::Random& r) { return lamp_block_action(r, 163, 163, {-1.0, -2000.0, 0.0}); }
-
-  void evaluate() {
-    thrust = thrust_test > 0 || !(v > -2000.0) ? LIT : DARK;
-    unlock = unlock_test > 0 || !(v > -1.0) ? LIT : DARK;
-  }
+  Model& model() { return static_cast<Model&>(*this); }
 
   void apply(host::Host& h, const Action& a) {
     switch (a.kind) {
       case Action::SET:
-        v = a.value;
-        h.set_variable(a.variable, a.value);
-        break;
-      case Action::CLICK: {
-        bool hit = h.click(a.x, a.y);
-        bool want = in_box(a.x, a.y, 0, 0) || in_box(a.x, a.y, 0, 106);
-        EXPECT_EQ(hit, want) << soak::describe(a);
-        if (in_box(a.x, a.y, 0, 0)) thrust_test = 10;
-        else if (in_box(a.x, a.y, 0, 106)) unlock_test = 10;
-        break;
-      }
-      case Action::UPDATE:
-        for (int i = 0; i < a.count; ++i) {
-          h.update();
-          evaluate();
-          if (unlock_test > 0) --unlock_test;
-          if (thrust_test > 0) --thrust_test;
-        }
-        break;
-      case Action::DRAW:
-        h.draw();
-        evaluate();
-        break;
-      case Action::CYCLE:
-        h.kill();
-        h.install();
-        break;
-      default: break;
-    }
-  }
-
-  std::string differs(host::Host& h) {
-    int got_thrust = -2, got_unlock = -2;
-    for (const host::ElementView& e : h.elements()) {
-      if (e.element->image_id == 8195) got_thrust = e.state;
-      if (e.element->image_id == 8192) got_unlock = e.state;
-    }
-    if (got_thrust != thrust || got_unlock != unlock)
-      return "thrust " + std::to_string(got_thrust) + " unlock " + std::to_string(got_unlock) + ", model thrust " +
-             std::to_string(thrust) + " unlock " + std::to_string(unlock) + " (v = " + std::to_string(v) +
-             ", tests " + std::to_string(thrust_test) + "/" + std::to_string(unlock_test) + ")";
-    return "";
-  }
-};
-
-// Door and slat lamps: the door's travel window and its 200-update hold.
-struct HatchModel {
-  int32_t slat_test = 0, door_test = 0, hold = 0;
-  float door_last = 0.0f;
-  double door_v = 0, slat_v = 0;
-  int door = DARK, slat = DARK;
-
-  Action next(host::Random& r) {
-    return lamp_block_action(r, 332, 328, {0.0, 3.0, 16000.0, 1.5, 15999.9999, 16000.0001});
-  }
-
-  void evaluate() {
-    slat = slat_test > 0 || slat_v > 0.0 ? LIT : DARK;
-    door_last = float(door_v);
-    bool lit = door_test > 0 || (door_v >= 3.0 && door_v <= 16000.0) || (hold > 0 && door_v >= 16000.0);
-    door = lit ? LIT : DARK;
-  }
-
-  void apply(host::Host& h, const Action& a) {
-    switch (a.kind) {
-      case Action::SET:
-        (a.variable == 332 ? door_v : slat_v) = a.value;
+        model().set(a.variable, a.value);
         h.set_variable(a.variable, a.value);
         break;
       case Action::CLICK: {
         bool hit = h.click(a.x, a.y);
         EXPECT_EQ(hit, in_box(a.x, a.y, 0, 0) || in_box(a.x, a.y, 0, 106)) << soak::describe(a);
-        if (in_box(a.x, a.y, 0, 0)) door_test = 10;
-        else if (in_box(a.x, a.y, 0, 106)) slat_test = 10;
+        if (in_box(a.x, a.y, 0, 0)) upper_test = 10;
+        else if (in_box(a.x, a.y, 0, 106)) lower_test = 10;
         break;
       }
       case Action::UPDATE:
         for (int i = 0; i < a.count; ++i) {
           h.update();
-          evaluate();
-          if (!(door_last > 0.0f)) hold = 200;
-          if (slat_test > 0) --slat_test;
-          if (door_test > 0) --door_test;
-          if (door_last >= 16000.0f && hold > 0) --hold;
+          model().evaluate();
+          model().count();
         }
         break;
       case Action::DRAW:
         h.draw();
-        evaluate();
+        model().evaluate();
         break;
       case Action::CYCLE:
         h.kill();
@@ -156,18 +85,60 @@ struct HatchModel {
     }
   }
 
-  std::string differs(host::Host& h) {
-    int got_door = -2, got_slat = -2;
-    for (const host::ElementView& e : h.elements()) {
-      if (e.element->image_id == 8195) got_door = e.state;
-      if (e.element->image_id == 8192) got_slat = e.state;
-    }
-    if (got_door != door || got_slat != slat)
-      return "door " + std::to_string(got_door) + " slat " + std::to_string(got_slat) + ", model door " +
-             std::to_string(door) + " slat " + std::to_string(slat) + " (door v " + std::to_string(door_v) +
-             ", hold " + std::to_string(hold) + ")";
-    return "";
+  void count_tests() {
+    if (lower_test > 0) --lower_test;
+    if (upper_test > 0) --upper_test;
   }
+
+  std::string differs(host::Host& h) {
+    int got_upper = -2, got_lower = -2;
+    for (const host::ElementView& e : h.elements()) {
+      if (e.element->image_id == 8195) got_upper = e.state;
+      if (e.element->image_id == 8192) got_lower = e.state;
+    }
+    if (got_upper == upper && got_lower == lower) return "";
+    return "upper " + std::to_string(got_upper) + " lower " + std::to_string(got_lower) + ", model upper " +
+           std::to_string(upper) + " lower " + std::to_string(lower) + " (" + model().describe() + ", tests " +
+           std::to_string(upper_test) + "/" + std::to_string(lower_test) + ")";
+  }
+};
+
+// Reverser lamps: both on variable 163.
+struct ThrustModel : LampBlock<ThrustModel> {
+  double v = 0;
+
+  Action next(host::Random& r) { return lamp_block_action(r, 163, 163, {-1.0, -2000.0, 0.0}); }
+  void set(uint32_t, double value) { v = value; }
+  void evaluate() {
+    upper = upper_test > 0 || !(v > -2000.0) ? LIT : DARK;
+    lower = lower_test > 0 || !(v > -1.0) ? LIT : DARK;
+  }
+  void count() { count_tests(); }
+  std::string describe() { return "v = " + std::to_string(v); }
+};
+
+// Door and slat lamps: the door's travel window and its 200-update hold.
+struct HatchModel : LampBlock<HatchModel> {
+  int32_t hold = 0;
+  float door_last = 0.0f;
+  double door_v = 0, slat_v = 0;
+
+  Action next(host::Random& r) {
+    return lamp_block_action(r, 332, 328, {0.0, 3.0, 16000.0, 1.5, 15999.9999, 16000.0001});
+  }
+  void set(uint32_t variable, double value) { (variable == 332 ? door_v : slat_v) = value; }
+  void evaluate() {
+    lower = lower_test > 0 || slat_v > 0.0 ? LIT : DARK;
+    door_last = float(door_v);
+    bool lit = upper_test > 0 || (door_v >= 3.0 && door_v <= 16000.0) || (hold > 0 && door_v >= 16000.0);
+    upper = lit ? LIT : DARK;
+  }
+  void count() {
+    if (!(door_last > 0.0f)) hold = 200;
+    count_tests();
+    if (door_last >= 16000.0f && hold > 0) --hold;
+  }
+  std::string describe() { return "door v " + std::to_string(door_v) + ", hold " + std::to_string(hold); }
 };
 
 class LampSoak : public GaugeTest {};
