@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -28,10 +29,24 @@ size_t sounding(const std::vector<uint8_t>& b, size_t from, size_t to) {
   return n;
 }
 
-// The mixer streams on its own, silence included; give a 60 ms click
-// ample time to pass through it before reading what landed.
-size_t settle() {
-  Sleep(700);
+size_t last_sound(const std::vector<uint8_t>& b) {
+  for (size_t i = b.size(); i > 0; --i)
+    if (b[i - 1]) return i;
+  return 0;
+}
+
+// The mixer streams on its own, silence included, with a latency of its
+// own: wait until sound has landed after `from` and then stopped coming
+// for a while, so that all of a click is there. Returns the file's size.
+size_t after_sound(size_t from) {
+  for (int i = 0; i < 100 && sounding(captured(), from, SIZE_MAX) == 0; ++i) Sleep(50);
+  size_t last = last_sound(captured());
+  for (int quiet = 0, i = 0; quiet < 6 && i < 100; ++i) {
+    Sleep(50);
+    size_t now = last_sound(captured());
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+  }
   return captured().size();
 }
 
@@ -42,20 +57,23 @@ TEST_F(SwitchAudio, PressAndSpringBackAreHeard) {
   load("flipswitch");
   host.set_variable(1, 100);
   host.install();
-  size_t start = settle();
+  Sleep(300);
+  size_t start = captured().size();
+  EXPECT_EQ(sounding(captured(), 0, start), 0u) << "sound before any press";
 
   ASSERT_TRUE(host.click(20, 30));
-  size_t after_press = settle();
+  size_t after_press = after_sound(start);
   EXPECT_GT(sounding(captured(), start, after_press), 100u) << "the press made no sound";
 
   host.set_variable(1, 104);
   host.update();
-  size_t after_quiet = settle();
+  Sleep(500);
+  size_t after_quiet = captured().size();
   EXPECT_EQ(sounding(captured(), after_press, after_quiet), 0u) << "sound without a click";
 
   host.set_variable(1, 109);
   host.update();
-  size_t after_spring = settle();
+  size_t after_spring = after_sound(after_quiet);
   EXPECT_GT(sounding(captured(), after_quiet, after_spring), 100u) << "the spring-back made no sound";
   host.kill();
 }
