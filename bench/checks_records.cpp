@@ -31,6 +31,22 @@ void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& w
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex(words[i]) + ", must be zero");
 }
 
+struct NamedRoutine {
+  const char* name;
+  void* routine;
+};
+
+// The seven per-operation routines of a header, in field order.
+std::vector<NamedRoutine> seven_routines(const GAUGE_HEADER* g) {
+  return {{"query_routine", reinterpret_cast<void*>(g->query_routine)},
+          {"install_routine", reinterpret_cast<void*>(g->install_routine)},
+          {"initialize_routine", reinterpret_cast<void*>(g->initialize_routine)},
+          {"update_routine", reinterpret_cast<void*>(g->update_routine)},
+          {"generate_routine", reinterpret_cast<void*>(g->generate_routine)},
+          {"draw_routine", reinterpret_cast<void*>(g->draw_routine)},
+          {"kill_routine", reinterpret_cast<void*>(g->kill_routine)}};
+}
+
 bool system_dll(std::string name) {
   for (char& c : name) c = char(tolower(c));
   static const std::set<std::string> known = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
@@ -96,12 +112,8 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
   if (g->zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g->zero_30, "header 0x30..0x4f");
   if (is_version_800(h)) {
-    void* routines[] = {reinterpret_cast<void*>(g->query_routine),      reinterpret_cast<void*>(g->install_routine),
-                        reinterpret_cast<void*>(g->initialize_routine), reinterpret_cast<void*>(g->update_routine),
-                        reinterpret_cast<void*>(g->generate_routine),   reinterpret_cast<void*>(g->draw_routine),
-                        reinterpret_cast<void*>(g->kill_routine)};
-    for (void* r : routines)
-      if (r) out.fail("a version-800 header has a per-operation routine; all seven must be null");
+    for (const NamedRoutine& r : seven_routines(g))
+      if (r.routine) out.fail(std::string("a version-800 header has a ") + r.name + "; all seven must be null");
     if (!h.in_image(g->mouse_areas, sizeof(MOUSE_AREA)))
       out.fail("version-800 mouse_areas " + hex(word(g->mouse_areas)) + " lies outside the module image");
     expect_zero(out, reinterpret_cast<GAUGE_HEADER_800*>(g)->zero_58, "version-800 header 0x58..0xc3");
@@ -113,7 +125,6 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
 
 void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
-  bool v800 = is_version_800(h);
   auto inside = [&](const void* p, size_t size, const std::string& what) {
     if (h.in_image(p, size)) return true;
     out.fail(what + " " + hex(word(p)) + " lies outside the module image");
@@ -125,11 +136,8 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
   inside(g->name, 1, "header name");
   code(reinterpret_cast<void*>(h.linkage()->module_init), "module_init");
   code(reinterpret_cast<void*>(h.linkage()->module_deinit), "module_deinit");
-  void* routines[] = {reinterpret_cast<void*>(g->query_routine),      reinterpret_cast<void*>(g->install_routine),
-                      reinterpret_cast<void*>(g->initialize_routine), reinterpret_cast<void*>(g->update_routine),
-                      reinterpret_cast<void*>(g->generate_routine),   reinterpret_cast<void*>(g->draw_routine),
-                      reinterpret_cast<void*>(g->kill_routine),       reinterpret_cast<void*>(g->event_routine)};
-  for (void* r : routines) code(r, "a header routine");
+  for (const NamedRoutine& r : seven_routines(g)) code(r.routine, r.name);
+  code(reinterpret_cast<void*>(g->event_routine), "event_routine");
   if (g->mouse_areas && inside(g->mouse_areas, sizeof(MOUSE_AREA), "header mouse_areas"))
     for (MOUSE_AREA* a = g->mouse_areas; h.in_image(a, sizeof *a) && a->area_kind != AREA_LIST_END &&
                                          a - g->mouse_areas < 64;
@@ -142,11 +150,8 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
     inside(e->owner_header, sizeof(GAUGE_HEADER), "owner_header");
     if (e->failures) inside(e->failures, sizeof(FAILURE_ENTRY), "failure list");
     if (e->element_kind == ICON_ELEMENT_KIND) {
-      size_t size = v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT);
-      if (!inside(e, size, "icon")) return;
-      code(reinterpret_cast<void*>(v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->state_routine
-                                        : reinterpret_cast<ICON_ELEMENT*>(e)->state_routine),
-           "state_routine");
+      if (!inside(e, host::element_size(g, e), "icon")) return;
+      code(reinterpret_cast<void*>(host::icon_parts(g, e).state_routine), "state_routine");
     }
     for (int n = 0; e->children && n < 16; ++n) {
       if (!inside(e->children + n, 4, "child list entry") || !e->children[n]) break;
@@ -174,9 +179,7 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
       return out.fail(where + " has kind " + std::to_string(e->element_kind) + " (0 static or 4 icon)");
     if (depth == 0 && e->element_kind != STATIC_ELEMENT_KIND) out.fail("the root element is not static");
     bool icon = e->element_kind == ICON_ELEMENT_KIND;
-    size_t size = icon ? (v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT))
-                       : (v800 ? sizeof(STATIC_ELEMENT_800) : sizeof(STATIC_ELEMENT));
-    if (!h.in_image(e, size)) return out.fail(where + " runs past the module image");
+    if (!h.in_image(e, host::element_size(g, e))) return out.fail(where + " runs past the module image");
     if (e->owner_header != g) out.fail(where + " owner_header is not the gauge header");
     expect_zero(out, e->zero_10, where + " 0x10..0x1f");
     if (e->zero_24) out.fail(where + " word 0x24 must be zero");
@@ -272,16 +275,13 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
 }
 
 void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
-  bool v800 = is_version_800(h);
   for (const host::ElementView& v : h.elements()) {
     ELEMENT_HEAD* e = v.element;
     uint32_t count = 1;
     if (e->element_kind == ICON_ELEMENT_KIND) {
       // An icon without a state routine only ever shows its first image.
-      bool routine = v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->state_routine != nullptr
-                          : reinterpret_cast<ICON_ELEMENT*>(e)->state_routine != nullptr;
-      if (routine) count = v800 ? reinterpret_cast<ICON_ELEMENT_800*>(e)->image_count
-                                : reinterpret_cast<ICON_ELEMENT*>(e)->image_count;
+      host::IconParts icon = host::icon_parts(h.header(), e);
+      if (icon.state_routine) count = icon.image_count;
     }
     for (uint32_t k = 0; k < count && k < 64; ++k) {
       size_t faults = h.faults().size();
@@ -292,30 +292,16 @@ void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findi
 
 void check_routines(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
-  bool v800 = is_version_800(h);
-  if (v800) {
+  if (is_version_800(h)) {
     if (!in_code(h, reinterpret_cast<void*>(g->event_routine)))
       out.fail("a version-800 header needs an event_routine inside the module's code");
   } else {
-    struct {
-      const char* name;
-      void* routine;
-    } seven[] = {
-        {"query_routine", reinterpret_cast<void*>(g->query_routine)},
-        {"install_routine", reinterpret_cast<void*>(g->install_routine)},
-        {"initialize_routine", reinterpret_cast<void*>(g->initialize_routine)},
-        {"update_routine", reinterpret_cast<void*>(g->update_routine)},
-        {"generate_routine", reinterpret_cast<void*>(g->generate_routine)},
-        {"draw_routine", reinterpret_cast<void*>(g->draw_routine)},
-        {"kill_routine", reinterpret_cast<void*>(g->kill_routine)},
-    };
-    for (auto& r : seven)
+    for (const NamedRoutine& r : seven_routines(g))
       if (!in_code(h, r.routine)) out.fail(std::string(r.name) + " is not a routine of the module");
   }
   for (const host::ElementView& v : h.elements()) {
     if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
-    void* routine = v800 ? reinterpret_cast<void*>(reinterpret_cast<ICON_ELEMENT_800*>(v.element)->state_routine)
-                         : reinterpret_cast<void*>(reinterpret_cast<ICON_ELEMENT*>(v.element)->state_routine);
+    void* routine = reinterpret_cast<void*>(host::icon_parts(g, v.element).state_routine);
     if (routine && !in_code(h, routine))
       out.fail("icon " + std::to_string(v.element->image_id) + " state_routine is not a routine of the module");
   }

@@ -25,6 +25,21 @@ bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HE
 
 }  // namespace
 
+size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
+  bool icon = element->element_kind == ICON_ELEMENT_KIND;
+  if (is_version_800(header)) return icon ? sizeof(ICON_ELEMENT_800) : sizeof(STATIC_ELEMENT_800);
+  return icon ? sizeof(ICON_ELEMENT) : sizeof(STATIC_ELEMENT);
+}
+
+IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* element) {
+  if (is_version_800(header)) {
+    auto* icon = reinterpret_cast<ICON_ELEMENT_800*>(element);
+    return {reinterpret_cast<HOST_VARIABLE*>(icon->zero_3c), icon->state_routine, icon->image_count};
+  }
+  auto* icon = reinterpret_cast<ICON_ELEMENT*>(element);
+  return {&icon->state_variable, icon->state_routine, icon->image_count};
+}
+
 Host::Host() { Ops::table(); }
 
 Host::~Host() { unload(); }
@@ -265,9 +280,6 @@ bool Host::click(int x, int y) {
 }
 
 void Host::walk(std::vector<ElementView>& out) {
-  bool v800 = is_version_800(header_);
-  size_t static_size = v800 ? sizeof(STATIC_ELEMENT_800) : sizeof(STATIC_ELEMENT);
-  size_t icon_size = v800 ? sizeof(ICON_ELEMENT_800) : sizeof(ICON_ELEMENT);
   std::set<const ELEMENT_HEAD*> seen;
   // Depth first, parent before children, as the host draws.
   auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
@@ -283,8 +295,8 @@ void Host::walk(std::vector<ElementView>& out) {
       fault("element chain loops back to " + hex(word(e)));
       return;
     }
-    size_t size = e->element_kind == ICON_ELEMENT_KIND ? icon_size : static_size;
-    if ((e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND) || !in_image(e, size)) {
+    if ((e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND) ||
+        !in_image(e, element_size(header_, e))) {
       fault("element " + hex(word(e)) + " has kind " + std::to_string(e->element_kind) + " or runs past the image");
       return;
     }
@@ -310,23 +322,9 @@ std::vector<ElementView> Host::elements() {
 }
 
 void Host::evaluate_icons() {
-  bool v800 = is_version_800(header_);
   for (ElementView& v : elements()) {
     if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
-    HOST_VARIABLE* var;
-    STATE_ROUTINE routine;
-    uint32_t count;
-    if (v800) {
-      auto* icon = reinterpret_cast<ICON_ELEMENT_800*>(v.element);
-      var = reinterpret_cast<HOST_VARIABLE*>(icon->zero_3c);
-      routine = icon->state_routine;
-      count = icon->image_count;
-    } else {
-      auto* icon = reinterpret_cast<ICON_ELEMENT*>(v.element);
-      var = &icon->state_variable;
-      routine = icon->state_routine;
-      count = icon->image_count;
-    }
+    auto [var, routine, count] = icon_parts(header_, v.element);
     if (var->var_id != 0) var->value.n = variable(var->var_id);
     double state = routine || var->var_id ? var->value.n : 0.0;
     if (routine) {

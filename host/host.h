@@ -52,6 +52,17 @@ struct KeyEvent {
   uint32_t parameter = 0;
 };
 
+// An element's size, and an icon's parts, as the header's version lays
+// them out.
+size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element);
+
+struct IconParts {
+  HOST_VARIABLE* variable;  // the embedded one the state routine is given
+  STATE_ROUTINE state_routine;
+  uint32_t image_count;
+};
+IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
+
 // What the host knows of one element of the chain.
 struct ElementView {
   ELEMENT_HEAD* element = nullptr;
