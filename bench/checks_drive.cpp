@@ -53,8 +53,8 @@ std::vector<std::pair<int, int>> click_points(const host::Host& h) {
   return points;
 }
 
-void report_faults(Findings& out, const host::Host& h, size_t from = 0) {
-  for (size_t i = from; i < h.faults().size(); ++i) out.fail(h.faults()[i]);
+void report_faults(Findings& out, const host::Host& h) {
+  for (const std::string& f : h.faults()) out.fail(f);
 }
 
 void lifecycle_610(host::Host& h, Findings& out) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "png_read.h"
@@ -276,11 +277,10 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
   auto fail = [&](const Step& step, const std::string& what) {
     failures.push_back(sc.path + ":" + std::to_string(step.line) + ": " + what);
   };
-  auto element = [&](uint32_t id) -> const host::ElementView* {
-    static host::ElementView found;
+  auto element = [&](uint32_t id) -> std::optional<host::ElementView> {
     for (const host::ElementView& v : h.elements())
-      if (v.element->image_id == id) return &(found = v);
-    return nullptr;
+      if (v.element->image_id == id) return v;
+    return std::nullopt;
   };
   trace(Step{});
   for (const Step& step : sc.steps) {
@@ -320,7 +320,7 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
       case Step::EXPECT:
         switch (step.expect) {
           case Step::STATE: {
-            const host::ElementView* v = element(uint32_t(step.number));
+            std::optional<host::ElementView> v = element(uint32_t(step.number));
             if (!v) fail(step, "no element shows image " + std::to_string(step.number));
             else if (v->state != step.second)
               fail(step, "image " + std::to_string(step.number) + " has state " + std::to_string(v->state) +
@@ -328,7 +328,7 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
             break;
           }
           case Step::HIDDEN: {
-            const host::ElementView* v = element(uint32_t(step.number));
+            std::optional<host::ElementView> v = element(uint32_t(step.number));
             if (!v) fail(step, "no element shows image " + std::to_string(step.number));
             else if (v->hidden != bool(step.second))
               fail(step, "image " + std::to_string(step.number) + (v->hidden ? " is hidden" : " is shown") +
