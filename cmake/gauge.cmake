@@ -4,7 +4,10 @@
 # Link-time optimisation inlines the framework's hook points into each
 # gauge's routines; records that are all zero stay in the file's data, not
 # in .bss, so a reader of the file sees them as the host will.
-set(GAUGE_CODE_OPTIONS -O2 -fno-math-errno -fno-zero-initialized-in-bss -flto)
+# The host's era ran on Pentium machines: i586 with x87 floating point, no
+# MMX or SSE. The toolchain's default emits P6 instructions (CMOV, FCOMI)
+# that fault there.
+set(GAUGE_CODE_OPTIONS -O2 -march=pentium -mfpmath=387 -mno-mmx -mno-sse -fno-math-errno -fno-zero-initialized-in-bss -flto)
 set(GAUGE_COMPILE_OPTIONS
   ${GAUGE_CODE_OPTIONS} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-ident -ffunction-sections)
@@ -14,7 +17,9 @@ set(GAUGE_LINK_OPTIONS
   -Wl,--entry,_DllMain@12
   -Wl,--no-insert-timestamp
   -Wl,--gc-sections
-  -Wl,--subsystem,windows)
+  # Windows 95 and NT 4 load nothing that asks for a later version.
+  -Wl,--subsystem,windows:4.0
+  -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
 
 # DEF and RC default to NAME.def and NAME.rc beside the sources; RC NONE
 # builds a module without resources.
