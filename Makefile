@@ -5,6 +5,7 @@ BUILD := build
 DIST := dist
 GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview.scn))))
 SESSION := sh cmake/wine-session.sh $(BUILD)
+JOBS ?= $(shell nproc)
 BENCH := $(BUILD)/wine-run $(BUILD)/bench/gaugebench.exe
 
 .PHONY: all deps configure build dist test fuzz bench art clean
@@ -31,7 +32,7 @@ dist: build
 	@cd $(DIST) && ls -l *.gau *.exe preview/*.png | awk '{printf "  %-28s %8d bytes\n", $$NF, $$5}'
 
 test: build
-	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure
+	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
