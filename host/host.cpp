@@ -209,8 +209,7 @@ void Host::query() {
 
 void Host::update() {
   if (version_800()) {
-    service(SERVICE_EVALUATE);
-    evaluate_icons();
+    evaluate();
     return;
   }
   ROUTINE_OR_FAULT(update_routine);
@@ -321,24 +320,32 @@ std::vector<ElementView> Host::elements() {
   return out;
 }
 
-void Host::evaluate_icons() {
-  for (ElementView& v : elements()) {
-    if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
-    auto [var, routine, count] = icon_parts(header_, v.element);
-    if (var->var_id != 0) var->value.n = variable(var->var_id);
-    double state = routine || var->var_id ? var->value.n : 0.0;
-    if (routine) {
-      log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
-      if (!guard([&] { state = routine(var); })) state = -1.0;
-    }
-    int s = std::isnan(state) || state <= -1.0 ? -1 : state >= double(count) ? int(count) : int(state);
-    if (s >= int(count)) {
-      fault("icon " + hex(word(v.element)) + " state " + std::to_string(state) + " beyond its " +
-            std::to_string(count) + " images");
-      s = -1;
-    }
-    icon_states_[v.element] = s;
+int Host::evaluate_icon(ELEMENT_HEAD* icon) {
+  if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
+  auto [var, routine, count] = icon_parts(header_, icon);
+  if (var->var_id != 0) var->value.n = variable(var->var_id);
+  double state = routine || var->var_id ? var->value.n : 0.0;
+  if (routine) {
+    log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
+    if (!guard([&] { state = routine(var); })) state = -1.0;
   }
+  int s = std::isnan(state) || state <= -1.0 ? -1 : state >= double(count) ? int(count) : int(state);
+  if (s >= int(count)) {
+    fault("icon " + hex(word(icon)) + " state " + std::to_string(state) + " beyond its " + std::to_string(count) +
+          " images");
+    s = -1;
+  }
+  icon_states_[icon] = s;
+  return s;
+}
+
+void Host::evaluate_icons() {
+  for (ElementView& v : elements()) evaluate_icon(v.element);
+}
+
+void Host::evaluate() {
+  if (version_800()) service(SERVICE_EVALUATE);
+  evaluate_icons();
 }
 
 const Bitmap* Host::image(uint32_t id) {
@@ -362,19 +369,13 @@ const Bitmap* Host::image(uint32_t id) {
   return &b;
 }
 
-Frame Host::frame() {
-  Frame f;
-  if (!module_) return f;
-  bool v800 = version_800();
-  if (v800) service(SERVICE_EVALUATE);
-  evaluate_icons();
-  std::vector<ElementView> chain = elements();
-  if (chain.empty()) return f;
-  const Bitmap* back = image(chain[0].element->image_id);
-  if (!back) return f;
-  f.width = back->width;
-  f.height = back->height;
-  if (v800)
+Host::Canvas Host::canvas_of(const std::vector<ElementView>& chain) {
+  Canvas c;
+  const Bitmap* back = chain.empty() ? nullptr : image(chain[0].element->image_id);
+  if (!back) return c;
+  c.width = back->width;
+  c.height = back->height;
+  if (version_800())
     for (const ElementView& v : chain)
       if (const Bitmap* b = image(v.element->image_id)) {
         int32_t x = v.element->position_x, y = v.element->position_y;
@@ -383,9 +384,23 @@ Frame Host::frame() {
                 ", beyond any canvas the host composes");
           continue;
         }
-        f.width = std::max(f.width, x + b->width);
-        f.height = std::max(f.height, y + b->height);
+        c.width = std::max(c.width, x + b->width);
+        c.height = std::max(c.height, y + b->height);
       }
+  return c;
+}
+
+Host::Canvas Host::canvas() { return module_ ? canvas_of(elements()) : Canvas{}; }
+
+Frame Host::frame() {
+  Frame f;
+  if (!module_) return f;
+  evaluate();
+  std::vector<ElementView> chain = elements();
+  Canvas c = canvas_of(chain);
+  if (!c.width) return f;
+  f.width = c.width;
+  f.height = c.height;
   f.rgb.assign(size_t(f.width) * f.height * 3, 0);
   for (size_t i = 0; i < chain.size(); ++i) {
     const ElementView& v = chain[i];

@@ -131,11 +131,26 @@ class Host {
   // have to refuse or work around.
   const std::vector<std::string>& faults() const { return faults_; }
   bool areas_registered() const { return areas_registered_; }
+  bool version_800() const;
   MOUSE_AREA* installed_areas() const { return areas_; }
 
   // The element chain from the root, as far as it is sound.
   std::vector<ElementView> elements();
-  // Evaluates the icons and composes what the host would draw now.
+  // What the host does before it takes the icon states: the evaluation
+  // service for version 800, then every icon of the chain.
+  void evaluate();
+  // One icon now, as the host evaluates it: its embedded variable is
+  // brought up to date and its state routine called. Returns the state
+  // (-1 hidden) and keeps it as the icon's last evaluated state.
+  int evaluate_icon(ELEMENT_HEAD* icon);
+  // The box frames are composed in, from the gauge origin (see above);
+  // 0 x 0 when the background has no usable bitmap.
+  struct Canvas {
+    int width = 0;
+    int height = 0;
+  };
+  Canvas canvas();
+  // Evaluates and composes what the host would draw now.
   Frame frame();
   const Frame& last_drawn() const { return last_drawn_; }
   // A bitmap resource of the module, decoded; null (and a fault) if unusable.
@@ -155,7 +170,7 @@ class Host {
   void log_op(const char* name, std::vector<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
   void evaluate_icons();
-  bool version_800() const;
+  Canvas canvas_of(const std::vector<ElementView>& chain);
   void walk(std::vector<ElementView>& out);
 
   void* module_ = nullptr;
