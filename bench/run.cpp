@@ -26,7 +26,7 @@ const char* RUN_HELP =
     "  service N                service N to a version-800 gauge\n"
     "  install | kill | reset   the host's lifecycle calls\n"
     "  frame LABEL              draw a frame\n"
-    "  expect state ID S        icon with image ID has state S (-1 hidden)\n"
+    "  expect state ID S        icon with image ID, evaluated now, has state S (-1 hidden)\n"
     "  expect hidden ID yes|no  element with image ID has HIDE_ELEMENT set or not\n"
     "  expect key EVENT PARAM N N key events EVENT with PARAM so far\n"
     "  expect named NAME INT    named variable NAME holds INT\n"

@@ -321,14 +321,19 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
         switch (step.expect) {
           case Step::STATE: {
             std::optional<host::ElementView> v = element(uint32_t(step.number));
+            int state = v ? h.evaluate_icon(v->element) : 0;
             if (!v) fail(step, "no element shows image " + std::to_string(step.number));
-            else if (v->state != step.second)
-              fail(step, "image " + std::to_string(step.number) + " has state " + std::to_string(v->state) +
+            else if (state != step.second)
+              fail(step, "image " + std::to_string(step.number) + " has state " + std::to_string(state) +
                              ", expected " + std::to_string(step.second));
             break;
           }
           case Step::HIDDEN: {
             std::optional<host::ElementView> v = element(uint32_t(step.number));
+            if (v) {
+              h.evaluate_icon(v->element);  // a state routine may set the bit
+              v->hidden = (v->element->image_flags & HIDE_ELEMENT) != 0;
+            }
             if (!v) fail(step, "no element shows image " + std::to_string(step.number));
             else if (v->hidden != bool(step.second))
               fail(step, "image " + std::to_string(step.number) + (v->hidden ? " is hidden" : " is shown") +

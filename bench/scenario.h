@@ -9,8 +9,11 @@
 //   service N                service N to a version-800 gauge
 //   install | kill | reset   the host's lifecycle calls
 //   frame LABEL...           draw a frame, labelled (sheet, run --frames)
-//   expect state ID S        the icon with image ID has state S (-1 hidden)
-//   expect hidden ID yes|no  the element with image ID has HIDE_ELEMENT set
+//   expect state ID S        the icon with image ID, evaluated now (its variable
+//                            refreshed, its state routine called), has state S
+//                            (-1 hidden)
+//   expect hidden ID yes|no  the element with image ID has HIDE_ELEMENT set,
+//                            an icon after it is evaluated now
 //   expect key EVENT PARAM N N key events EVENT with PARAM so far
 //   expect named NAME INT    named host variable NAME holds INT
 //   expect pixel X Y RRGGBB  the frame the host draws now has that colour there

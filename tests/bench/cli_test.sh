@@ -52,6 +52,16 @@ expect_refusal "bad scenario line" "bad.scn:2: unknown step 'wobble'" sheet "$mo
 [ $? -eq 0 ] || { fail "render: non-zero exit"; cat "$work/err"; }
 [ "$(head -c 8 "$work/ok.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
 
+# expect state evaluates the icon when it is asked, not when something last
+# ran: before any update, 163 = 0 leaves the lower lamp dark, 163 = -1 lights it.
+printf 'set 200 80\nexpect state 8192 0\n' >"$work/stale.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/stale.scn" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "expect state before any update: not a failure"
+grep -q "stale.scn:2: image 8192 has state -1, expected 0" "$work/err" || { fail "stale expect state"; cat "$work/err"; }
+printf 'set 163 -1\nexpect state 8192 0\nexpect state 8195 -1\n' >"$work/fresh.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/fresh.scn" >"$work/out" 2>"$work/err" ||
+  { fail "expect state after set, no update"; cat "$work/err"; }
+
 for command in "" render sheet; do
   "$run" "$bench" $command --help >"$work/out" 2>&1 || fail "$command --help: non-zero exit"
   grep -q usage "$work/out" || fail "$command --help: no usage"
