@@ -186,7 +186,8 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
     expect_zero(out, e->zero_34, where + " 0x34..0x3b");
     if (icon && v800) {
       auto* i = reinterpret_cast<ICON_ELEMENT_800*>(e);
-      expect_zero(out, i->zero_3c, where + " 0x3c..0x5b");
+      // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
+      if (i->zero_58) out.fail(where + " word 0x58 must be zero");
       expect_zero(out, i->zero_60, where + " 0x60..0x6f");
       expect_zero(out, i->zero_74, where + " 0x74..0x83");
       if (i->zero_88) out.fail(where + " word 0x88 must be zero");

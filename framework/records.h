@@ -142,7 +142,8 @@ struct STATIC_ELEMENT_800 {
 
 struct ICON_ELEMENT_800 {
   ELEMENT_HEAD head;
-  uint32_t zero_3c[8];
+  HOST_VARIABLE state_variable;  // kept current by the host, as in 610
+  uint32_t zero_58;
   uint32_t image_mode;           // 3 in every version-800 icon here
   uint32_t zero_60[4];
   uint32_t image_count;
@@ -251,7 +252,9 @@ static_assert(sizeof(STATIC_ELEMENT_800) == 96);
 static_assert(offsetof(STATIC_ELEMENT_800, zero_3c) == 0x3c);
 
 static_assert(sizeof(ICON_ELEMENT_800) == 140);
-static_assert(offsetof(ICON_ELEMENT_800, zero_3c) == 0x3c);
+static_assert(offsetof(ICON_ELEMENT_800, state_variable) == 0x3c);
+static_assert(offsetof(ICON_ELEMENT_800, state_variable.value) == 0x48);
+static_assert(offsetof(ICON_ELEMENT_800, zero_58) == 0x58);
 static_assert(offsetof(ICON_ELEMENT_800, image_mode) == 0x5c);
 static_assert(offsetof(ICON_ELEMENT_800, zero_60) == 0x60);
 static_assert(offsetof(ICON_ELEMENT_800, image_count) == 0x70);

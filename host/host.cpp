@@ -34,7 +34,7 @@ size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* element) {
   if (is_version_800(header)) {
     auto* icon = reinterpret_cast<ICON_ELEMENT_800*>(element);
-    return {reinterpret_cast<HOST_VARIABLE*>(icon->zero_3c), icon->state_routine, icon->image_count};
+    return {&icon->state_variable, icon->state_routine, icon->image_count};
   }
   auto* icon = reinterpret_cast<ICON_ELEMENT*>(element);
   return {&icon->state_variable, icon->state_routine, icon->image_count};

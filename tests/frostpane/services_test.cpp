@@ -81,7 +81,7 @@ TEST_F(Services, StateRoutineReturnsExactlyZeroOrOneWhateverItsArgument) {
   HOST_VARIABLE junk{};
   junk.var_id = 341;
   junk.value.n = -99.0;
-  HOST_VARIABLE* embedded = reinterpret_cast<HOST_VARIABLE*>(icon()->zero_3c);
+  HOST_VARIABLE* embedded = &icon()->state_variable;
   const double plus_zero = 0.0;
   for (bool on : {false, true}) {
     if (on) frost();
