@@ -7,9 +7,13 @@
 # The host's era ran on Pentium machines: i586 with x87 floating point, no
 # MMX or SSE. The toolchain's default emits P6 instructions (CMOV, FCOMI)
 # that fault there.
+#
+# This file is the one definition of a gauge's build: the project's own
+# gauges use it, and the installed kit (GaugeKitConfig.cmake) brings it to
+# an author's project, so both build with the same flags.
 set(GAUGE_CODE_OPTIONS -O2 -march=pentium -mfpmath=387 -mno-mmx -mno-sse -fno-math-errno -fno-zero-initialized-in-bss -flto)
 set(GAUGE_COMPILE_OPTIONS
-  ${GAUGE_CODE_OPTIONS} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  ${GAUGE_CODE_OPTIONS} -DGAUGE_MODULE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-ident -ffunction-sections)
 
 set(GAUGE_LINK_OPTIONS
@@ -21,8 +25,13 @@ set(GAUGE_LINK_OPTIONS
   -Wl,--subsystem,windows:4.0
   -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
 
-# DEF and RC default to NAME.def and NAME.rc beside the sources; RC NONE
-# builds a module without resources.
+# add_gauge(NAME SOURCES file... [DEF file.def] [RC file.rc|NONE]
+#           [LIBS lib...] [DEFINES def...])
+# Builds NAME.gau from the sources, the export list and the resources,
+# linked with the framework (GaugeKit::framework); LIBS adds more, such
+# as GaugeKit::sound. DEF and RC default to NAME.def and NAME.rc beside
+# the sources; RC NONE builds a module without resources. The module lands
+# in GAUGE_OUTPUT_DIR when that is set.
 function(add_gauge name)
   cmake_parse_arguments(G "" "DEF;RC" "SOURCES;LIBS;DEFINES" ${ARGN})
   if(NOT G_DEF)
@@ -36,13 +45,15 @@ function(add_gauge name)
   endif()
   add_library(${name} SHARED ${G_SOURCES} ${G_DEF} ${G_RC})
   target_compile_definitions(${name} PRIVATE ${G_DEFINES})
-  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".gau"
-    LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
-    RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".gau")
+  if(GAUGE_OUTPUT_DIR)
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR} RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+  endif()
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${name} PRIVATE ${GAUGE_LINK_OPTIONS})
-  target_link_libraries(${name} PRIVATE gauge_framework ${G_LIBS} kernel32 gcc)
+  target_link_libraries(${name} PRIVATE GaugeKit::framework ${G_LIBS} kernel32 gcc)
   # Resources change the module; rebuild when a bitmap does.
   file(GLOB res ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
   if(G_RC)

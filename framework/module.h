@@ -2,7 +2,9 @@
 // define. Include in the gauge's records file.
 #pragma once
 
+#include "no_runtime.h"
 #include "panels.h"
+#include "services.h"
 
 extern "C" {
 // Exported by name. The gauge defines Linkage; the framework ImportTable.

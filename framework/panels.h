@@ -6,13 +6,29 @@
 
 #include "records.h"
 
+// The element operations take the gauge's root element (entry 0 of its
+// element list). The standard routines of gauge_routines.h make these
+// calls; a version-800 gauge makes none of them.
+// query, initialize, update, draw: any time after elements_install.
+// Icons are evaluated inside update and draw. kill: last, after
+// mouse_areas_unregister; the elements are gone afterwards.
 typedef void(__stdcall* ELEMENTS_OP)(ELEMENT_HEAD* root);
+// First of all; on return the root's image_data is set.
 typedef void(__stdcall* ELEMENTS_INSTALL_OP)(ELEMENT_HEAD* root, MODULE_HANDLE module);
+// After elements_install, with the generate routine's value unchanged.
 typedef void(__stdcall* ELEMENTS_GENERATE_OP)(ELEMENT_HEAD* root, uint32_t value);
+// After elements_install; host_record is the root's image_data + 4.
 typedef void(__stdcall* MOUSE_AREAS_INSTALL_OP)(MOUSE_AREA* areas, GAUGE_HEADER* header, void* host_record);
+// register: after mouse_areas_install; the host calls the areas' handlers
+// from then on. unregister: first in kill; no handler is called after it.
 typedef void(__stdcall* MOUSE_AREAS_OP)(MOUSE_AREA* areas, GAUGE_HEADER* header);
+// Any time after install; the host carries out the key event.
 typedef void(__stdcall* KEY_EVENT_OP)(uint32_t event, uint32_t parameter);
+// Binds a stand-alone record to the named variable: on return var_data
+// points to its 32-bit cell, valid while the gauge is loaded.
 typedef void(__stdcall* VARIABLE_INIT_BY_NAME_OP)(HOST_VARIABLE* variable, const char* name);
+// Any time: on return value holds variable var_id as a double. No binding
+// call is needed first. Never for an icon's embedded variable.
 typedef void(__stdcall* VARIABLE_REFRESH_OP)(HOST_VARIABLE* variable);
 
 enum : uint32_t {

@@ -1,7 +1,11 @@
 // Records the host reads in place. Layouts are the host's, byte for byte:
 // every field starts on a multiple of 4 and nothing is padded to 8.
-// Ownership: every record is a static module global, alive from load to
-// unload. The host writes only the fields marked host-written.
+//
+// Ownership: every record is a static module global, constinit, alive from
+// load to unload; nothing is allocated or freed across the boundary. The
+// host keeps pointers into the records while the module is loaded and
+// writes only the fields marked "host-written". Every field marked zero
+// must be zero in the module's data: the host may own it.
 #pragma once
 
 #include <stddef.h>
@@ -14,36 +18,52 @@ static_assert(sizeof(void*) == 4, "gauge records are 32-bit layouts");
 struct GAUGE_HEADER;
 struct ELEMENT_HEAD;
 struct HOST_VARIABLE;
+struct MOUSE_AREA;
 
 typedef void* MODULE_HANDLE;
 
-// Every routine removes its own arguments (stdcall); a double result comes
-// back in ST(0).
+// Routines the records name; the host calls each on its gauge thread, one
+// at a time. Every routine removes its own arguments (__stdcall), as
+// Windows API routines do; a double result comes back in x87 ST(0).
 typedef void(__stdcall* MODULE_ROUTINE)();
 typedef void(__stdcall* GAUGE_ROUTINE)();
+// `module` is the loaded module's handle: its bitmaps and sounds are
+// found under it.
 typedef void(__stdcall* INSTALL_ROUTINE)(MODULE_HANDLE module);
+// `value` is the host's, to be passed on unchanged.
 typedef void(__stdcall* GENERATE_ROUTINE)(uint32_t value);
+// Version 800: `service` is one of SERVICE_* (services.h) or any other
+// number, which the gauge ignores; `extra` carries nothing a gauge uses.
 typedef void(__stdcall* EVENT_ROUTINE)(GAUGE_HEADER* header, uint32_t service, uint32_t extra);
+// Called whenever the host evaluates the icon, with the icon's own
+// state_variable, whose value the host has just refreshed. Returns -1.0
+// to hide the icon, 0.0 for its first image, 1.0 for the second, ...
 typedef double(__stdcall* STATE_ROUTINE)(HOST_VARIABLE* state_variable);
+// Called for a mouse event in the area's box and event_mask while the
+// areas are registered. Both arguments are the host's; return 0.
 typedef int32_t(__stdcall* AREA_HANDLER)(uint32_t arg1, uint32_t arg2);
 
+// Exported as Linkage: the host finds it by name once the module is
+// loaded and reads the gauge headers through it. The gauge's data; the
+// host writes nothing here. gauge_linkage() fills it.
 struct MODULE_LINKAGE {
-  uint32_t module_id;            // 0x13
-  MODULE_ROUTINE module_init;
-  MODULE_ROUTINE module_deinit;
+  uint32_t module_id;            // MODULE_ID
+  MODULE_ROUTINE module_init;    // called for the module as a whole; empty
+  MODULE_ROUTINE module_deinit;  // likewise
   uint32_t zero_0c;
   uint32_t zero_10;
-  uint32_t module_version;       // 0 with a version-610 header, 0x800 with 800
+  uint32_t module_version;       // MODULE_VERSION_610 or _800, as the header
   GAUGE_HEADER* gauges[2];       // one header, then null
 };
 
+// Exported as ImportTable, two entries. The framework defines it.
 struct IMPORT_ENTRY {
-  uint32_t import_id;            // 0x0F for the host's table, 0 at the end
-  void* import_table;            // host-written: address of the PANELS table
+  uint32_t import_id;            // IMPORT_ID_PANELS, then 0 at the end
+  void* import_table;            // host-written before any call: the PANELS table
 };
 
 enum : uint32_t {
-  MODULE_ID = 0x13,
+  MODULE_ID = 0x13,              // the host's number for a gauge module
   MODULE_VERSION_610 = 0,
   MODULE_VERSION_800 = 0x800,
   IMPORT_ID_PANELS = 0x0F,
@@ -51,10 +71,16 @@ enum : uint32_t {
   HEADER_VERSION_800 = 800,
 };
 
+// One gauge. The host reads it through Linkage once, then calls what it
+// names. Version 610: the seven routines, called as the host needs them
+// (install first, kill last); header_610() fills it. Version 800: the
+// seven are null and the host calls event_routine with services instead,
+// reading mouse_areas from here; header_800() fills the longer record.
+// The host writes nothing here.
 struct GAUGE_HEADER {
-  uint32_t header_version;       // 610 or 800
-  const char* name;
-  ELEMENT_HEAD** elements;       // entry 0 is the root element
+  uint32_t header_version;       // HEADER_VERSION_610 or _800
+  const char* name;              // NUL-terminated 8-bit text the host shows
+  ELEMENT_HEAD** elements;       // the element list: entry 0 is the root
   GAUGE_ROUTINE query_routine;   // the seven routines: null in version 800
   INSTALL_ROUTINE install_routine;
   GAUGE_ROUTINE initialize_routine;
@@ -63,10 +89,11 @@ struct GAUGE_HEADER {
   GAUGE_ROUTINE draw_routine;
   GAUGE_ROUTINE kill_routine;
   uint32_t zero_28;
-  uint32_t gauge_size;
+  uint32_t gauge_size;           // read by the host, never by the gauge:
+                                 // GAUGE_SIZE_STANDARD unless yours differs
   uint32_t zero_30[8];
-  struct MOUSE_AREA* mouse_areas;  // version 800 only
-  EVENT_ROUTINE event_routine;     // version 800 only
+  MOUSE_AREA* mouse_areas;       // version 800: the mouse-area list; else null
+  EVENT_ROUTINE event_routine;   // version 800: the one routine; else null
 };
 
 // Version 800 carries 108 more zero bytes after the common part.
@@ -76,32 +103,64 @@ struct GAUGE_HEADER_800 {
 };
 
 enum : uint32_t {
-  STATIC_ELEMENT_KIND = 0,
-  ICON_ELEMENT_KIND = 4,
+  GAUGE_SIZE_STANDARD = 100,     // the lamp blocks and the frost overlay
+  GAUGE_SIZE_SWITCH = 38,        // the switch
 };
 
-// image_flags: HIDE_ELEMENT is the only bit a module changes at run time.
+enum : uint32_t {
+  STATIC_ELEMENT_KIND = 0,       // an image that is always drawn
+  ICON_ELEMENT_KIND = 4,         // images chosen by a state routine
+};
+
+// image_flags. HIDE_ELEMENT is the one bit a gauge changes at run time:
+// while it is set the host does not draw the element (its children it
+// still draws). The host alone reads the other bits; give an element the
+// value the host's own gauges carry for one of its role.
 enum : uint32_t {
   HIDE_ELEMENT = 0x40000000,
+  IMAGE_BIT_0 = 0x01,
+  IMAGE_BIT_1 = 0x02,
+  IMAGE_BIT_2 = 0x04,
+  IMAGE_BIT_7 = 0x80,
+  IMAGE_FLAGS_BACKGROUND = IMAGE_BIT_0,              // a version-610 background
+  IMAGE_FLAGS_LAMP = IMAGE_BIT_1 | IMAGE_BIT_2,      // an icon lit over its face
+  IMAGE_FLAGS_LEVER = IMAGE_BIT_0 | IMAGE_BIT_1,     // an icon shown or hidden by HIDE_ELEMENT
+  IMAGE_FLAGS_800 = IMAGE_BIT_7 | IMAGE_BIT_1 | IMAGE_BIT_0,  // every element of a version-800 gauge
 };
+static_assert(IMAGE_FLAGS_BACKGROUND == 1 && IMAGE_FLAGS_LAMP == 6 && IMAGE_FLAGS_LEVER == 3 &&
+              IMAGE_FLAGS_800 == 0x83);
 
+// A failure list is an array of entries ended by one whose failure_id is
+// FAILURE_LIST_END; it may hold the end alone. The gauge's data; read by
+// the host only.
 struct FAILURE_ENTRY {
-  uint32_t failure_id;           // 0 ends the list
-  uint32_t failure_response;
+  uint32_t failure_id;           // the host's failure number
+  uint32_t failure_response;     // what the element does while it is active
   uint32_t zero_08;
 };
 
+enum : uint32_t {
+  FAILURE_LIST_END = 0,
+  FAILURE_ID_STANDARD = 1,       // the one failure the host's own gauges list
+  // Responses by the host's number, as the host's own gauges give them.
+  FAILURE_RESPONSE_LAMP = 3,     // the lamps
+  FAILURE_RESPONSE_SWITCH = 0,   // the switch
+};
+
+// The first 60 bytes of every element. Elements are the gauge's data; the
+// host reads them while it draws and writes nothing here. A gauge may set
+// and clear HIDE_ELEMENT in image_flags at run time, and nothing else.
 struct ELEMENT_HEAD {
-  uint32_t element_kind;
+  uint32_t element_kind;         // STATIC_ELEMENT_KIND or ICON_ELEMENT_KIND
   uint32_t image_id;             // bitmap resource; an icon's images follow
   int32_t position_x;            // gauge coordinates, not parent-relative
-  int32_t position_y;
+  int32_t position_y;            // growing downwards
   uint32_t zero_10[4];
-  GAUGE_HEADER* owner_header;
+  GAUGE_HEADER* owner_header;    // the gauge's header, in every element
   uint32_t zero_24;
   ELEMENT_HEAD** children;       // null-terminated child list, or null
   FAILURE_ENTRY* failures;       // or null
-  uint32_t image_flags;
+  uint32_t image_flags;          // IMAGE_FLAGS_*, and HIDE_ELEMENT
   uint32_t zero_34[2];
 };
 
@@ -112,29 +171,39 @@ union UNIVERSAL_VAR {
   void* p;
 };
 
+// A host variable. Stand-alone, the gauge passes it to variable_refresh
+// or variable_init_by_name (panels.h); embedded in an icon, the host keeps
+// it current itself and the gauge never passes it to an operation. The
+// host writes no further than these 28 bytes.
 struct HOST_VARIABLE {
   uint32_t var_id;               // host's number; 0 = none or bound by name
-  void* var_data;                // host-written
-  uint32_t host_08;
+  void* var_data;                // host-written by variable_init_by_name: a 32-bit cell
+  uint32_t host_08;              // the host's; zero in the data
   UNIVERSAL_VAR value;           // host-written; at 0x0c, not aligned to 8
-  uint32_t host_14[2];
+  uint32_t host_14[2];           // the host's; zero in the data
 };
 
+// Version 610. The root element of every gauge is a static element.
 struct STATIC_ELEMENT {
   ELEMENT_HEAD head;
-  void* image_data;              // host-written during elements_install
+  void* image_data;              // null in the data; host-written during
+                                 // elements_install: a record of the host's
   uint32_t zero_40[4];
 };
 
+// Version 610. Whenever the host evaluates the icon (while it updates and
+// draws) it refreshes state_variable and calls state_routine with it;
+// with neither, the icon shows its first image.
 struct ICON_ELEMENT {
   ELEMENT_HEAD head;
-  HOST_VARIABLE state_variable;  // kept current by the host
-  STATE_ROUTINE state_routine;
+  HOST_VARIABLE state_variable;  // var_id in the data; the rest host-written
+  STATE_ROUTINE state_routine;   // or null
   uint32_t zero_5c[5];
-  uint32_t image_count;
+  uint32_t image_count;          // images image_id, image_id + 1, ...
   uint32_t zero_74[4];
 };
 
+// Version 800: the same head, longer records.
 struct STATIC_ELEMENT_800 {
   ELEMENT_HEAD head;
   uint32_t zero_3c[9];
@@ -144,7 +213,7 @@ struct ICON_ELEMENT_800 {
   ELEMENT_HEAD head;
   HOST_VARIABLE state_variable;  // kept current by the host, as in 610
   uint32_t zero_58;
-  uint32_t image_mode;           // 3 in every version-800 icon here
+  uint32_t image_mode;           // ICON_IMAGE_MODE_800
   uint32_t zero_60[4];
   uint32_t image_count;
   uint32_t zero_74[4];
@@ -153,28 +222,40 @@ struct ICON_ELEMENT_800 {
 };
 
 enum : uint32_t {
+  ICON_IMAGE_MODE_800 = 3,       // the word at 0x5c of every version-800 icon
+};
+
+// A mouse-area list: AREA_GROUP_START, any AREA_CLICK entries, then
+// AREA_GROUP_END and AREA_LIST_END (area_marker() and click_area() fill
+// them). Version 610: handed to the host by the install routine; version
+// 800: named by the header. The gauge's data; the host writes nothing.
+enum : uint32_t {
   AREA_LIST_END = 0,
   AREA_GROUP_START = 1,
   AREA_CLICK = 2,
   AREA_GROUP_END = 3,
 };
 
+enum : int32_t {
+  AREA_CURSOR_NONE = -1,         // on every entry but a click area
+  AREA_CURSOR_HAND = 5,          // the host's pointer shape over a click area
+};
+
 enum : uint32_t {
-  AREA_CURSOR_HAND = 5,
-  AREA_EVENT_CLICK = 0x20000000,
+  AREA_EVENT_CLICK = 0x20000000, // the mouse events a click area answers
 };
 
 struct MOUSE_AREA {
-  uint32_t area_kind;
-  int32_t box_x;
+  uint32_t area_kind;            // AREA_*
+  int32_t box_x;                 // gauge coordinates; zero on all but clicks
   int32_t box_y;
   int32_t box_width;
   int32_t box_height;
-  int32_t cursor;                // -1: none
+  int32_t cursor;                // AREA_CURSOR_*
   uint32_t zero_18;
-  uint32_t event_mask;
+  uint32_t event_mask;           // AREA_EVENT_CLICK on a click area, else 0
   uint32_t zero_20;
-  AREA_HANDLER handler;
+  AREA_HANDLER handler;          // click areas only
   uint32_t zero_28;
 };
 

@@ -28,16 +28,15 @@
 #include "frame.h"
 #include "pe_file.h"
 #include "records.h"
+#include "services.h"
 
 namespace host {
 
-// The services a version-800 gauge is sent.
-enum : uint32_t {
-  SERVICE_SETUP = 4,
-  SERVICE_EVALUATE = 6,
-  SERVICE_RESET = 10,
-  SERVICE_RELEASE = 12,
-};
+// The services a version-800 gauge is sent: the framework's numbers.
+using ::SERVICE_EVALUATE;
+using ::SERVICE_RELEASE;
+using ::SERVICE_RESET;
+using ::SERVICE_SETUP;
 
 // One call across the boundary, in order: host operations the module
 // called (`op` true) and module routines the host called.

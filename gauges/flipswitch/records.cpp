@@ -4,62 +4,42 @@
 constinit char gauge_name[] = "QMR Panel 4 Switch";
 
 constinit FAILURE_ENTRY fail[] = {
-    {.failure_id = 1, .failure_response = 0},
-    {.failure_id = 0},
+    failure(FAILURE_ID_STANDARD, FAILURE_RESPONSE_SWITCH),
+    failure_list_end(),
 };
 
 constinit ELEMENT_HEAD* plist1[] = {&panelon.head, nullptr};
 constinit ELEMENT_HEAD* plist2[] = {&paneloff.head, nullptr};
 constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
-constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, 38, switch_install, switch_update, switch_kill);
+constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_SWITCH, switch_install, switch_update, switch_kill);
 
-constinit STATIC_ELEMENT background = {
-    .head = {
-        .element_kind = STATIC_ELEMENT_KIND,
-        .image_id = 4096,
-        .position_x = 0,
-        .position_y = 0,
-        .owner_header = &gauge_header,
-        .children = plist2,
-        .failures = nullptr,
-        .image_flags = 1,
-    },
-};
+constinit STATIC_ELEMENT background = static_element(&gauge_header, {
+    .image_id = 4096,
+    .image_flags = IMAGE_FLAGS_BACKGROUND,
+    .children = plist2,
+});
 
 // The two levers carry no state routine and no variable: the switch's
 // own code shows one and hides the other. The switch starts down.
-constinit ICON_ELEMENT paneloff = {
-    .head = {
-        .element_kind = ICON_ELEMENT_KIND,
-        .image_id = 8195,
-        .position_x = 21,
-        .position_y = 20,
-        .owner_header = &gauge_header,
-        .children = plist1,
-        .failures = fail,
-        .image_flags = 3,
-    },
-    .state_variable = {.var_id = 0},
-    .state_routine = nullptr,
+constinit ICON_ELEMENT paneloff = icon_element(&gauge_header, {
+    .image_id = 8195,
+    .x = 21,
+    .y = 20,
+    .image_flags = IMAGE_FLAGS_LEVER,
     .image_count = 2,
-};
+    .children = plist1,
+    .failures = fail,
+});
 
-constinit ICON_ELEMENT panelon = {
-    .head = {
-        .element_kind = ICON_ELEMENT_KIND,
-        .image_id = 8192,
-        .position_x = 23,
-        .position_y = 15,
-        .owner_header = &gauge_header,
-        .children = nullptr,
-        .failures = fail,
-        .image_flags = HIDE_ELEMENT | 3,
-    },
-    .state_variable = {.var_id = 0},
-    .state_routine = nullptr,
+constinit ICON_ELEMENT panelon = icon_element(&gauge_header, {
+    .image_id = 8192,
+    .x = 23,
+    .y = 15,
+    .image_flags = HIDE_ELEMENT | IMAGE_FLAGS_LEVER,
     .image_count = 2,
-};
+    .failures = fail,
+});
 
 constinit HOST_VARIABLE ticks = {.var_id = TICK_VARIABLE};
 

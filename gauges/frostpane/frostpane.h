@@ -8,13 +8,6 @@ enum : uint32_t {
   ICE_HIGH_VARIABLE = 614,
 };
 
-enum : uint32_t {
-  SERVICE_SETUP = 4,
-  SERVICE_EVALUATE = 6,
-  SERVICE_RESET = 10,
-  SERVICE_RELEASE = 12,
-};
-
 // The host finds reset_done and the two numbered variables directly behind
 // the 196-byte header, so they share one record.
 struct HEADER_BLOCK {

@@ -6,8 +6,8 @@ constinit char gauge_name[] = "frostpane";
 extern STATIC_ELEMENT_800 background;
 extern ICON_ELEMENT_800 ice_icon;
 
-constinit FAILURE_ENTRY background_fail[] = {{.failure_id = 0}};
-constinit FAILURE_ENTRY ice_fail[] = {{.failure_id = 0}};
+constinit FAILURE_ENTRY background_fail[] = {failure_list_end()};
+constinit FAILURE_ENTRY ice_fail[] = {failure_list_end()};
 
 // The element list holds the root alone; keeping plist2 right behind it
 // makes that visible in the data (the next word is no null).
@@ -29,16 +29,7 @@ constinit MOUSE_AREA mouse_rect[] = {
 };
 
 constinit HEADER_BLOCK header_block = {
-    .gauge_header = {
-        .common = {
-            .header_version = HEADER_VERSION_800,
-            .name = gauge_name,
-            .elements = element_lists.list,
-            .gauge_size = 100,
-            .mouse_areas = mouse_rect,
-            .event_routine = ice_event,
-        },
-    },
+    .gauge_header = header_800(gauge_name, element_lists.list, GAUGE_SIZE_STANDARD, mouse_rect, ice_event),
     .reset_done = 0,
     .ice_low_var = {.var_id = ICE_LOW_VARIABLE},
     .ice_high_var = {.var_id = ICE_HIGH_VARIABLE},
@@ -47,34 +38,23 @@ constinit HEADER_BLOCK header_block = {
 constinit HOST_VARIABLE anti_ice_var = {};
 constinit HOST_VARIABLE anti_fog_var = {};
 
-constinit STATIC_ELEMENT_800 background = {
-    .head = {
-        .element_kind = STATIC_ELEMENT_KIND,
-        .image_id = 5120,
-        .position_x = 0,
-        .position_y = 0,
-        .owner_header = &gauge_header.common,
-        .children = element_lists.plist2,
-        .failures = background_fail,
-        .image_flags = 0x83,
-    },
-};
+constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.common, {
+    .image_id = 5120,
+    .image_flags = IMAGE_FLAGS_800,
+    .children = element_lists.plist2,
+    .failures = background_fail,
+});
 
-constinit ICON_ELEMENT_800 ice_icon = {
-    .head = {
-        .element_kind = ICON_ELEMENT_KIND,
-        .image_id = 4864,
-        .position_x = 336,
-        .position_y = 147,
-        .owner_header = &gauge_header.common,
-        .children = nullptr,
-        .failures = ice_fail,
-        .image_flags = 0x83,
-    },
-    .image_mode = 3,
+// Beside the background, not on it: the host is given the position as it stands.
+constinit ICON_ELEMENT_800 ice_icon = icon_element_800(&gauge_header.common, {
+    .image_id = 4864,
+    .x = 336,
+    .y = 147,
+    .image_flags = IMAGE_FLAGS_800,
     .image_count = 2,
     .state_routine = ice_icon_state,
-};
+    .failures = ice_fail,
+});
 
 extern "C" {
 constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header.common, MODULE_VERSION_800);

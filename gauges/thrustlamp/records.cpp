@@ -7,60 +7,39 @@ extern ICON_ELEMENT thrust_lamp;
 extern ICON_ELEMENT unlock_lamp;
 
 constinit FAILURE_ENTRY fail[] = {
-    {.failure_id = 1, .failure_response = 3},
-    {.failure_id = 0},
+    failure(FAILURE_ID_STANDARD, FAILURE_RESPONSE_LAMP),
+    failure_list_end(),
 };
 
 constinit ELEMENT_HEAD* plist1[] = {&unlock_lamp.head, nullptr};
 constinit ELEMENT_HEAD* plist2[] = {&thrust_lamp.head, nullptr};
 constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
-constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, 100);
+constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_STANDARD);
 
-constinit STATIC_ELEMENT background = {
-    .head = {
-        .element_kind = STATIC_ELEMENT_KIND,
-        .image_id = 4096,
-        .position_x = 0,
-        .position_y = 0,
-        .owner_header = &gauge_header,
-        .children = plist2,
-        .failures = nullptr,
-        .image_flags = 1,
-    },
-};
+constinit STATIC_ELEMENT background = static_element(&gauge_header, {
+    .image_id = 4096,
+    .image_flags = IMAGE_FLAGS_BACKGROUND,
+    .children = plist2,
+});
 
-constinit ICON_ELEMENT thrust_lamp = {
-    .head = {
-        .element_kind = ICON_ELEMENT_KIND,
-        .image_id = 8195,
-        .position_x = 0,
-        .position_y = 0,
-        .owner_header = &gauge_header,
-        .children = plist1,
-        .failures = fail,
-        .image_flags = 6,
-    },
-    .state_variable = {.var_id = REVERSER_VARIABLE},
+constinit ICON_ELEMENT thrust_lamp = icon_element(&gauge_header, {
+    .image_id = 8195,
+    .image_flags = IMAGE_FLAGS_LAMP,
+    .var_id = REVERSER_VARIABLE,
     .state_routine = thrust_lamp_state,
-    .image_count = 1,
-};
+    .children = plist1,
+    .failures = fail,
+});
 
-constinit ICON_ELEMENT unlock_lamp = {
-    .head = {
-        .element_kind = ICON_ELEMENT_KIND,
-        .image_id = 8192,
-        .position_x = 0,
-        .position_y = 106,
-        .owner_header = &gauge_header,
-        .children = nullptr,
-        .failures = fail,
-        .image_flags = 6,
-    },
-    .state_variable = {.var_id = REVERSER_VARIABLE},
+constinit ICON_ELEMENT unlock_lamp = icon_element(&gauge_header, {
+    .image_id = 8192,
+    .y = 106,
+    .image_flags = IMAGE_FLAGS_LAMP,
+    .var_id = REVERSER_VARIABLE,
     .state_routine = unlock_lamp_state,
-    .image_count = 1,
-};
+    .failures = fail,
+});
 
 constinit MOUSE_AREA mouse_rect[] = {
     area_marker(AREA_GROUP_START),
