@@ -6,6 +6,7 @@ int render_command(int argc, char** argv);
 int sheet_command(int argc, char** argv);
 int run_command(int argc, char** argv);
 int check_command(int argc, char** argv);
+int new_command(int argc, char** argv);
 // One check in this process, for check_command's children.
 int check_child(int argc, char** argv);
 

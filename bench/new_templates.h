@@ -1,0 +1,21 @@
+// The text files `gaugebench new` writes, with @NAME@ standing for the
+// gauge's name. The artwork is made by placeholder_art.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct TemplateFile {
+  const char* path;  // relative to the gauge's folder
+  const char* text;
+};
+
+// The gauge's own files: records, routines, .def, .rc, preview.scn and
+// the CMake file for a folder of a project's gauges/.
+std::vector<TemplateFile> gauge_templates(int header_version);
+// The CMake file of a project of its own, built against the installed kit.
+extern const char* const STANDALONE_CMAKE;
+
+}  // namespace bench
