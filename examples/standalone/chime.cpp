@@ -1,0 +1,30 @@
+#include "chime.h"
+
+constinit int32_t lamp_test_count = 0;
+
+// The host calls this whenever it evaluates the lamp, with the icon's own
+// variable just refreshed: 0.0 shows the lit image, -1.0 hides it. Not
+// above 0 (a NaN too) stays dark.
+double __stdcall lamp_state(HOST_VARIABLE* state_variable) {
+  if (lamp_test_count > 0) return 0.0;
+  return state_variable->value.n > 0.0 ? 0.0 : -1.0;
+}
+
+// The host calls this for a click on the lamp while the areas are registered.
+int32_t __stdcall lamp_press(uint32_t, uint32_t) {
+  lamp_test_count = LAMP_TEST_UPDATES;
+  sound_play(&chime_sound, SOUND_PLAY_ONCE);  // silent when there is no sound device
+  return 0;
+}
+
+// The standard routines' hook points (gauge_routines.h). The sounds are
+// found under the module's handle.
+void gauge_own_install(MODULE_HANDLE module) { sound_init(sound_list, module); }
+void gauge_own_update_before() {}
+
+// After elements_update, which has just evaluated the lamp.
+void gauge_own_update_after() {
+  if (lamp_test_count > 0) --lamp_test_count;
+}
+
+void gauge_own_kill() { sound_release(sound_list); }
