@@ -12,15 +12,15 @@ const std::vector<Check>& all_checks() {
       {"header", "gauge header fields and zero words", true, check_header},
       {"pointers", "every pointer of the records lies inside the module image", true, check_pointers},
       {"elements", "element kinds, child chains and terminators, failure lists", true, check_elements},
-      {"mouse-areas", "the mouse-area list's shape", true, check_mouse_areas},
+      {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", true, check_mouse_areas},
       {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, check_bitmaps},
       {"routines", "the routines the header version calls for lie in the module's code", true, check_routines},
       {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
        true, check_lifecycle},
       {"allocation", "no heap allocation inside update, the state routines and the handlers", true,
        check_allocation},
-      {"random", "a seeded random lifecycle (values, clicks, updates, ticks, services): no fault", true,
-       check_random},
+      {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
+       true, check_random},
   };
   return checks;
 }

@@ -15,8 +15,6 @@ std::string hex(uint32_t v) {
 
 uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
-bool is_version_800(const host::Host& h) { return h.header()->header_version == HEADER_VERSION_800; }
-
 // True when p points into an executable section of the loaded module.
 bool in_code(const host::Host& h, const void* p) {
   if (!h.in_image(p, 1)) return false;
@@ -29,6 +27,21 @@ template <size_t N>
 void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex(words[i]) + ", must be zero");
+}
+
+bool looks_like_element(const host::Host& h, const ELEMENT_HEAD* e) {
+  return h.in_image(e, sizeof *e) && (e->element_kind == STATIC_ELEMENT_KIND || e->element_kind == ICON_ELEMENT_KIND);
+}
+
+// A word whose four bytes are printable is shown as the text it also is.
+std::string as_text(uint32_t w) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    char c = char(w >> (8 * i));
+    if (c < 0x20 || c > 0x7e) return "";
+    text += c;
+  }
+  return " (the text \"" + text + "\")";
 }
 
 struct NamedRoutine {
@@ -111,7 +124,7 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
   }
   if (g->zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g->zero_30, "header 0x30..0x4f");
-  if (is_version_800(h)) {
+  if (h.version_800()) {
     for (const NamedRoutine& r : seven_routines(g))
       if (r.routine) out.fail(std::string("a version-800 header has a ") + r.name + "; all seven must be null");
     if (!h.in_image(g->mouse_areas, sizeof(MOUSE_AREA)))
@@ -155,6 +168,7 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
     }
     for (int n = 0; e->children && n < 16; ++n) {
       if (!inside(e->children + n, 4, "child list entry") || !e->children[n]) break;
+      if (n > 0 && !looks_like_element(h, e->children[n])) break;  // a missing null end: the elements check's
       self(self, e->children[n], depth + 1);
     }
   };
@@ -163,7 +177,7 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
 
 void check_elements(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
-  bool v800 = is_version_800(h);
+  bool v800 = h.version_800();
   if (!h.in_image(g->elements, 4)) {
     out.fail("the element list lies outside the module image");
     return;
@@ -224,6 +238,13 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
           break;
         }
         if (!*c) break;
+        // Past the first child, a word that is no element is most likely
+        // whatever the linker put after a list that lacks its null end.
+        if (n > 0 && !looks_like_element(h, *c)) {
+          out.fail(where + ": its child list has no null end; after child " + std::to_string(n - 1) + " comes " +
+                   hex(word(*c)) + as_text(word(*c)) + ", which is no element. End the list with a null pointer");
+          break;
+        }
         self(self, *c, where + " > child " + std::to_string(n), depth + 1);
       }
     }
@@ -232,12 +253,13 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
 }
 
 void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
-  MOUSE_AREA* list = h.header()->mouse_areas;
-  if (!is_version_800(h)) {
-    // A version-610 gauge hands its list over only when installed.
-    h.install();
-    list = h.installed_areas();
-  }
+  // A version-610 gauge hands its list over only when installed; the host
+  // takes a version-800 gauge's from its header then.
+  h.install();
+  MOUSE_AREA* list = h.installed_areas();
+  const host::Host::Canvas canvas = h.canvas();
+  const char* drawn = h.version_800() ? "the canvas that holds the background and every element"
+                                      : "the background's bitmap";
   if (!list) {
     out.fail("no mouse-area list was handed to the host");
   } else {
@@ -258,6 +280,14 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
         if (!in_code(h, reinterpret_cast<void*>(a->handler))) out.fail(where + ": handler is not a routine of the module");
         if (!a->event_mask) out.fail(where + ": event_mask is zero, so no event reaches the handler");
         if (a->box_width <= 0 || a->box_height <= 0) out.fail(where + ": empty box");
+        else if (canvas.width > 0 &&
+                 (a->box_x < 0 || a->box_y < 0 || int64_t(a->box_x) + a->box_width > canvas.width ||
+                  int64_t(a->box_y) + a->box_height > canvas.height))
+          out.fail(where + ": its box " + std::to_string(a->box_x) + "," + std::to_string(a->box_y) + " " +
+                   std::to_string(a->box_width) + " x " + std::to_string(a->box_height) +
+                   " reaches outside the gauge's drawn area, 0,0 " + std::to_string(canvas.width) + " x " +
+                   std::to_string(canvas.height) + " (" + drawn +
+                   "): the host shows nothing of the gauge there; keep the box inside it");
         continue;
       }
       if (a->handler) out.fail(where + ": only AREA_CLICK entries have a handler");
@@ -272,7 +302,7 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
       }
     }
   }
-  if (!is_version_800(h)) h.kill();
+  h.kill();
 }
 
 void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -293,7 +323,7 @@ void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findi
 
 void check_routines(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
-  if (is_version_800(h)) {
+  if (h.version_800()) {
     if (!in_code(h, reinterpret_cast<void*>(g->event_routine)))
       out.fail("a version-800 header needs an event_routine inside the module's code");
   } else {

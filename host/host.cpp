@@ -308,6 +308,12 @@ void Host::walk(std::vector<ElementView>& out) {
         return;
       }
       if (!*c) break;
+      if (c != e->children && (!in_image(*c, sizeof(ELEMENT_HEAD)) || ((*c)->element_kind != STATIC_ELEMENT_KIND &&
+                                                                      (*c)->element_kind != ICON_ELEMENT_KIND))) {
+        fault("child list " + hex(word(e->children)) + " of element " + hex(word(e)) + " has no null end: entry " +
+              std::to_string(c - e->children) + " holds " + hex(word(*c)) + ", which is no element");
+        return;
+      }
       self(self, *c, depth + 1);
     }
   };

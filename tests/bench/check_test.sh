@@ -44,6 +44,12 @@ fault_missing_bitmap bitmaps bitmap 9000 is missing
 fault_trap_in_handler lifecycle slot 35
 fault_update_allocates allocation through LocalAlloc
 fault_state_crash lifecycle the module crashed (exception 0xc0000005
+fault_child_list_end elements root element: its child list has no null end; after child 0 comes 0x6c756166 (the text "faul")
+fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
+fault_800_area_outside mouse-areas reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
+fault_800_handler_allocates allocation a click handler allocated 1 time(s) through LocalAlloc
+fault_800_trap_in_handler lifecycle slot 35
+fault_800_trap_in_handler random (click [0-9]* [0-9]*): the module called slot 35
 TABLE
 
 # A crash outside the module's code kills the check's process, and a hang
@@ -57,7 +63,22 @@ tr -d '\r' <"$work/hang.raw" >"$work/hang.out"
 grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung: no answer within 2 s" "$work/hang.out" &&
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
-"$run" "$bench" check "$fixtures/fault_none.gau" >"$work/none.out" 2>&1 || { fail "fault_none fails"; cat "$work/none.out"; }
+# Faultless gauges of either version, and one whose variables are its own, pass
+# everything; a version-800 lifecycle clicks every area.
+for fixture in fault_none fault_800_none own_variables; do
+  "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.out" 2>&1 || { fail "$fixture fails"; cat "$work/$fixture.out"; }
+done
+
+# random varies the variables the gauge itself uses, near where its icons
+# flip, and no other gauge's.
+bench __check "$fixtures/own_variables.gau" random --seed 3 --steps 300 >"$work/own"
+grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, foreign_switch$' "$work/own" ||
+  { fail "own_variables: variables not found"; grep -v step "$work/own"; }
+for step in 'set 200 ' 'set 200 42.5$' 'set 777 ' 'named foreign_switch '; do
+  grep -q "^@ seed 3 step [0-9]*: $step" "$work/own" || fail "own_variables: no '$step' step"
+done
+grep -q -E '^@ seed 3 step [0-9]+: (tick|set (1|163|328|332|341|614) |named windshield)' "$work/own" &&
+  fail "own_variables: random set a variable the gauge does not use"
 
 # --only-failed shows the failing check alone.
 bench check --only-failed "$fixtures/fault_update_allocates.gau" >"$work/only.out"
