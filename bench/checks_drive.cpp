@@ -229,8 +229,8 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   std::printf("@ seed %llu before step 1: install, an update, probing the state routines\n", seed);
   up();
   h.update();
-  const GaugeVariables vars = gauge_variables(h);
-  const std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
+  GaugeVariables vars = gauge_variables(h);
+  std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
   std::printf("@ seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
   if (!h.faults().empty()) {
     out.fail("seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): " +
@@ -239,7 +239,28 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   }
   std::map<uint32_t, std::vector<StateBoundary>> near;
   for (const StateBoundary& b : boundaries) near[b.variable].push_back(b);
-  const bool ticks = std::count(vars.numbered.begin(), vars.numbered.end(), 1u) != 0;
+  bool ticks = std::count(vars.numbered.begin(), vars.numbered.end(), 1u) != 0;
+  size_t scanned = h.calls().size();
+  // Variables a gauge first uses later (in a click handler, say) join in
+  // once it has used them.
+  auto learn = [&](int step) {
+    GaugeVariables seen = gauge_variables(h, scanned);
+    scanned = h.calls().size();
+    GaugeVariables added;
+    for (uint32_t id : seen.numbered)
+      if (!std::count(vars.numbered.begin(), vars.numbered.end(), id)) added.numbered.push_back(id);
+    for (const std::string& name : seen.named)
+      if (!std::count(vars.named.begin(), vars.named.end(), name)) added.named.push_back(name);
+    if (added.numbered.empty() && added.named.empty()) return;
+    std::vector<StateBoundary> found = state_boundaries(h, added.numbered);
+    for (const StateBoundary& b : found) near[b.variable].push_back(b);
+    std::printf("@ seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
+    vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
+    std::sort(vars.numbered.begin(), vars.numbered.end());
+    vars.named.insert(vars.named.end(), added.named.begin(), added.named.end());
+    std::sort(vars.named.begin(), vars.named.end());
+    ticks = ticks || std::count(added.numbered.begin(), added.numbered.end(), 1u);
+  };
   const host::Host::Canvas canvas = h.canvas();
   double tick = h.variable(1);
 
@@ -299,6 +320,12 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     if (!h.faults().empty()) {
       out.fail("seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what +
                "): " + h.faults()[0]);
+      return;
+    }
+    learn(step);
+    if (!h.faults().empty()) {
+      out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
+               " (probing the state routines over variables it first used there): " + h.faults()[0]);
       return;
     }
   }

@@ -55,13 +55,14 @@ using Look = std::vector<std::pair<int, bool>>;
 
 }  // namespace
 
-GaugeVariables gauge_variables(host::Host& h) {
+GaugeVariables gauge_variables(host::Host& h, size_t from_call) {
   std::set<uint32_t> numbered;
   std::set<std::string> named;
   for (const host::ElementView& v : h.elements())
     if (v.element->element_kind == ICON_ELEMENT_KIND)
       if (uint32_t id = host::icon_parts(h.header(), v.element).variable->var_id) numbered.insert(id);
-  for (const host::Call& c : h.calls()) {
+  for (size_t i = from_call; i < h.calls().size(); ++i) {
+    const host::Call& c = h.calls()[i];
     if (!c.op) continue;
     if (c.name == "variable_refresh" && c.args.size() == 1) {
       if (HOST_VARIABLE* v = variable_at(h, c.args[0]); v && v->var_id) numbered.insert(v->var_id);

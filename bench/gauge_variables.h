@@ -17,11 +17,12 @@ struct GaugeVariables {
 };
 
 // The icons' state variables (either header version), and the variables
-// the gauge refreshed or bound by name in the calls the host has logged so
-// far. A gauge refreshes some only while updating or handling a click, so
-// call this after install and an update or two; clear_calls() forgets what
-// the log showed.
-GaugeVariables gauge_variables(host::Host& h);
+// the gauge refreshed or bound by name in the calls the host has logged
+// from `from_call` on. A gauge refreshes some only while updating or
+// handling a click, so call this after install and an update or two, and
+// again with the log's old length to learn what later calls added;
+// clear_calls() forgets what the log showed.
+GaugeVariables gauge_variables(host::Host& h, size_t from_call = 0);
 
 // A place where some icon's state (or an element's HIDE_ELEMENT bit)
 // changes as one numbered variable moves: the state at `below` differs from

@@ -65,16 +65,17 @@ grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung: no answer within 2 s
 
 # Faultless gauges of either version, and one whose variables are its own, pass
 # everything; a version-800 lifecycle clicks every area.
-for fixture in fault_none fault_800_none own_variables; do
+for fixture in fault_none fault_800_none own_variables own_variables_800; do
   "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.out" 2>&1 || { fail "$fixture fails"; cat "$work/$fixture.out"; }
 done
 
 # random varies the variables the gauge itself uses, near where its icons
-# flip, and no other gauge's.
+# flip, and no other gauge's; one its click alone reads joins after a click.
 bench __check "$fixtures/own_variables.gau" random --seed 3 --steps 300 >"$work/own"
 grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, foreign_switch$' "$work/own" ||
   { fail "own_variables: variables not found"; grep -v step "$work/own"; }
-for step in 'set 200 ' 'set 200 42.5$' 'set 777 ' 'named foreign_switch '; do
+grep -q '^@ seed 3 after step [0-9]*: variables 778$' "$work/own" || fail "own_variables: the click's variable not found"
+for step in 'set 200 ' 'set 200 42.5$' 'set 777 ' 'set 778 ' 'named foreign_switch '; do
   grep -q "^@ seed 3 step [0-9]*: $step" "$work/own" || fail "own_variables: no '$step' step"
 done
 grep -q -E '^@ seed 3 step [0-9]+: (tick|set (1|163|328|332|341|614) |named windshield)' "$work/own" &&

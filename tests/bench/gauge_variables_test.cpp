@@ -38,6 +38,7 @@ std::vector<Case> cases() {
        {"windshield_anti_fog", "windshield_anti_ice"},
        {{341, down(-12.0), -12.0}, {614, 3500.0, up(3500.0)}}},
       {fixture_path("own_variables"), {200, 777}, {"foreign_switch"}, {{200, 42.5, up(42.5)}}},
+      {fixture_path("own_variables_800"), {300, 301}, {"foreign_mode"}, {{300, down(-7.0), -7.0}}},
   };
 }
 
