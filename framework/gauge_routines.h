@@ -1,22 +1,33 @@
 // The seven routines of a version-610 header. Each forwards the host's call
 // to the host's element or mouse operation with the gauge's root element;
-// a gauge adds its own work at the hook points below.
+// a gauge adds its own work at the hook points below. The host calls them
+// on its gauge thread, one at a time; they keep no state of their own.
 #pragma once
 
 #include "module.h"
 
-// Records every version-610 gauge defines under these names.
+// Records every version-610 gauge defines under these names; the gauge
+// owns them, the routines below pass them to the host.
 extern GAUGE_HEADER gauge_header;
-extern ELEMENT_HEAD* list[];
+extern ELEMENT_HEAD* list[];         // entry 0, the root, is `background`
 extern STATIC_ELEMENT background;
 extern MOUSE_AREA mouse_rect[];
 
-void __stdcall gauge_query();
+// First, with the module's handle: elements_install, mouse_areas_install
+// (image_data + 4), mouse_areas_register, then gauge_own_install. The
+// areas' handlers may be called from its end to the start of gauge_kill.
 void __stdcall gauge_install(MODULE_HANDLE module);
-void __stdcall gauge_initialize();
+// Repeatedly while installed: gauge_own_update_before, elements_update
+// (which evaluates the icons), gauge_own_update_after. Gauges that count
+// time in updates count here.
 void __stdcall gauge_update();
+// As the host needs them, between install and kill: pure forwarding.
+void __stdcall gauge_query();
+void __stdcall gauge_initialize();
 void __stdcall gauge_generate(uint32_t value);
 void __stdcall gauge_draw();
+// Last: mouse_areas_unregister, elements_kill, then gauge_own_kill. The
+// gauge's own state keeps its values; a later install finds it as it was.
 void __stdcall gauge_kill();
 
 // The forwarding steps alone, for a gauge that names routines of its own.

@@ -1,6 +1,12 @@
 // Sounds a gauge carries as WAV resources, played through one DirectSound
 // device per module. Every call runs on the host's gauge thread; nothing
 // here is thread-safe. Failures are silent: 1 means done, 0 means not.
+//
+// A gauge calls sound_init from its install step with the module handle,
+// plays from its handlers and update steps, and calls sound_release from
+// its kill step. The library allocates each record's buffer set itself at
+// init (LocalAlloc) and frees it, and the device, at release; nothing
+// allocates while playing. Link GaugeKit::sound (dsound, user32 come with it).
 #pragma once
 
 #include <stddef.h>
