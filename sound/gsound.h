@@ -6,7 +6,8 @@
 // plays from its handlers and update steps, and calls sound_release from
 // its kill step. The library allocates each record's buffer set itself at
 // init (LocalAlloc) and frees it, and the device, at release; nothing
-// allocates while playing. Link GaugeKit::sound (dsound, user32 come with it).
+// of its own allocates while playing. Link GaugeKit::sound (dsound and user32
+// come with it).
 #pragma once
 
 #include <stddef.h>
