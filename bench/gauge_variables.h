@@ -38,9 +38,9 @@ struct StateBoundary {
 // and all low, and the host evaluates the gauge as it does before a frame;
 // where two neighbouring values give different states, bisection finds the
 // two adjacent doubles between which the state flips. The gauge's state
-// routines (and a version-800 gauge's evaluation service) run many times;
-// the variables get back their values and the gauge is evaluated once more
-// with them. Probing stops at the first host fault, which stays in
+// routines (and a version-800 gauge's evaluation service) run many times,
+// so whatever a gauge counts or latches in them moves; the variables get
+// back their values and the gauge is evaluated once more with them. Probing stops at the first host fault, which stays in
 // h.faults(). Boundaries come sorted by variable, then value.
 std::vector<StateBoundary> state_boundaries(host::Host& h, const std::vector<uint32_t>& variables);
 

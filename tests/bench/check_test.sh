@@ -71,11 +71,12 @@ done
 
 # random varies the variables the gauge itself uses, near where its icons
 # flip, and no other gauge's; one its click alone reads joins after a click.
-bench __check "$fixtures/own_variables.gau" random --seed 3 --steps 300 >"$work/own"
+bench __check "$fixtures/own_variables.gau" random --seed 3 --steps 1000 >"$work/own"
 grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, foreign_switch$' "$work/own" ||
   { fail "own_variables: variables not found"; grep -v step "$work/own"; }
 grep -q '^@ seed 3 after step [0-9]*: variables 778$' "$work/own" || fail "own_variables: the click's variable not found"
-for step in 'set 200 ' 'set 200 42.5$' 'set 777 ' 'set 778 ' 'named foreign_switch '; do
+for step in 'set 200 ' 'set 200 42.5$' 'set 200 42.500000000000007$' 'set 777 ' 'set 778 ' 'named foreign_switch ' \
+  'set [0-9]* nan$' 'set [0-9]* inf$' 'set [0-9]* -inf$' 'set [0-9]* 0$' 'set [0-9]* -*[0-9.]*e+1[0-9]$'; do
   grep -q "^@ seed 3 step [0-9]*: $step" "$work/own" || fail "own_variables: no '$step' step"
 done
 grep -q -E '^@ seed 3 step [0-9]+: (tick|set (1|163|328|332|341|614) |named windshield)' "$work/own" &&
