@@ -162,8 +162,8 @@ double draw_value(host::Random& rng, const std::vector<StateBoundary>& near) {
                                    4294967296.0,
                                    -2147483648.0,
                                    9223372036854775808.0};
-  uint64_t kind = rng.below(10);
-  if (kind < 4 && !near.empty()) {
+  uint64_t kind = near.empty() ? 4 + rng.below(6) : rng.below(10);
+  if (kind < 4) {
     const StateBoundary& b = near[rng.below(near.size())];
     switch (rng.below(4)) {
       case 0: return b.below;
