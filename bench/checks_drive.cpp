@@ -322,7 +322,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
                "): " + h.faults()[0]);
       return;
     }
-    learn(step);
+    if (installed) learn(step);  // a killed gauge is not evaluated
     if (!h.faults().empty()) {
       out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
                " (probing the state routines over variables it first used there): " + h.faults()[0]);
