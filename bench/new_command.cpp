@@ -34,8 +34,16 @@ const char* NEW_HELP =
     "lower-case letter, then lower-case letters, digits or _, at most 32 in all.\n"
     "An existing folder is never written into.\n";
 
-const char* const RESERVED[] = {"all", "clean", "help", "install", "test", "package", "gaugebench",
-                                "gaugesound", "gauge_framework", "gauge_sound", "gauge_host", "bench_core"};
+// Names CMake or the project's own build already use, and the device
+// names Windows will not give to a file or folder.
+const char* const RESERVED[] = {"all", "clean", "help", "install", "test", "package", "gaugebench", "gaugesound",
+                                "gauge_framework", "gauge_sound", "gauge_host", "bench_core", "con", "prn",
+                                "aux", "nul"};
+
+bool windows_device(const std::string& name) {
+  return name.size() == 4 && (name.rfind("com", 0) == 0 || name.rfind("lpt", 0) == 0) && name[3] >= '1' &&
+         name[3] <= '9';
+}
 
 bool good_name(const std::string& name) {
   if (name.empty() || name.size() > 32 || name[0] < 'a' || name[0] > 'z') return false;
@@ -43,7 +51,7 @@ bool good_name(const std::string& name) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
   for (const char* r : RESERVED)
     if (name == r) return false;
-  return true;
+  return !windows_device(name);
 }
 
 std::string filled(std::string text, const std::string& name) {
@@ -108,7 +116,7 @@ int new_command(int argc, char** argv) {
   if (!good_name(name)) {
     std::fprintf(stderr,
                  "gaugebench new: '%s' is not a gauge name: use a lower-case letter, then lower-case letters, "
-                 "digits or _ (at most 32), and none of the build's own target names\n",
+                 "digits or _ (at most 32), and no name the build or Windows keeps for itself\n",
                  name.c_str());
     return 2;
   }

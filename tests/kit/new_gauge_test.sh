@@ -55,7 +55,9 @@ done
 
 expect_refusal "existing folder" 1 "gauges/testlamp already exists" new testlamp
 expect_refusal "bad name" 2 "'Bad-Name' is not a gauge name" new Bad-Name
+expect_refusal "device name" 2 "'com1' is not a gauge name" new com1
 expect_refusal "bad header" 2 "--header is 610 or 800" new other --header 700
+bench new --help | grep -q "usage: gaugebench new NAME" || fail "new --help shows no usage"
 mkdir -p "$work/empty"
 (cd "$work/empty" && bench new loose) >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] && grep -q "there is no gauges/ folder here" "$work/err" || { fail "no gauges/ folder"; cat "$work/err"; }
