@@ -45,6 +45,8 @@ void gauge_own_update_before();                // before elements_update
 void gauge_own_update_after();                 // after elements_update
 void gauge_own_kill();                         // after elements_kill
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // the rest is zero
 // A version-610 header naming the standard routines; a gauge with install,
 // update or kill routines of its own names them instead.
 constexpr GAUGE_HEADER header_610(const char* name, ELEMENT_HEAD** elements, uint32_t gauge_size,
@@ -62,3 +64,4 @@ constexpr GAUGE_HEADER header_610(const char* name, ELEMENT_HEAD** elements, uin
           .kill_routine = kill,
           .gauge_size = gauge_size};
 }
+#pragma GCC diagnostic pop

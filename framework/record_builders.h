@@ -7,6 +7,10 @@
 
 #include "module.h"
 
+// Every word a builder does not name is zero, by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 // Linkage of a module with one gauge; module_version must match the
 // header's version.
 constexpr MODULE_LINKAGE gauge_linkage(GAUGE_HEADER* header, uint32_t module_version = MODULE_VERSION_610) {
@@ -29,6 +33,10 @@ constexpr GAUGE_HEADER_800 header_800(const char* name, ELEMENT_HEAD** elements,
                      .mouse_areas = mouse_areas,
                      .event_routine = event_routine}};
 }
+
+// A stand-alone host variable by number, for variable_refresh; the host
+// writes the rest. A record bound by name is all zero: {}.
+constexpr HOST_VARIABLE host_variable(uint32_t var_id) { return {.var_id = var_id}; }
 
 // What differs between elements, by name; owner_header comes from the
 // builder. children: a null-terminated list, or null. failures: a list
@@ -115,3 +123,5 @@ constexpr MOUSE_AREA click_area(int32_t x, int32_t y, int32_t width, int32_t hei
           .event_mask = AREA_EVENT_CLICK,
           .handler = handler};
 }
+
+#pragma GCC diagnostic pop

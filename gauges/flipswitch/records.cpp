@@ -41,7 +41,7 @@ constinit ICON_ELEMENT panelon = icon_element(&gauge_header, ICON_SPEC{
     .failures = fail,
 });
 
-constinit HOST_VARIABLE ticks = {.var_id = TICK_VARIABLE};
+constinit HOST_VARIABLE ticks = host_variable(TICK_VARIABLE);
 
 constinit MOUSE_AREA mouse_rect[] = {
     area_marker(AREA_GROUP_START),

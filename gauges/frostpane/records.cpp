@@ -31,8 +31,8 @@ constinit MOUSE_AREA mouse_rect[] = {
 constinit HEADER_BLOCK header_block = {
     .gauge_header = header_800(gauge_name, element_lists.list, GAUGE_SIZE_STANDARD, mouse_rect, ice_event),
     .reset_done = 0,
-    .ice_low_var = {.var_id = ICE_LOW_VARIABLE},
-    .ice_high_var = {.var_id = ICE_HIGH_VARIABLE},
+    .ice_low_var = host_variable(ICE_LOW_VARIABLE),
+    .ice_high_var = host_variable(ICE_HIGH_VARIABLE),
 };
 
 constinit HOST_VARIABLE anti_ice_var = {};
