@@ -53,7 +53,7 @@ bool draw_label(host::Frame& frame, int x, int y, int pixels, const std::string&
         int px = pen + xoff + col, py = baseline + yoff + row;
         if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
         unsigned a = glyph[row * w + col];
-        uint8_t* p = &frame.rgb[3 * (size_t(py) * frame.width + px)];
+        uint8_t* p = reinterpret_cast<uint8_t*>(&frame.rgba[size_t(py) * frame.width + px]);
         for (int k = 0; k < 3; ++k) p[k] = uint8_t((p[k] * (255 - a) + 255 * a) / 255);
       }
     stbtt_FreeBitmap(glyph, nullptr);

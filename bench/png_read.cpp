@@ -16,7 +16,11 @@ bool read_png(const std::string& path, host::Frame& out, std::string& error) {
   }
   out.width = w;
   out.height = h;
-  out.rgb.assign(pixels, pixels + size_t(w) * h * 3);
+  out.rgba.resize(size_t(w) * h);
+  for (size_t i = 0; i < out.rgba.size(); ++i) {
+    const unsigned char* p = pixels + 3 * i;
+    out.rgba[i] = host::rgba_word(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+  }
   stbi_image_free(pixels);
   return true;
 }

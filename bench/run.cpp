@@ -92,7 +92,7 @@ int run_command(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "/%03d.png", ++frame_number);
     std::string err;
-    if (!write_png(frames + name, f, err)) {
+    if (!write_png(frames + name, f, err, true)) {
       std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
       frames_ok = false;
     }

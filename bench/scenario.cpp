@@ -358,7 +358,7 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
             break;
           }
           case Step::PIXEL: {
-            host::Frame f = s.draw();
+            const host::Frame& f = s.draw();
             if (step.x >= f.width || step.y >= f.height) {
               fail(step, "pixel " + std::to_string(step.x) + "," + std::to_string(step.y) + " lies outside the " +
                              std::to_string(f.width) + " x " + std::to_string(f.height) + " frame");
@@ -373,10 +373,11 @@ std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunO
           case Step::FRAME_FILE: {
             std::string dir = sc.path.substr(0, sc.path.find_last_of("/\\") + 1);
             std::string file = step.text[0] == '/' || step.text.find(':') == 1 ? step.text : dir + step.text;
-            host::Frame want, got = s.draw();
+            host::Frame want;
+            const host::Frame& got = s.draw();
             std::string error;
             if (!read_png(file, want, error)) fail(step, error);
-            else if (want.width != got.width || want.height != got.height || want.rgb != got.rgb)
+            else if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
               fail(step, "the frame differs from " + step.text);
             break;
           }

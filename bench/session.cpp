@@ -23,7 +23,7 @@ void Session::close() {
   host.unload();
 }
 
-host::Frame Session::draw() {
+const host::Frame& Session::draw() {
   if (host.header()->draw_routine) {
     host.draw();
     return host.last_drawn();

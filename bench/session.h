@@ -22,7 +22,7 @@ struct Session {
   void update() { host.update(); }
   // What the host would draw now: through the gauge's draw routine where
   // it has one.
-  host::Frame draw();
+  const host::Frame& draw();
 };
 
 // Parses the text of a host variable value: a number, nan, inf or -inf.

@@ -55,10 +55,9 @@ host::Frame enlarged(const host::Frame& f, int scale) {
   host::Frame big;
   big.width = f.width * scale;
   big.height = f.height * scale;
-  big.rgb.resize(size_t(big.width) * big.height * 3);
+  big.rgba.resize(size_t(big.width) * big.height);
   for (int y = 0; y < big.height; ++y)
-    for (int x = 0; x < big.width; ++x)
-      std::copy_n(&f.rgb[3 * (size_t(y / scale) * f.width + x / scale)], 3, &big.rgb[3 * (size_t(y) * big.width + x)]);
+    for (int x = 0; x < big.width; ++x) big.rgba[size_t(y) * big.width + x] = f.rgba[size_t(y / scale) * f.width + x / scale];
   return big;
 }
 
@@ -81,15 +80,15 @@ host::Frame compose(std::vector<Labelled> cells) {
   host::Frame sheet;
   sheet.width = PAD + columns * (cell_w + PAD);
   sheet.height = PAD + rows * (cell_h + label_h + PAD);
-  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 48);
+  sheet.rgba.assign(size_t(sheet.width) * sheet.height, host::rgba_word(0x303030));
   for (size_t i = 0; i < cells.size(); ++i) {
     const Labelled& c = cells[i];
     int x0 = PAD + int(i % columns) * (cell_w + PAD);
     int y0 = PAD + int(i / columns) * (cell_h + label_h + PAD);
     int fx = x0 + (cell_w - c.frame.width) / 2;
     for (int y = 0; y < c.frame.height; ++y)
-      std::copy_n(&c.frame.rgb[3 * size_t(y) * c.frame.width], 3 * size_t(c.frame.width),
-                  &sheet.rgb[3 * (size_t(y0 + y) * sheet.width + fx)]);
+      std::copy_n(&c.frame.rgba[size_t(y) * c.frame.width], size_t(c.frame.width),
+                  &sheet.rgba[size_t(y0 + y) * sheet.width + fx]);
     int ly = y0 + cell_h + 4;
     for (const std::string& line : wrap(c.label, cell_w + PAD)) {
       draw_label(sheet, x0 + (cell_w - label_width(LABEL_PIXELS, line)) / 2, ly, LABEL_PIXELS, line);

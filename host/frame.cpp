@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -64,33 +65,98 @@ bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& r
     int32_t src = top_down ? row : height - 1 - row;
     std::memcpy(&out.indices[size_t(row) * width], data + pixels + stride * size_t(src), size_t(width));
   }
+  std::array<uint32_t, 256> words;
+  for (int i = 0; i < 256; ++i) words[i] = rgba_word(out.palette[i]);
+  out.rgba.resize(out.indices.size());
+  for (size_t i = 0; i < out.indices.size(); ++i) out.rgba[i] = words[out.indices[i]];
+  const uint32_t key = rgba_word(0);
+  out.runs.clear();
+  out.row_runs.assign(1, 0);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* p = &out.rgba[size_t(row) * width];
+    for (int32_t x = 0; x < width;) {
+      if (p[x] == key) {
+        ++x;
+        continue;
+      }
+      int32_t start = x;
+      while (x < width && p[x] != key) ++x;
+      out.runs.push_back({uint16_t(start), uint16_t(x - start)});
+    }
+    out.row_runs.push_back(uint32_t(out.runs.size()));
+  }
+  out.solid = std::find(out.rgba.begin(), out.rgba.end(), key) == out.rgba.end();
   return true;
 }
 
 void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
-  for (int row = 0; row < b.height; ++row) {
-    int fy = y + row;
-    if (fy < 0 || fy >= f.height) continue;
-    for (int col = 0; col < b.width; ++col) {
-      int fx = x + col;
-      if (fx < 0 || fx >= f.width) continue;
-      uint32_t c = b.palette[b.indices[size_t(row) * b.width + col]];
-      if (c == 0 && !opaque) continue;
-      uint8_t* p = &f.rgb[3 * (size_t(fy) * f.width + fx)];
-      p[0] = uint8_t(c >> 16);
-      p[1] = uint8_t(c >> 8);
-      p[2] = uint8_t(c);
+  // The part of the bitmap inside the frame; 64-bit, so that no position
+  // a module gives can wrap.
+  int64_t col0 = std::max<int64_t>(0, -int64_t(x)), col1 = std::min<int64_t>(b.width, int64_t(f.width) - x);
+  int64_t row0 = std::max<int64_t>(0, -int64_t(y)), row1 = std::min<int64_t>(b.height, int64_t(f.height) - y);
+  if (col0 >= col1 || row0 >= row1) return;
+  size_t n = size_t(col1 - col0);
+  if (b.solid) opaque = true;
+  if (opaque && n == size_t(b.width) && n == size_t(f.width)) {
+    // Whole rows on both sides: one block.
+    std::memcpy(&f.rgba[size_t(y + row0) * f.width], &b.rgba[size_t(row0) * b.width],
+                size_t(row1 - row0) * n * sizeof(uint32_t));
+    return;
+  }
+  for (int64_t row = row0; row < row1; ++row) {
+    const uint32_t* src = &b.rgba[size_t(row) * b.width + size_t(col0)];
+    uint32_t* dst = &f.rgba[size_t(y + row) * f.width + size_t(x + col0)];
+    if (opaque) {
+      std::memcpy(dst, src, n * sizeof *src);
+      continue;
+    }
+    // Only the runs between key pixels; most are whole rows or a few pixels.
+    for (uint32_t k = b.row_runs[size_t(row)]; k < b.row_runs[size_t(row) + 1]; ++k) {
+      int64_t from = std::max<int64_t>(b.runs[k].start, col0);
+      int64_t to = std::min<int64_t>(b.runs[k].start + b.runs[k].length, col1);
+      if (from >= to) continue;
+      size_t m = size_t(to - from);
+      const uint32_t* s = src + (from - col0);
+      uint32_t* d = dst + (from - col0);
+      if (m < 8)
+        for (size_t i = 0; i < m; ++i) d[i] = s[i];
+      else
+        std::memcpy(d, s, m * sizeof *s);
     }
   }
 }
 
-bool write_png(const std::string& path, const Frame& f, std::string& error) {
+void fill_black(Frame& f) {
+  // A few pixels by hand, then what is done copied onto what is not, in
+  // ever larger blocks.
+  uint32_t* p = f.rgba.data();
+  size_t total = f.rgba.size(), done = std::min<size_t>(total, 64);
+  std::fill(p, p + done, rgba_word(0));
+  while (done < total) {
+    size_t n = std::min(done, total - done);
+    std::memcpy(p + done, p, n * sizeof *p);
+    done += n;
+  }
+}
+
+bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast) {
   if (f.width <= 0 || f.height <= 0) {
     error = "nothing to write: the frame is empty";
     return false;
   }
+  // Written as RGB: alpha is always opaque, and the files stay as small.
+  std::vector<uint8_t> rgb(f.rgba.size() * 3);
+  for (size_t i = 0; i < f.rgba.size(); ++i) {
+    uint32_t c = f.rgba[i];
+    rgb[3 * i] = uint8_t(c);
+    rgb[3 * i + 1] = uint8_t(c >> 8);
+    rgb[3 * i + 2] = uint8_t(c >> 16);
+  }
+  // stb's knobs are globals; the host writes from one thread.
+  stbi_write_png_compression_level = fast ? 1 : 8;
+  stbi_write_force_png_filter = fast ? 1 : -1;
   std::vector<uint8_t> png;
-  if (!stbi_write_png_to_func(append, &png, f.width, f.height, 3, f.rgb.data(), f.width * 3)) {
+  if (!stbi_write_png_to_func(append, &png, f.width, f.height, 3, rgb.data(), f.width * 3)) {
     error = "cannot encode the frame as PNG";
     return false;
   }

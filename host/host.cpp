@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include <windows.h>
 
@@ -225,7 +224,7 @@ void Host::generate(uint32_t value) {
 
 void Host::draw() {
   if (version_800()) {
-    last_drawn_ = frame();
+    compose(last_drawn_);
     return;
   }
   ROUTINE_OR_FAULT(draw_routine);
@@ -278,8 +277,21 @@ bool Host::click(int x, int y) {
   return false;
 }
 
-void Host::walk(std::vector<ElementView>& out) {
-  std::set<const ELEMENT_HEAD*> seen;
+namespace {
+
+// The element chain, walked twice a frame: a few elements, kept on the
+// stack unless a chain is long.
+struct Chain {
+  alignas(ElementView) std::byte buffer[16 * sizeof(ElementView)];
+  std::pmr::monotonic_buffer_resource arena{buffer, sizeof buffer};
+  std::pmr::vector<ElementView> views{&arena};
+  Chain() { views.reserve(8); }
+};
+
+}  // namespace
+
+void Host::walk(std::pmr::vector<ElementView>& out) {
+  size_t first = out.size();
   // Depth first, parent before children, as the host draws.
   auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
     if (depth > 32 || out.size() >= 256) {
@@ -290,7 +302,8 @@ void Host::walk(std::vector<ElementView>& out) {
       fault("element " + hex(word(e)) + " lies outside the module image");
       return;
     }
-    if (!seen.insert(e).second) {
+    // Chains are a few elements long: a look back is cheaper than a set.
+    if (std::any_of(out.begin() + first, out.end(), [e](const ElementView& v) { return v.element == e; })) {
       fault("element chain loops back to " + hex(word(e)));
       return;
     }
@@ -321,9 +334,9 @@ void Host::walk(std::vector<ElementView>& out) {
 }
 
 std::vector<ElementView> Host::elements() {
-  std::vector<ElementView> out;
-  walk(out);
-  return out;
+  Chain chain;
+  walk(chain.views);
+  return {chain.views.begin(), chain.views.end()};
 }
 
 int Host::evaluate_icon(ELEMENT_HEAD* icon) {
@@ -346,7 +359,9 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
 }
 
 void Host::evaluate_icons() {
-  for (ElementView& v : elements()) evaluate_icon(v.element);
+  Chain chain;
+  walk(chain.views);
+  for (ElementView& v : chain.views) evaluate_icon(v.element);
 }
 
 void Host::evaluate() {
@@ -375,7 +390,7 @@ const Bitmap* Host::image(uint32_t id) {
   return &b;
 }
 
-Host::Canvas Host::canvas_of(const std::vector<ElementView>& chain) {
+Host::Canvas Host::canvas_of(std::span<const ElementView> chain) {
   Canvas c;
   const Bitmap* back = chain.empty() ? nullptr : image(chain[0].element->image_id);
   if (!back) return c;
@@ -398,27 +413,41 @@ Host::Canvas Host::canvas_of(const std::vector<ElementView>& chain) {
 
 Host::Canvas Host::canvas() { return module_ ? canvas_of(elements()) : Canvas{}; }
 
-Frame Host::frame() {
-  Frame f;
-  if (!module_) return f;
+const Frame& Host::frame() {
+  compose(frame_);
+  return frame_;
+}
+
+void Host::compose(Frame& f) {
+  // The buffer keeps its storage from frame to frame.
+  f.width = f.height = 0;
+  if (!module_) return f.rgba.clear();
   evaluate();
-  std::vector<ElementView> chain = elements();
+  Chain walked;
+  walk(walked.views);
+  std::span<const ElementView> chain = walked.views;
   Canvas c = canvas_of(chain);
-  if (!c.width) return f;
+  if (!c.width) return f.rgba.clear();
   f.width = c.width;
   f.height = c.height;
-  f.rgb.assign(size_t(f.width) * f.height * 3, 0);
-  for (size_t i = 0; i < chain.size(); ++i) {
-    const ElementView& v = chain[i];
-    if (v.hidden) continue;
+  auto drawn = [this](const ElementView& v) -> const Bitmap* {
+    if (v.hidden) return nullptr;
     uint32_t id = v.element->image_id;
     if (v.element->element_kind == ICON_ELEMENT_KIND) {
-      if (v.state < 0) continue;
+      if (v.state < 0) return nullptr;
       id += uint32_t(v.state);
     }
-    if (const Bitmap* b = image(id)) blit(f, *b, v.element->position_x, v.element->position_y, i == 0);
-  }
-  return f;
+    return image(id);
+  };
+  // What the background does not cover is black.
+  f.rgba.resize(size_t(f.width) * f.height);
+  const ELEMENT_HEAD* root = chain[0].element;
+  const Bitmap* first = drawn(chain[0]);
+  if (!first || root->position_x != 0 || root->position_y != 0 || first->width != f.width ||
+      first->height != f.height)
+    fill_black(f);
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (const Bitmap* b = drawn(chain[i])) blit(f, *b, chain[i].element->position_x, chain[i].element->position_y, i == 0);
 }
 
 }  // namespace host

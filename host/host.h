@@ -22,6 +22,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,7 +152,9 @@ class Host {
   };
   Canvas canvas();
   // Evaluates and composes what the host would draw now.
-  Frame frame();
+  // Composed into a frame the host keeps and reuses: valid until the next
+  // frame().
+  const Frame& frame();
   const Frame& last_drawn() const { return last_drawn_; }
   // A bitmap resource of the module, decoded; null (and a fault) if unusable.
   const Bitmap* image(uint32_t id);
@@ -169,8 +173,9 @@ class Host {
   void log_op(const char* name, std::vector<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
   void evaluate_icons();
-  Canvas canvas_of(const std::vector<ElementView>& chain);
-  void walk(std::vector<ElementView>& out);
+  Canvas canvas_of(std::span<const ElementView> chain);
+  void walk(std::pmr::vector<ElementView>& out);
+  void compose(Frame& f);
 
   void* module_ = nullptr;
   PeFile file_;
@@ -193,6 +198,7 @@ class Host {
   bool elements_installed_ = false;
   uint32_t image_record_[8] = {};  // what image_data points to
   Frame last_drawn_;
+  Frame frame_;
   void* jump_ = nullptr;  // where a trapped slot or a crash returns to
 };
 

@@ -61,7 +61,7 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("elements_draw", {word(root)});
     check_root(h, "elements_draw", root);
-    h.last_drawn_ = h.frame();
+    h.compose(h.last_drawn_);
   }
 
   static void __stdcall elements_kill(ELEMENT_HEAD* root) {

@@ -22,6 +22,11 @@ void thrust_step(host::Host& h, int i) {
   h.set_variable(163, (i / 50) % 2 ? -2500.0 : 0.0);
   if (i % 100 == 0) h.click(10, 10);
 }
+void hatch_step(host::Host& h, int i) {
+  h.set_variable(328, (i / 50) % 2 ? 1.0 : 0.0);
+  h.set_variable(332, (i / 70) % 2 ? 100.0 : 0.0);
+  if (i % 100 == 0) h.click(10, 10);
+}
 void switch_step(host::Host& h, int i) {
   h.set_variable(1, double(i));
   if (i % 100 == 0) h.click(20, 30);
@@ -40,8 +45,7 @@ bool run_bench(const std::string& path, const Scenario& sc, double& seconds, siz
   for (int i = 0; i < UPDATES; ++i) {
     sc.step(s.host, i);
     s.update();
-    host::Frame f = s.draw();
-    bytes = f.rgb.size();
+    bytes = s.draw().bytes();
     // The stand-in keeps every call; a long run would otherwise time the log.
     s.host.clear_calls();
   }
@@ -69,6 +73,7 @@ int frame_figures(const std::string& dir, const std::string& sound_dir) {
   SetDllDirectoryA(sound_dir.c_str());
   const Scenario scenarios[] = {
       {"thrustlamp", thrust_step},
+      {"hatchlamp", hatch_step},
       {"flipswitch", switch_step},
       {"frostpane", frost_step},
   };
@@ -88,9 +93,9 @@ int frame_figures(const std::string& dir, const std::string& sound_dir) {
       copy_s = std::min(copy_s, run_copy(bytes));
     }
     double bench_fps = UPDATES / bench_s, copy_fps = UPDATES / copy_s;
-    row(std::string(sc.name) + " frames, 10,000 updates (" + std::to_string(bytes) + " B RGB)",
-        fmt("%.0f frames/s", bench_fps), fmt("%.0f copies/s", copy_fps), fmt("%.0fx", copy_fps / bench_fps), "—",
-        "figure only, best of " + std::to_string(rounds));
+    row(std::string(sc.name) + " frames, 10,000 updates (" + std::to_string(bytes) + " B RGBA)",
+        fmt("%.0f frames/s", bench_fps), fmt("%.0f copies/s", copy_fps), fmt("%.1fx", copy_fps / bench_fps), "<= 4x",
+        std::string(copy_fps / bench_fps <= 4.0 ? "met" : "**missed**") + ", best of " + std::to_string(rounds));
   }
   return 0;
 }
