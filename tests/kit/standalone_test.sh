@@ -20,6 +20,14 @@ cmake --install "$build" --component kit --prefix "$kit" >"$work/install.log" 2>
 # Nothing of the bench or the host stand-in goes into the kit.
 find "$kit" -type f | grep -E 'host|bench|gtest' && fail "the kit holds more than framework and sound"
 
+# Each installed header stands on its own.
+for header in "$kit"/include/gaugekit/*.h; do
+  printf '#include "%s"\n' "$(basename "$header")" |
+    "${CXX:-i686-w64-mingw32-g++-posix}" -std=c++20 -DGAUGE_MODULE -fsyntax-only -Wall -Wextra -Werror \
+      -I"$kit/include/gaugekit" -x c++ - >"$work/header.log" 2>&1 ||
+    { fail "$(basename "$header") does not compile on its own"; cat "$work/header.log"; }
+done
+
 (cd "$work" && "$run" "$bench" new solo --standalone) >"$work/new.out" 2>&1 || { fail "new --standalone"; cat "$work/new.out"; }
 
 for project in "$source/examples/standalone" "$work/solo"; do
