@@ -20,7 +20,7 @@ bench() { "$run" "$bench" "$@"; }
 # The sources without this build, wherever it lies.
 skip_build=$(cd "$build" && pwd)
 skip_build=${skip_build#"$(cd "$source" && pwd)"/}
-tar -C "$source" --exclude="./$skip_build" --exclude=./build --exclude=./dist --exclude=./.git \
+tar -C "$source" --exclude="./$skip_build" --exclude="./build*" --exclude=./dist --exclude=./.git \
   --exclude=node_modules -cf - . | tar -C "$project" -xf -
 cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$project/cmake/mingw-i686.cmake" \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
