@@ -7,6 +7,9 @@ int sheet_command(int argc, char** argv);
 int run_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int new_command(int argc, char** argv);
+int view_command(int argc, char** argv);
+// The module of one page in this process, for view_command's children.
+int view_host_child(int argc, char** argv);
 // One check in this process, for check_command's children.
 int check_child(int argc, char** argv);
 

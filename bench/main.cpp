@@ -14,6 +14,7 @@ static const char* HELP =
     "  run      replay a scenario, check its expect steps, write frames and a trace\n"
     "  sheet    run a scenario and lay its labelled frames out in one PNG\n"
     "  new      write a complete starting gauge: records, routines, artwork, preview\n"
+    "  view     a live page of modules: see, click, drive and record them\n"
     "\n"
     "gaugebench COMMAND --help tells more.\n";
 
@@ -29,8 +30,10 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "run")) return bench::run_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "view")) return bench::view_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "__view-host")) return bench::view_host_child(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
   std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;

@@ -1,0 +1,302 @@
+#include "live_gauge.h"
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <set>
+
+#define STBI_WRITE_NO_STDIO
+#include "stb_image_write.h"
+
+#include "base64.h"
+#include "scenario.h"
+
+namespace bench::view {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t LOG_KEPT = 10000;
+
+std::string number_text(double v) {
+  char s[40];
+  std::snprintf(s, sizeof s, "%.17g", v);
+  return s;
+}
+
+void append(void* context, void* data, int size) {
+  auto* out = static_cast<std::string*>(context);
+  out->append(static_cast<const char*>(data), size_t(size));
+}
+
+}  // namespace
+
+LiveGauge::LiveGauge(std::string path, FrameFormat format) : path_(std::move(path)), format_(format) {
+  thread_ = std::thread([this] { worker(); });
+}
+
+LiveGauge::~LiveGauge() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  // A module that hangs in its host keeps the worker; the process ends anyway.
+  if (busy_with_.empty()) thread_.join();
+  else thread_.detach();
+}
+
+void LiveGauge::worker() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
+      if (quit_) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+  driver_.close();
+}
+
+bool LiveGauge::post(std::function<void()> job, std::chrono::milliseconds timeout) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back([job = std::move(job), done] {
+      job();
+      done->set_value();
+    });
+  }
+  work_.notify_one();
+  return finished.wait_for(timeout) == std::future_status::ready;
+}
+
+bool LiveGauge::start(std::string& error) {
+  auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
+  if (!post([this, result] {
+        result->first = driver_.open(path_, result->second);
+        if (result->first) publish();
+      }, ACTION_TIMEOUT)) {
+    error = "'" + path_ + "' did not return from its install for " + std::to_string(ACTION_TIMEOUT.count()) + " s";
+    return false;
+  }
+  error = result->second;
+  return result->first;
+}
+
+bool LiveGauge::running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shown_.running;
+}
+
+// On the worker: a fresh host for the module and a fresh recording.
+void LiveGauge::restart() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+    shown_.tick = 0;
+    shown_.running = false;
+  }
+  open_error_.clear();
+  driver_.open(path_, open_error_);
+  last_rgba_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
+}
+
+json LiveGauge::apply_recorded(const std::string& line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_with_ = line;
+  }
+  json r = driver_.apply(line);
+  std::lock_guard<std::mutex> lock(mutex_);
+  busy_with_.clear();
+  // A failed expectation was still a step; a refused line was not.
+  if (r["ok"] || driver_.alive()) lines_.push_back(line);
+  return r;
+}
+
+void LiveGauge::clock_ticks(long long n) {
+  for (long long i = 0; i < n && driver_.alive(); ++i) {
+    double tick;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tick = ++shown_.tick;
+    }
+    apply_recorded("tick " + number_text(tick));
+    apply_recorded("update");
+  }
+}
+
+// On the worker: draws, gathers what happened, and shows it.
+void LiveGauge::publish() {
+  Pixels p;
+  std::string encoded;
+  json state, events;
+  bool drawn = driver_.alive() && driver_.show(p, state, events);
+  bool new_frame = drawn && (p.rgba != last_rgba_ || p.width != last_width_);
+  if (new_frame) {
+    if (format_ == FrameFormat::PNG) {
+      std::string png;
+      stbi_write_png_to_func(append, &png, p.width, p.height, 4, p.rgba.data(), p.width * 4);
+      encoded = base64(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    } else {
+      encoded = base64(p.rgba.data(), p.rgba.size());
+    }
+    last_rgba_ = p.rgba;
+    last_width_ = p.width;
+  }
+  if (!events.is_array()) events = json::array();
+  std::string stopped = driver_.alive() ? "" : !open_error_.empty() ? open_error_ : driver_.stopped();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (drawn) lines_.push_back("frame");
+    for (json& e : events) log_.push_back(std::move(e));
+    if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", "fault"}, {"text", stopped}});
+    while (log_.size() > LOG_KEPT) {
+      log_.pop_front();
+      ++log_first_;
+    }
+    ++shown_.seq;
+    if (new_frame) {
+      shown_.frame_seq = shown_.seq;
+      shown_.width = p.width;
+      shown_.height = p.height;
+      shown_.frame = std::move(encoded);
+    }
+    if (state.is_object()) shown_.state = std::move(state);
+    shown_.stopped = stopped;
+    shown_.lines = lines_.size();
+    shown_.log_end = log_first_ + log_.size();
+  }
+  changed_.notify_all();
+}
+
+json LiveGauge::act(const std::string& action) {
+  auto fail = [](const std::string& why) { return json{{"ok", false}, {"error", why}}; };
+  auto shown_change = [&](auto f) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      f();
+      ++shown_.seq;
+    }
+    changed_.notify_all();
+    return json{{"ok", true}};
+  };
+  if (action == "clock run") return shown_change([&] { shown_.running = true; });
+  if (action == "clock pause") return shown_change([&] { shown_.running = false; });
+
+  std::function<json()> job;
+  if (action == "restart") {
+    job = [this] {
+      restart();
+      return json{{"ok", true}};
+    };
+  } else if (action.rfind("ticks ", 0) == 0) {
+    long long ticks = 0;
+    if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 100000)
+      return fail("'ticks' takes a count from 1 to 100000");
+    job = [this, ticks] {
+      clock_ticks(ticks);
+      return json{{"ok", true}};
+    };
+  } else {
+    Step step;
+    std::string error;
+    if (action.find_first_not_of(" \t") == std::string::npos) return fail("an empty step");
+    if (!parse_scenario_line(action, step, error)) return fail(error);
+    if (step.kind == Step::FRAME || step.kind == Step::EXPECT)
+      return fail("the page draws every frame itself and adds expect steps when the scenario is saved");
+    job = [this, step, action] {
+      // After a crash, install or reset starts the module afresh.
+      if (!driver_.alive() && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
+        restart();
+        return json{{"ok", true}, {"restarted", true}};
+      }
+      json r = apply_recorded(action);
+      if (step.kind == Step::SET && step.variable == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shown_.tick = step.value;
+      }
+      return r;
+    };
+  }
+  // The job may outlive this call when the module hangs.
+  auto result = std::make_shared<json>();
+  bool done = post([this, job, result] {
+    *result = job();
+    publish();
+  }, ACTION_TIMEOUT);
+  if (!done) {
+    std::string stopped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::string what = busy_with_.empty() ? action : busy_with_;
+      stopped = shown_.stopped = "the module has not returned from '" + what + "' for " +
+                                 std::to_string(ACTION_TIMEOUT.count()) + " s: it hangs";
+      ++shown_.seq;
+    }
+    changed_.notify_all();
+    return fail(stopped);
+  }
+  return *result;
+}
+
+void LiveGauge::clock_step() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shown_.running || clock_busy_) return;
+    clock_busy_ = true;
+    jobs_.push_back([this] {
+      clock_ticks(1);
+      publish();
+      std::lock_guard<std::mutex> lock(mutex_);
+      clock_busy_ = false;
+      if (!driver_.alive()) shown_.running = false;
+    });
+  }
+  work_.notify_one();
+}
+
+Snapshot LiveGauge::wait(uint64_t since, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return shown_.seq > since; });
+  return shown_;
+}
+
+json LiveGauge::log_since(uint64_t& from) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  json out = json::array();
+  for (uint64_t n = std::max(from, log_first_); n < log_first_ + log_.size(); ++n) out.push_back(log_[n - log_first_]);
+  from = log_first_ + log_.size();
+  return out;
+}
+
+std::string LiveGauge::scenario(bool expect) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out = "# recorded by gaugebench view\n";
+  for (const std::string& l : lines_) out += l + "\n";
+  if (!expect || !shown_.stopped.empty()) return out;
+  const json& s = shown_.state;
+  out += "# the state at saving\n";
+  std::set<uint32_t> seen;
+  for (const json& e : s["elements"]) {
+    uint32_t id = e["image"];
+    if (!seen.insert(id).second) continue;  // expect steps name the first element showing an image
+    if (e["kind"] == "icon") out += "expect state " + std::to_string(id) + " " + std::to_string(int(e["state"])) + "\n";
+    out += "expect hidden " + std::to_string(id) + (e["hidden"] ? " yes\n" : " no\n");
+  }
+  for (const json& n : s["named"])
+    out += "expect named " + n["name"].get<std::string>() + " " + std::to_string(int(n["value"])) + "\n";
+  for (const json& k : s["keys"])
+    out += "expect key " + std::to_string(uint32_t(k["event"])) + " " + std::to_string(uint32_t(k["parameter"])) + " " +
+           std::to_string(int(k["count"])) + "\n";
+  return out;
+}
+
+}  // namespace bench::view

@@ -1,0 +1,101 @@
+// One module on the page: its driver on a thread of its own, the clock, the
+// recording of every action as a scenario line, the event log, and the
+// latest frame and state that the page's event stream pushes.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "driver.h"
+
+namespace bench::view {
+
+enum class FrameFormat { RGBA, PNG };
+
+// What the page is shown; `seq` grows with every change.
+struct Snapshot {
+  uint64_t seq = 0;
+  uint64_t frame_seq = 0;  // the frame's own version, so it is sent only when new
+  int width = 0;
+  int height = 0;
+  std::string frame;  // base64 of RGBA bytes or of a PNG
+  nlohmann::json state;
+  std::string stopped;  // why the module's host ended, or empty
+  bool running = false;
+  double tick = 0;
+  size_t lines = 0;       // recorded scenario lines
+  uint64_t log_end = 0;   // number of log entries ever made
+};
+
+class LiveGauge {
+ public:
+  LiveGauge(std::string path, FrameFormat format);
+  ~LiveGauge();
+  LiveGauge(const LiveGauge&) = delete;
+  LiveGauge& operator=(const LiveGauge&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Loads and installs the module; false with the reason.
+  bool start(std::string& error);
+
+  // A page action: a scenario step line (not `frame` or `expect`), or
+  // "ticks N" (N steps of the clock), "clock run", "clock pause",
+  // "restart". {"ok": bool, "error": text}.
+  nlohmann::json act(const std::string& action);
+  // One step of the running clock; the clock thread calls it 18 times a
+  // second. Skipped while the previous step is still going.
+  void clock_step();
+  bool running() const;
+
+  // Waits until something newer than `since` is shown, or the timeout.
+  Snapshot wait(uint64_t since, std::chrono::milliseconds timeout);
+  // Log entries numbered from `from` on (older ones may have gone);
+  // `from` becomes the number of the next entry.
+  nlohmann::json log_since(uint64_t& from);
+  // The recording as a scenario; with `expect`, expect steps for the state
+  // now follow it.
+  std::string scenario(bool expect);
+
+  // How long a page action may wait for the module before it is given up.
+  static constexpr std::chrono::seconds ACTION_TIMEOUT{10};
+
+ private:
+  void worker();
+  bool post(std::function<void()> job, std::chrono::milliseconds timeout);
+  void restart();
+  nlohmann::json apply_recorded(const std::string& line);
+  void clock_ticks(long long n);
+  void publish();
+
+  const std::string path_;
+  const FrameFormat format_;
+  // The worker's own.
+  Driver driver_;
+  std::string open_error_;
+  std::vector<uint8_t> last_rgba_;
+  int last_width_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::condition_variable work_;
+  std::deque<std::function<void()>> jobs_;
+  bool quit_ = false;
+  bool clock_busy_ = false;
+  Snapshot shown_;
+  std::vector<std::string> lines_;
+  std::deque<nlohmann::json> log_;
+  uint64_t log_first_ = 0;  // the number of log_.front()
+  std::string busy_with_;   // the action the worker is in, for a hang's message
+  std::thread thread_;
+};
+
+}  // namespace bench::view

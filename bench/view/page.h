@@ -1,0 +1,11 @@
+// The page, built into gaugebench.exe: its HTML with the script and the
+// style sheet in line, so that one request with the token brings it all.
+#pragma once
+
+#include <string>
+
+namespace bench::view {
+
+std::string page();
+
+}  // namespace bench::view

@@ -1,0 +1,302 @@
+'use strict';
+// The workshop page: the gauge as the host draws it, pushed by the server
+// as an event stream; every action goes back as one scenario step line.
+
+const token = new URLSearchParams(location.search).get('token') || '';
+const $ = (id) => document.getElementById(id);
+const gauge = $('gauge');
+const overlay = $('areas');
+const context = gauge.getContext('2d');
+
+let current = 0;      // the module shown
+let stream = null;
+let shown = null;     // the last message's state
+let zoom = 2;
+let log = [];         // newest last
+const LOG_KEPT = 2000;
+
+// For tests and the benchmark: what the page has drawn, and how fast.
+const view = window.gaugeView = {
+  frames: 0, messages: 0, frameSeq: 0, latencies: [], pendingClick: null, stopped: '', lines: 0,
+  state: null, tick: 0,
+  ticks: [],    // [time, tick] of each message while the clock runs
+  history: [],  // {tick, elements} of the last messages
+};
+
+function url(path, extra = {}) {
+  const u = new URL(path, location.href);
+  u.searchParams.set('token', token);
+  u.searchParams.set('m', String(current));
+  for (const [k, v] of Object.entries(extra)) u.searchParams.set(k, v);
+  return u.toString();
+}
+
+function showError(text) {
+  const e = $('error');
+  e.textContent = text;
+  e.hidden = !text;
+}
+
+async function act(line) {
+  const r = await fetch(url('/api/act'), { method: 'POST', body: line });
+  let j;
+  try { j = await r.json(); } catch { j = { ok: false, error: await r.text() }; }
+  showError(j.ok ? '' : j.error || ('the server answered ' + r.status));
+  return j;
+}
+
+function decode(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const s = atob(text);
+  const out = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
+  return out;
+}
+
+function sizeStage(w, h) {
+  if (gauge.width !== w || gauge.height !== h) {
+    gauge.width = overlay.width = w;
+    gauge.height = overlay.height = h;
+  }
+  for (const c of [gauge, overlay]) {
+    c.style.width = w * zoom + 'px';
+    c.style.height = h * zoom + 'px';
+  }
+}
+
+async function drawFrame(f) {
+  sizeStage(f.width, f.height);
+  const bytes = decode(f.data);
+  if (f.format === 'png') {
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    context.clearRect(0, 0, f.width, f.height);
+    context.drawImage(bitmap, 0, 0);
+  } else {
+    context.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length), f.width, f.height), 0, 0);
+  }
+  view.frames++;
+  view.frameSeq = f.seq;
+  if (view.pendingClick !== null) {
+    view.latencies.push(performance.now() - view.pendingClick);
+    view.pendingClick = null;
+  }
+  drawAreas();
+}
+
+function drawAreas() {
+  const c = overlay.getContext('2d');
+  c.clearRect(0, 0, overlay.width, overlay.height);
+  if (!$('outline').checked || !shown) return;
+  c.strokeStyle = shown.registered ? '#ff0' : '#888';
+  c.lineWidth = 1;
+  for (const a of shown.areas) c.strokeRect(a.x + 0.5, a.y + 0.5, a.width - 1, a.height - 1);
+}
+
+function areaAt(x, y) {
+  if (!shown || !shown.registered) return null;
+  return shown.areas.find((a) => x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) || null;
+}
+
+function gaugePoint(e) {
+  return [Math.floor(e.offsetX / zoom), Math.floor(e.offsetY / zoom)];
+}
+
+gauge.addEventListener('mousemove', (e) => {
+  const [x, y] = gaugePoint(e);
+  const a = areaAt(x, y);
+  gauge.style.cursor = a ? 'pointer' : 'default';
+  $('where').textContent = `${x}, ${y}` + (a ? ` · click area ${a.x},${a.y} ${a.width}x${a.height}` : '');
+});
+gauge.addEventListener('click', (e) => {
+  const [x, y] = gaugePoint(e);
+  view.pendingClick = performance.now();
+  act(`click ${x} ${y}`);
+});
+
+// Controls rows are kept, so that a value being typed is not overwritten.
+function row(table, key, label, value, onSet, slider) {
+  const body = table.tBodies[0];
+  let tr = body.querySelector(`tr[data-key="${CSS.escape(key)}"]`);
+  if (!tr) {
+    tr = document.createElement('tr');
+    tr.dataset.key = key;
+    tr.innerHTML = '<td class="name"></td><td><input size="9"></td><td></td>';
+    tr.cells[0].textContent = label;
+    const input = tr.querySelector('input');
+    input.addEventListener('change', () => onSet(input.value));
+    if (slider) {
+      const range = document.createElement('input');
+      range.type = 'range';
+      range.addEventListener('input', () => { input.value = range.value; });
+      range.addEventListener('change', () => onSet(range.value));
+      tr.cells[2].append(range);
+    }
+    body.append(tr);
+  }
+  const input = tr.querySelector('input:not([type=range])');
+  if (document.activeElement !== input) input.value = String(value);
+  const range = tr.querySelector('input[type=range]');
+  if (range && document.activeElement !== range) {
+    const v = Number(value);
+    const span = Math.max(100, Math.abs(v) * 2 || 0);
+    if (!range.dataset.spanned || !(v >= Number(range.min) && v <= Number(range.max)) || Number(range.max) > span * 4) {
+      range.dataset.spanned = '1';
+      range.min = String(-span);
+      range.max = String(span);
+      range.step = span >= 1000 ? '10' : '1';
+    }
+    if (Number.isFinite(v)) range.value = String(v);
+  }
+  return tr;
+}
+
+function showState(m) {
+  const s = m.state;
+  shown = s;
+  view.state = s;
+  view.tick = m.tick;
+  view.stopped = m.stopped;
+  view.lines = m.lines;
+  view.history.push({ tick: m.tick, elements: s.elements });
+  if (view.history.length > 500) view.history.shift();
+  const fault = $('fault');
+  // Faults since the module last started.
+  let lastFault = null;
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') { lastFault = log[i]; break; }
+  if (m.stopped) {
+    fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
+    fault.className = '';
+  } else if (lastFault) {
+    fault.textContent = 'Fault: ' + lastFault.text;
+    fault.className = 'warning';
+  }
+  fault.hidden = !m.stopped && !lastFault;
+  if (s.elements) {
+    $('about').textContent = `${s.name || ''} · header version ${s.version} · ` +
+      `${s.elements.length} elements · ${s.areas.length} click areas` + (s.registered ? '' : ' (not registered)');
+    const vars = $('variables');
+    const ids = new Set(s.variables.map((v) => 'v' + v.id));
+    for (const v of s.variables)
+      row(vars, 'v' + v.id, String(v.id) + (v.id === 1 ? ' (tick)' : ''), v.value, (x) => act(`set ${v.id} ${x}`), true);
+    for (const tr of [...vars.tBodies[0].rows]) if (!ids.has(tr.dataset.key)) tr.remove();
+    const named = $('named');
+    for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
+    $('services').hidden = s.version !== 800;
+  }
+  $('run').textContent = m.running ? 'Pause' : 'Run';
+  $('tick').textContent = String(m.tick);
+  $('lines').textContent = String(m.lines);
+  if (m.running) {
+    view.ticks.push([performance.now(), m.tick]);
+    if (view.ticks.length > 200) view.ticks.shift();
+    const first = view.ticks.find((t) => t[0] > performance.now() - 2000);
+    const last = view.ticks[view.ticks.length - 1];
+    if (first && last[0] > first[0]) $('rate').textContent = ((last[1] - first[1]) * 1000 / (last[0] - first[0])).toFixed(1);
+  } else {
+    view.ticks = [];
+    $('rate').textContent = '0';
+  }
+  drawAreas();
+}
+
+let logDirty = false;
+function renderLog() {
+  logDirty = false;
+  const text = $('filter').value.toLowerCase();
+  const kinds = new Set([...document.querySelectorAll('[data-kind]')].filter((c) => c.checked).map((c) => c.dataset.kind));
+  const items = [];
+  for (let i = log.length - 1; i >= 0 && items.length < 300; --i) {
+    const e = log[i];
+    if (!kinds.has(e.kind) || (text && !e.text.toLowerCase().includes(text))) continue;
+    const li = document.createElement('li');
+    li.className = e.kind;
+    li.textContent = e.text;
+    items.push(li);
+  }
+  $('log').replaceChildren(...items);
+}
+function logChanged() {
+  if (!logDirty) {
+    logDirty = true;
+    requestAnimationFrame(renderLog);
+  }
+}
+$('filter').addEventListener('input', logChanged);
+for (const c of document.querySelectorAll('[data-kind]')) c.addEventListener('change', logChanged);
+
+let drawing = Promise.resolve();
+function connect() {
+  if (stream) stream.close();
+  log = [];
+  logChanged();
+  stream = new EventSource(url('/api/events'));
+  stream.onmessage = (e) => {
+    const m = JSON.parse(e.data);
+    view.messages++;
+    if (m.log.length) {
+      log.push(...m.log);
+      if (log.length > LOG_KEPT) log.splice(0, log.length - LOG_KEPT);
+      logChanged();
+    }
+    // Frames are drawn in order, each after the one before.
+    drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => showState(m));
+  };
+}
+
+async function loadModules() {
+  const r = await fetch(url('/api/modules'));
+  const list = await r.json();
+  const nav = $('modules');
+  nav.replaceChildren(...list.map((m) => {
+    const b = document.createElement('button');
+    b.textContent = m.name ? `${m.name} (${m.path.split(/[\\/]/).pop()})` : m.path;
+    b.title = m.path;
+    b.dataset.index = String(m.index);
+    b.addEventListener('click', () => select(m.index));
+    return b;
+  }));
+  select(0);
+}
+
+function select(i) {
+  current = i;
+  for (const b of $('modules').children) b.classList.toggle('current', Number(b.dataset.index) === i);
+  for (const t of [$('variables'), $('named')]) t.tBodies[0].replaceChildren();
+  shown = null;
+  Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
+  connect();
+}
+
+$('zoom').addEventListener('change', () => {
+  zoom = Number($('zoom').value);
+  sizeStage(gauge.width, gauge.height);
+});
+$('outline').addEventListener('change', drawAreas);
+$('run').addEventListener('click', () => act(shown && $('run').textContent === 'Pause' ? 'clock pause' : 'clock run'));
+$('update').addEventListener('click', () => act('update'));
+$('tick1').addEventListener('click', () => act('ticks 1'));
+$('tickn').addEventListener('click', () => act(`ticks ${$('n').value}`));
+for (const id of ['install', 'kill', 'reset']) $(id).addEventListener('click', () => act(id));
+$('send-service').addEventListener('click', () => act(`service ${$('service').value}`));
+for (const b of document.querySelectorAll('[data-service]'))
+  b.addEventListener('click', () => act(`service ${b.dataset.service}`));
+$('add-variable').addEventListener('submit', (e) => {
+  e.preventDefault();
+  act(`set ${$('new-variable').value} ${$('new-value').value}`);
+});
+$('step-form').addEventListener('submit', (e) => {
+  e.preventDefault();
+  act($('step').value);
+});
+$('save').addEventListener('click', async () => {
+  const r = await fetch(url('/api/scenario', { expect: $('with-expect').checked ? '1' : '0' }));
+  const name = (r.headers.get('Content-Disposition') || '').match(/filename="([^"]+)"/);
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([await r.text()], { type: 'text/plain' }));
+  a.download = name ? name[1] : 'gauge.scn';
+  document.body.append(a);
+  a.click();
+  a.remove();
+});
+
+loadModules();

@@ -1,0 +1,207 @@
+#include "server.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+// Each event stream holds a thread of the pool for as long as it is open.
+#define CPPHTTPLIB_THREAD_POOL_COUNT 24
+#include "httplib.h"
+
+#include <windows.h>
+
+#include "page.h"
+
+namespace bench::view {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t MAX_STREAMS = 12;
+constexpr size_t MAX_BODY = 4096;
+constexpr auto CLOCK_PERIOD = std::chrono::nanoseconds(1000000000 / 18);
+
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d |= uint8_t(a[i] ^ b[i]);
+  return d == 0;
+}
+
+void answer(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+void answer_json(httplib::Response& res, const json& j) {
+  res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+std::string event_text(const Snapshot& s, bool with_frame, const json& log, const char* format) {
+  json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
+            {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
+            {"log", log},           {"log_end", s.log_end}};
+  if (with_frame)
+    m["frame"] = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format},
+                  {"data", s.frame}};
+  return "data: " + m.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+}
+
+}  // namespace
+
+bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions& o,
+           void (*on_ready)(const std::string& url), std::string& error) {
+  httplib::Server server;
+  std::string own_host;  // set once bound
+  std::atomic<size_t> streams{0};
+
+  server.set_payload_max_length(MAX_BODY);
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    // Against DNS rebinding: a page of another site reaches us only under
+    // its own name.
+    if (req.get_header_value_count("Host") != 1 ||
+        (req.get_header_value("Host") != own_host &&
+         req.get_header_value("Host") != "localhost:" + own_host.substr(own_host.find(':') + 1))) {
+      answer(res, 403, "gaugebench view answers only requests to " + own_host);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!req.has_param("token") || !same_secret(req.get_param_value("token"), o.token)) {
+      answer(res, 403, "this needs the token of the address that gaugebench view printed");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    answer(res, 400, "the request could not be handled");
+  });
+
+  // The module a request names by its number in ?m=.
+  auto gauge_of = [&](const httplib::Request& req, httplib::Response& res) -> LiveGauge* {
+    std::string m = req.has_param("m") ? req.get_param_value("m") : "0";
+    char* end = nullptr;
+    long i = std::strtol(m.c_str(), &end, 10);
+    if (m.empty() || *end || i < 0 || size_t(i) >= gauges.size()) {
+      answer(res, 404, "no module number '" + m + "'");
+      return nullptr;
+    }
+    return gauges[size_t(i)].get();
+  };
+
+  const std::string page_html = page();
+  server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline' data: blob:");
+    res.set_content(page_html, "text/html; charset=utf-8");
+  });
+  server.Get("/api/modules", [&](const httplib::Request&, httplib::Response& res) {
+    json list = json::array();
+    for (size_t i = 0; i < gauges.size(); ++i) {
+      Snapshot s = gauges[i]->wait(0, std::chrono::milliseconds(0));
+      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"name", s.state.value("name", "")},
+                      {"stopped", s.stopped}});
+    }
+    answer_json(res, list);
+  });
+  server.Get("/api/state", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    Snapshot s = g->wait(0, std::chrono::milliseconds(0));
+    answer_json(res, {{"state", s.state}, {"stopped", s.stopped}, {"running", s.running}, {"tick", s.tick},
+                      {"lines", s.lines}});
+  });
+  server.Post("/api/act", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    std::string action = req.body;
+    while (!action.empty() && (action.back() == '\n' || action.back() == '\r')) action.pop_back();
+    if (action.size() > 200 || action.find_first_of("\r\n") != std::string::npos ||
+        action.find('\0') != std::string::npos) {
+      answer(res, 400, "an action is one line of at most 200 characters");
+      return;
+    }
+    json r = g->act(action);
+    if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
+  server.Get("/api/scenario", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    std::string name = g->path().substr(g->path().find_last_of("/\\") + 1);
+    name = name.substr(0, name.rfind('.'));
+    std::string safe;
+    for (char c : name) safe += std::isalnum(uint8_t(c)) || c == '-' || c == '_' ? c : '_';
+    res.set_header("Content-Disposition", "attachment; filename=\"" + (safe.empty() ? "gauge" : safe) + ".scn\"");
+    res.set_content(g->scenario(req.get_param_value("expect") == "1"), "text/plain; charset=utf-8");
+  });
+  server.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    if (streams.fetch_add(1) >= MAX_STREAMS) {
+      streams.fetch_sub(1);
+      answer(res, 503, "too many open pages; close one");
+      return;
+    }
+    const char* format = o.png_frames ? "png" : "rgba";
+    struct Cursor {
+      uint64_t seq = 0, frame_seq = 0, log = 0;
+      bool first = true;
+    };
+    auto cursor = std::make_shared<Cursor>();
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [g, cursor, format](size_t, httplib::DataSink& sink) {
+          Snapshot s = g->wait(cursor->seq, std::chrono::seconds(2));
+          if (!sink.is_writable()) return false;
+          if (s.seq == cursor->seq) {
+            static const char keep[] = ":\n\n";  // finds a closed page
+            return sink.write(keep, sizeof keep - 1);
+          }
+          // A new page gets the last part of the log only.
+          if (cursor->first && s.log_end > 200) cursor->log = s.log_end - 200;
+          json log = g->log_since(cursor->log);
+          std::string text = event_text(s, s.frame_seq != cursor->frame_seq, log, format);
+          cursor->seq = s.seq;
+          cursor->frame_seq = s.frame_seq;
+          cursor->first = false;
+          return sink.write(text.data(), text.size());
+        },
+        [&streams](bool) { streams.fetch_sub(1); });
+  });
+
+  int port = o.port;
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+      error = "cannot listen on 127.0.0.1";
+      return false;
+    }
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port) + "; is the port in use?";
+    return false;
+  }
+  own_host = "127.0.0.1:" + std::to_string(port);
+
+  std::thread clock([&gauges] {
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+      next += CLOCK_PERIOD;
+      // After a stall the clock goes on from now rather than catching up.
+      if (std::chrono::steady_clock::now() > next + CLOCK_PERIOD) next = std::chrono::steady_clock::now();
+      std::this_thread::sleep_until(next);
+      for (auto& g : gauges) g->clock_step();
+    }
+  });
+  clock.detach();
+
+  on_ready("http://" + own_host + "/?token=" + o.token);
+  if (!server.listen_after_bind()) {
+    error = "the server on " + own_host + " stopped";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace bench::view

@@ -1,0 +1,24 @@
+// The page's HTTP server: on 127.0.0.1 only, answering only requests that
+// name it in their Host header and carry the run's token.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live_gauge.h"
+
+namespace bench::view {
+
+struct ServerOptions {
+  int port = 0;  // 0: any free port
+  std::string token;
+  bool png_frames = false;  // else raw RGBA
+};
+
+// Binds, then serves until the process ends. `on_ready` gets the page's
+// address once the port is bound. False with the reason when it cannot bind.
+bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions& o,
+           void (*on_ready)(const std::string& url), std::string& error);
+
+}  // namespace bench::view

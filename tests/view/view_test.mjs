@@ -1,0 +1,205 @@
+// gaugebench view in a real browser: Debian's chromium, headless, driven
+// by puppeteer-core. Every wait is on a condition, never a fixed time.
+// usage: node view_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR [SCREENSHOT]
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [wineRun, bench, modules, fixtures, work, screenshot] = process.argv.slice(2);
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+
+let failed = 0;
+let passed = 0;
+function check(ok, what) {
+  if (ok) {
+    ++passed;
+    console.log(`ok: ${what}`);
+  } else {
+    ++failed;
+    console.log(`FAIL: ${what}`);
+  }
+}
+
+const servers = [];
+// Starts gaugebench view and resolves with the address its first line gives.
+function startView(args) {
+  const proc = spawn(wineRun, [bench, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  servers.push(proc);
+  let out = '';
+  let err = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 20 s: ${err}`)), 20000);
+    proc.stderr.on('data', (d) => { err += d; });
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ proc, url: m[1], port: Number(m[2]), token: m[3] });
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
+  });
+}
+
+async function answers(server) {
+  const r = await fetch(`http://127.0.0.1:${server.port}/api/modules?token=${server.token}`);
+  return r.status === 200;
+}
+
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
+});
+const timeout = 8000;
+
+async function openPage(server) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.setViewport({ width: 1280, height: 760 });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
+  return page;
+}
+
+async function selectModule(page, i) {
+  await page.click(`#modules button[data-index="${i}"]`);
+  await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout });
+}
+
+// Clicks at gauge pixel x,y through the zoomed canvas.
+async function clickGauge(page, x, y) {
+  const box = await (await page.$('#gauge')).boundingBox();
+  const zoom = await page.evaluate(() => Number(document.getElementById('zoom').value));
+  await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
+}
+
+const pixel = (page, x, y) =>
+  page.evaluate((x, y) => [...document.getElementById('gauge').getContext('2d').getImageData(x, y, 1, 1).data], x, y);
+
+const stateOf = (page) => page.evaluate(() => window.gaugeView.state);
+
+try {
+  const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
+    path.join(fixtures, 'fault_click_crash.gau')]);
+
+  // thrustlamp: a click on the upper lamp lights it in #gauge.
+  const page = await openPage(server);
+  const names = await page.$$eval('#modules button', (b) => b.map((x) => x.textContent));
+  check(names.length === 3 && names[0].includes('thrustlamp.gau'), `the page lists the modules (${names.join(', ')})`);
+  const size = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
+  check(size[0] === 100 && size[1] === 205, `#gauge is the frame's own size (${size})`);
+  const dark = await pixel(page, 10, 10);
+  await clickGauge(page, 25, 25);
+  await page.waitForFunction(
+    () => { const d = document.getElementById('gauge').getContext('2d').getImageData(10, 10, 1, 1).data; return d[0] === 40 && d[1] === 120 && d[2] === 255; },
+    { timeout }).catch(() => {});
+  const lit = await pixel(page, 10, 10);
+  check(lit.join() === '40,120,255,255', `the upper lamp lights on a click (${dark} -> ${lit})`);
+
+  // A variable set in the controls panel changes the state: 163 at -1 lights the lower lamp.
+  const input = await page.waitForSelector('#variables tr[data-key="v163"] input:not([type=range])', { timeout });
+  await input.click({ clickCount: 3 });
+  await input.type('-1');
+  await input.press('Enter');
+  const lower = await page.waitForFunction(
+    () => { const e = window.gaugeView.state?.elements?.find((e) => e.image === 8192); return e && e.state === 0 && e; },
+    { timeout }).then(() => true, () => false);
+  check(lower, 'setting variable 163 to -1 lights the lower lamp');
+
+  // The recording, saved through the page, replays to the same frame.
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#save');
+  const saved = path.join(downloads, 'thrustlamp.scn');
+  const deadline = Date.now() + timeout;
+  while (!fs.existsSync(saved) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  check(fs.existsSync(saved), 'Save scenario downloads thrustlamp.scn');
+  if (fs.existsSync(saved)) {
+    const text = fs.readFileSync(saved, 'utf8');
+    check(/^click 25 25$/m.test(text) && /^set 163 -1$/m.test(text) && /^expect state 8192 0$/m.test(text),
+      'the scenario holds the click, the set and expect steps');
+    const frames = path.join(work, 'frames');
+    fs.mkdirSync(frames);
+    const run = spawnSync(wineRun, [bench, 'run', path.join(modules, 'thrustlamp.gau'), saved, '--frames', frames], { encoding: 'utf8' });
+    check(run.status === 0, `gaugebench run replays it with every expectation held (${run.status}: ${run.stderr.trim()})`);
+    const last = fs.readdirSync(frames).sort().pop();
+    if (last) {
+      const png = fs.readFileSync(path.join(frames, last)).toString('base64');
+      const same = await page.evaluate(async (png) => {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + png;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const cx = c.getContext('2d');
+        cx.drawImage(img, 0, 0);
+        const g = document.getElementById('gauge');
+        if (g.width !== c.width || g.height !== c.height) return false;
+        const a = cx.getImageData(0, 0, c.width, c.height).data;
+        const b = g.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        return a.every((v, i) => v === b[i]);
+      }, png);
+      check(same, `the replay's last frame (${last}) equals #gauge pixel for pixel`);
+    } else {
+      check(false, 'the replay wrote frames');
+    }
+  }
+  if (screenshot) {
+    await page.click('#outline');
+    await page.screenshot({ path: screenshot });
+  }
+
+  // flipswitch: the clock springs the lever back nine ticks after the click.
+  await selectModule(page, 1);
+  const levers = (s) => s.elements.filter((e) => e.kind === 'icon').map((e) => (e.hidden ? 'h' : 's')).join('');
+  const before = levers(await stateOf(page));
+  await page.evaluate(() => { window.gaugeView.history = []; });
+  const area = (await stateOf(page)).areas[0];
+  await clickGauge(page, area.x + (area.width >> 1), area.y + (area.height >> 1));
+  await page.waitForFunction((b) => {
+    const s = window.gaugeView.state;
+    return s.elements.filter((e) => e.kind === 'icon').map((e) => (e.hidden ? 'h' : 's')).join('') !== b;
+  }, { timeout }, before);
+  const up = levers(await stateOf(page));
+  check(up !== before, `a click throws the lever (${before} -> ${up})`);
+  await page.click('#run');
+  await page.waitForFunction(() => window.gaugeView.tick >= 12, { timeout });
+  const rate = await page.evaluate(() => Number(document.getElementById('rate').textContent));
+  await page.click('#run');
+  const history = await page.evaluate(() => window.gaugeView.history);
+  const wrong = history.filter((h) => h.tick >= 1 && (h.tick < 9 ? levers(h) !== up : levers(h) !== before));
+  check(history.length > 0 && wrong.length === 0,
+    `the lever stays up for ticks 1 to 8 and is back from tick 9 on (${wrong.length} of ${history.length} wrong)`);
+  check(rate > 0, `the page shows the clock's rate (${rate} updates/s)`);
+
+  // A module that crashes does not take the page or the server down.
+  await selectModule(page, 2);
+  await clickGauge(page, 10, 10);
+  const shownFault = await page.waitForFunction(() => {
+    const f = document.getElementById('fault');
+    return !f.hidden && f.textContent.includes('crash') && f.textContent;
+  }, { timeout }).then((h) => h.jsonValue(), () => '');
+  check(shownFault !== '', `the page shows the fault: ${shownFault}`);
+  check(await answers(server), 'the server still answers after the crash');
+  await page.click('#reset');
+  const back = await page.waitForFunction(() => !window.gaugeView.stopped && document.getElementById('fault').hidden, { timeout })
+    .then(() => true, () => false);
+  check(back, 'Reset starts the crashed module afresh');
+  await selectModule(page, 0);
+  const still = await page.evaluate(() => window.gaugeView.state.elements.find((e) => e.image === 8192).state);
+  check(still === 0, 'the other modules kept their state meanwhile');
+} catch (e) {
+  check(false, `the test ran through: ${e.stack || e}`);
+} finally {
+  await browser.close();
+  for (const s of servers) s.kill();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
