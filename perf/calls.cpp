@@ -1,5 +1,9 @@
-// Each gauge's own routines against an empty stdcall call. The module gets
-// an operation table of empty stubs, so only the gauge's code is timed.
+// Each gauge's own routines against their contract's floor: a routine that
+// makes exactly the calls the contract requires (the forwarding to
+// elements_update, the refresh of the tick, the look-up of GaugeSound) and
+// nothing else. The module gets an operation table of empty stubs, so only
+// the gauge's code is timed. Each is also set against one empty stdcall
+// call, for scale.
 #include <vector>
 
 #include "module.h"
@@ -17,7 +21,8 @@ void __stdcall op_elements_install(ELEMENT_HEAD* root, MODULE_HANDLE) {
   if (root && root->element_kind == STATIC_ELEMENT_KIND) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = image_record;
 }
 void __stdcall op_elements_generate(ELEMENT_HEAD*, uint32_t) {}
-void __stdcall op_areas_install(MOUSE_AREA*, GAUGE_HEADER*, void*) {}
+MOUSE_AREA* installed_areas = nullptr;
+void __stdcall op_areas_install(MOUSE_AREA* areas, GAUGE_HEADER*, void*) { installed_areas = areas; }
 void __stdcall op_areas(MOUSE_AREA*, GAUGE_HEADER*) {}
 void __stdcall op_key_event(uint32_t, uint32_t) {}
 void __stdcall op_init_by_name(HOST_VARIABLE* v, const char*) { v->var_data = &named_cell; }
@@ -47,6 +52,34 @@ __attribute__((noinline)) void __stdcall empty_update() { asm volatile(""); }
 __attribute__((noinline)) double __stdcall empty_state(HOST_VARIABLE*) { return 0.0; }
 __attribute__((noinline)) void __stdcall empty_event(GAUGE_HEADER*, uint32_t, uint32_t) { asm volatile(""); }
 __attribute__((noinline)) HMODULE __stdcall empty_lookup(const char*) { return nullptr; }
+__attribute__((noinline)) int32_t __stdcall empty_handler(uint32_t, uint32_t) { return 0; }
+
+// The floors. Like the gauges they read the table from ImportTable at
+// every call and hand the host the gauge's own records.
+IMPORT_ENTRY* floor_imports = nullptr;
+ELEMENT_HEAD* floor_root = nullptr;
+HOST_VARIABLE floor_variables[2] = {};
+
+PANELS* floor_table() { return *reinterpret_cast<PANELS* volatile*>(&floor_imports[0].import_table); }
+// A lamp block: the standard update, forwarding only.
+__attribute__((noinline)) void __stdcall floor_forward() { floor_table()->elements_update(floor_root); }
+// The switch: the tick refreshed, then the standard update.
+__attribute__((noinline)) void __stdcall floor_refresh_forward() {
+  floor_table()->variable_refresh(&floor_variables[0]);
+  floor_table()->elements_update(floor_root);
+}
+// The frost overlay's evaluation: GaugeSound found (or, when it is not
+// loaded, loaded), both variables refreshed.
+__attribute__((noinline)) void __stdcall floor_evaluate(GAUGE_HEADER*, uint32_t, uint32_t) {
+  if (!GetModuleHandleA("GaugeSound")) LoadLibraryA("GaugeSound");
+  floor_table()->variable_refresh(&floor_variables[0]);
+  floor_table()->variable_refresh(&floor_variables[1]);
+}
+
+// What a gauge's update must do beyond its own work, by gauge.
+GAUGE_ROUTINE update_floor(const std::string& name) {
+  return name == "flipswitch" ? floor_refresh_forward : floor_forward;
+}
 
 struct Icon {
   uint32_t image_id;
@@ -69,11 +102,11 @@ void walk(ELEMENT_HEAD* e, bool v800, std::vector<Icon>& out, int depth = 0) {
     for (ELEMENT_HEAD** c = e->children; *c; ++c) walk(*c, v800, out, depth + 1);
 }
 
-Pair time_update(GAUGE_ROUTINE routine) {
+Pair time_update(GAUGE_ROUTINE routine, GAUGE_ROUTINE baseline) {
   GAUGE_ROUTINE volatile gauge = routine;
-  GAUGE_ROUTINE volatile empty = empty_update;
+  GAUGE_ROUTINE volatile base = baseline;
   auto a = [&] { gauge(); };
-  auto b = [&] { empty(); };
+  auto b = [&] { base(); };
   return side_by_side(a, b);
 }
 
@@ -85,12 +118,30 @@ Pair time_state(STATE_ROUTINE routine, HOST_VARIABLE* v) {
   return side_by_side(a, b);
 }
 
-Pair time_event(EVENT_ROUTINE routine, GAUGE_HEADER* h, uint32_t service) {
+Pair time_event(EVENT_ROUTINE routine, EVENT_ROUTINE baseline, GAUGE_HEADER* h, uint32_t service) {
   EVENT_ROUTINE volatile gauge = routine;
-  EVENT_ROUTINE volatile empty = empty_event;
+  EVENT_ROUTINE volatile base = baseline;
   auto a = [&] { gauge(h, service, 0); };
-  auto b = [&] { empty(h, service, 0); };
+  auto b = [&] { base(h, service, 0); };
   return side_by_side(a, b);
+}
+
+Pair time_handler(AREA_HANDLER routine) {
+  AREA_HANDLER volatile gauge = routine;
+  AREA_HANDLER volatile empty = empty_handler;
+  auto a = [&] { gauge(0, 0x20000000); };
+  auto b = [&] { empty(0, 0x20000000); };
+  return side_by_side(a, b);
+}
+
+// Rows go to two tables: against the floor, and against an empty call.
+std::string floor_rows, empty_rows;
+
+void both_rows(const std::string& figure, const Pair& floor, const Pair& empty, const std::string& floor_is,
+               const std::string& note = "") {
+  floor_rows += ratio_text(figure, floor, 1.25, floor_is + (note.empty() ? "" : "; " + note), true);
+  empty_rows += text_row(figure, fmt("%.2f ns", empty.measured_ns), fmt("%.2f ns", empty.baseline_ns),
+                         fmt("%.2fx", empty.ratio()), "—", "for scale");
 }
 
 // A plausible value per variable, so every comparison of the routine runs.
@@ -117,20 +168,26 @@ bool gauge_figures(const std::string& dir, const std::string& name) {
     return false;
   }
   imports[0].import_table = &table;
+  floor_imports = imports;
   GAUGE_HEADER* h = linkage->gauges[0];
+  floor_root = h->elements ? h->elements[0] : nullptr;
   bool v800 = h->header_version == HEADER_VERSION_800;
+  installed_areas = nullptr;
   if (v800) {
     // Installed with GaugeSound findable: the host's sound module is loaded.
     h->event_routine(h, 4, 0);
     auto* block = reinterpret_cast<HOST_VARIABLE*>(reinterpret_cast<char*>(h) + 200);
     block[0].value.n = -20.0;  // 341: cold enough
     block[1].value.n = 4000.0;  // 614: high enough
-    Pair p = time_event(h->event_routine, h, 6);
-    ratio_row(name + " service 6", p, 3.0,
-              p.ratio() < 3.0 ? "" : "GetModuleHandleA(\"GaugeSound\") on every call");
+    both_rows(name + " service 6", time_event(h->event_routine, floor_evaluate, h, 6),
+              time_event(h->event_routine, empty_event, h, 6), "floor: GetModuleHandleA, 2 variable_refresh");
   } else {
     h->install_routine(m);
-    if (h->update_routine) ratio_row(name + " update", time_update(h->update_routine), 3.0);
+    if (h->update_routine) {
+      GAUGE_ROUTINE f = update_floor(name);
+      both_rows(name + " update", time_update(h->update_routine, f), time_update(h->update_routine, empty_update),
+                f == floor_forward ? "floor: elements_update" : "floor: variable_refresh, elements_update");
+    }
   }
   std::vector<Icon> icons;
   walk(h->elements ? h->elements[0] : nullptr, v800, icons);
@@ -138,8 +195,17 @@ bool gauge_figures(const std::string& dir, const std::string& name) {
     HOST_VARIABLE spare = {};
     HOST_VARIABLE* v = icon.variable ? icon.variable : &spare;
     v->value.n = value_for(v->var_id);
-    ratio_row(name + " icon " + std::to_string(icon.image_id) + " state", time_state(icon.routine, v), 3.0);
+    // A state routine's contract requires no call: its floor is the empty one.
+    Pair p = time_state(icon.routine, v);
+    both_rows(name + " icon " + std::to_string(icon.image_id) + " state", p, p, "floor: none (an empty call)");
   }
+  // Click handlers that make no call of their own (the lamps' tests).
+  MOUSE_AREA* areas = v800 ? h->mouse_areas : installed_areas;
+  for (int n = 0; areas && n < 16 && areas[n].area_kind != AREA_LIST_END; ++n)
+    if (areas[n].area_kind == AREA_CLICK && areas[n].handler && name != "flipswitch") {
+      Pair p = time_handler(areas[n].handler);
+      both_rows(name + " click area " + std::to_string(n) + " handler", p, p, "floor: none (an empty call)");
+    }
   if (v800) {
     // Where service 6 goes: the lookup alone, then the lookup that fails.
     using LOOKUP = HMODULE(WINAPI*)(const char*);
@@ -148,13 +214,19 @@ bool gauge_figures(const std::string& dir, const std::string& name) {
     auto a = [&] { lookup("GaugeSound"); };
     auto b = [&] { empty("GaugeSound"); };
     Pair g = side_by_side(a, b);
-    row("(GetModuleHandleA(\"GaugeSound\") alone)", fmt("%.2f ns", g.measured_ns), fmt("%.2f ns", g.baseline_ns),
-        fmt("%.2fx", g.ratio()), "—", "what service 6 spends");
+    empty_rows += text_row("(GetModuleHandleA(\"GaugeSound\") alone)", fmt("%.2f ns", g.measured_ns),
+                           fmt("%.2f ns", g.baseline_ns), fmt("%.2fx", g.ratio()), "—", "what service 6 spends");
     h->event_routine(h, 12, 0);
     SetDllDirectoryA(nullptr);
     if (!GetModuleHandleA("GaugeSound")) {
-      Pair p = time_event(h->event_routine, h, 6);
-      ratio_row(name + " service 6, no GaugeSound", p, 3.0, "LoadLibraryA(\"GaugeSound\") fails on every call");
+      // Every call tries LoadLibraryA, which fails: few calls are enough.
+      EVENT_ROUTINE volatile gauge = h->event_routine;
+      EVENT_ROUTINE volatile base = floor_evaluate;
+      auto ga = [&] { gauge(h, 6, 0); };
+      auto fa = [&] { base(h, 6, 0); };
+      Pair p = side_by_side(ga, fa, 2000, 3);
+      both_rows(name + " service 6, no GaugeSound", p, time_event(h->event_routine, empty_event, h, 6),
+                "floor: GetModuleHandleA, LoadLibraryA that fails, 2 variable_refresh");
       h->event_routine(h, 12, 0);
     }
   } else if (h->kill_routine) {
@@ -169,6 +241,10 @@ int calls_figures(const std::string& dir, const std::string& sound_dir) {
   SetDllDirectoryA(sound_dir.c_str());
   bool ok = true;
   for (const char* name : {"thrustlamp", "hatchlamp", "flipswitch", "frostpane"}) ok = gauge_figures(dir, name) && ok;
+  std::fputs(floor_rows.c_str(), stdout);
+  std::printf("\n## Gauge routines against an empty stdcall call (for scale)\n\n");
+  std::fputs(head_row_text().c_str(), stdout);
+  std::fputs(empty_rows.c_str(), stdout);
   return ok ? 0 : 1;
 }
 

@@ -77,12 +77,12 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   echo "sh cmake/wine-session.sh build sh perf/run.sh build --write-doc   # rewrites this file"
   echo '```'
   echo
-  echo "## Gauge routines against an empty stdcall call (goal under 3x)"
+  echo "## Gauge routines against their contract's floor (goal 1.25x or less)"
   echo
   head_row
   group calls
   echo
-  echo "## sound_play against the buffer's own Play (goal under 1.5x)"
+  echo "## sound_play against its contract's floor (goal 1.25x or less)"
   echo
   head_row
   group sound

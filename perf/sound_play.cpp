@@ -34,9 +34,18 @@ int sound_figures(const std::string& dir) {
     fb->status = 0;
     buffer->lpVtbl->Play(buffer, 0, 0, 0);
   };
+  // The floor: the contract asks the buffer's status before it plays.
+  auto floor = [&] {
+    fb->status = 0;
+    DWORD status;
+    buffer->lpVtbl->GetStatus(buffer, &status);
+    buffer->lpVtbl->Play(buffer, 0, 0, 0);
+  };
+  Pair f = side_by_side(play, floor);
+  ratio_row("sound_play, one idle buffer (fake device), against GetStatus + Play", f, 1.25, "", true);
   Pair p = side_by_side(play, raw);
-  ratio_row("sound_play, one idle buffer (fake device)", p, 1.5,
-            p.ratio() < 1.5 ? "" : "sound_play adds a GetStatus call to every Play");
+  row("(sound_play against Play alone, fake device)", fmt("%.2f ns", p.measured_ns), fmt("%.2f ns", p.baseline_ns),
+      fmt("%.2fx", p.ratio()), "—", "for scale");
   sound_release(list);
   }
   // Wine's DirectSound, for scale: Stop before each call keeps the one

@@ -61,10 +61,18 @@ Pair side_by_side(A measured, B baseline, long max_calls = MAX_CALLS, int rounds
 }
 
 // One markdown table row: figure | measured | baseline | ratio | goal | verdict.
+inline std::string text_row(const std::string& figure, const std::string& measured, const std::string& baseline,
+                            const std::string& ratio, const std::string& goal, const std::string& verdict) {
+  return "| " + figure + " | " + measured + " | " + baseline + " | " + ratio + " | " + goal + " | " + verdict + " |\n";
+}
+
+inline std::string head_row_text() {
+  return "| figure | measured | baseline | ratio | goal | verdict |\n|---|---|---|---|---|---|\n";
+}
+
 inline void row(const std::string& figure, const std::string& measured, const std::string& baseline,
                 const std::string& ratio, const std::string& goal, const std::string& verdict) {
-  std::printf("| %s | %s | %s | %s | %s | %s |\n", figure.c_str(), measured.c_str(), baseline.c_str(),
-              ratio.c_str(), goal.c_str(), verdict.c_str());
+  std::fputs(text_row(figure, measured, baseline, ratio, goal, verdict).c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -74,10 +82,19 @@ inline std::string fmt(const char* f, double v) {
   return b;
 }
 
-inline void ratio_row(const std::string& figure, const Pair& p, double goal, const std::string& note = "") {
-  bool met = p.ratio() < goal;
-  row(figure, fmt("%.2f ns", p.measured_ns), fmt("%.2f ns", p.baseline_ns), fmt("%.2fx", p.ratio()),
-      fmt("< %gx", goal), std::string(met ? "met" : "**missed**") + (note.empty() ? "" : "; " + note));
+// `or_equal`: the goal is "at most", not "under".
+inline std::string ratio_text(const std::string& figure, const Pair& p, double goal, const std::string& note = "",
+                              bool or_equal = false) {
+  bool met = or_equal ? p.ratio() <= goal : p.ratio() < goal;
+  return text_row(figure, fmt("%.2f ns", p.measured_ns), fmt("%.2f ns", p.baseline_ns), fmt("%.2fx", p.ratio()),
+                  fmt(or_equal ? "<= %gx" : "< %gx", goal),
+                  std::string(met ? "met" : "**missed**") + (note.empty() ? "" : "; " + note));
+}
+
+inline void ratio_row(const std::string& figure, const Pair& p, double goal, const std::string& note = "",
+                      bool or_equal = false) {
+  std::fputs(ratio_text(figure, p, goal, note, or_equal).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // Each figure group: `dir` holds the modules, `sound_dir` GaugeSound.dll.

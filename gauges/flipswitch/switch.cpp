@@ -1,24 +1,34 @@
 #include "switch.h"
 
+#include "float_bits.h"
+
 constinit uint32_t time1 = 0;
 constinit uint32_t time2 = NO_SPRING;
 
-// Truncated toward zero to 64 bits, low 32 kept: 100.9 reads as 100. Out
-// of the 64-bit range (and NaN) the conversion yields the integer
-// indefinite, whose low half is 0; say so rather than leave it undefined.
-// Rounding in the FPU's own mode and stepping back toward zero gives the
-// same result without switching the FPU's rounding mode on every update,
-// and whatever mode the host has set.
-static void read_tick() {
-  panels()->variable_refresh(&ticks);
-  double v = ticks.value.n;
-  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) {
-    time1 = 0;
-    return;
+// The tick from the value's bit pattern: truncated toward zero to 64 bits,
+// low 32 kept, so 100.9 reads as 100. Out of the 64-bit range (and NaN) a
+// conversion yields the integer indefinite, whose low half is 0; say so
+// rather than leave it undefined. Integer shifts give the same result as
+// the FPU's conversion without its rounding mode or a round trip through
+// memory.
+[[gnu::always_inline]] static inline uint32_t tick_of(uint64_t b) {
+  const uint32_t hi = uint32_t(b >> 32), lo = uint32_t(b);
+  const int exponent = int(hi >> 20 & 0x7FF) - 1023;  // the value is 1.m x 2^exponent
+  if (exponent < 0 || exponent > 62) return 0;         // below 1, or 2^63 and beyond
+  const uint32_t top = (hi & 0xFFFFF) | 0x100000;      // the mantissa's upper 21 bits, with the leading 1
+  uint32_t whole;                                      // low 32 bits of the whole part
+  if (exponent >= 52) {
+    whole = lo << (exponent - 52);
+  } else {
+    const int right = 52 - exponent;
+    whole = right >= 32 ? top >> (right - 32) : lo >> right | top << (32 - right);
   }
-  int64_t n = __builtin_llrint(v);
-  if (v >= 0 ? double(n) > v : double(n) < v) n += v >= 0 ? -1 : 1;
-  time1 = static_cast<uint32_t>(static_cast<uint64_t>(n));
+  return hi & 0x80000000u ? 0u - whole : whole;
+}
+
+[[gnu::always_inline]] static inline void read_tick() {
+  panels()->variable_refresh(&ticks);
+  time1 = tick_of(bits_of(ticks.value.n));
 }
 
 static void show_lever(bool up) {

@@ -1,12 +1,14 @@
 #include "lamps.h"
 
+#include "float_bits.h"
+
 constinit int32_t unlock_test_count = 0;
 constinit int32_t thrust_test_count = 0;
 
 // Dark only when the value is strictly above the threshold, so a NaN lights.
 static double lamp_state(int32_t test_count, const HOST_VARIABLE* variable, double threshold) {
   if (test_count > 0) return 0.0;
-  return variable->value.n > threshold ? -1.0 : 0.0;
+  return above_negative(bits_of(variable->value.n), threshold) ? -1.0 : 0.0;
 }
 
 double __stdcall unlock_lamp_state(HOST_VARIABLE* state_variable) {
