@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <windows.h>
 
+#include "checked_call.h"
+#include "fault_words.h"
 #include "operations.h"
+#include "wide_path.h"
 
 namespace host {
 namespace {
-
-std::string windows_error(DWORD code) {
-  char text[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                 nullptr);
-  std::string s = text;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
-  return "error " + std::to_string(code) + (s.empty() ? "" : ": " + s);
-}
 
 bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HEADER_VERSION_800; }
 
@@ -50,6 +46,12 @@ bool Host::in_image(const void* p, size_t size) const {
   return module_ && a >= image_begin_ && a <= image_end_ && size <= image_end_ - a;
 }
 
+bool Host::in_code(const void* p) const {
+  if (!in_image(p, 1)) return false;
+  const PeSection* s = file_.section_at(word(p) - word(module_));
+  return s && s->executable();
+}
+
 ELEMENT_HEAD* Host::root() const {
   if (!header_ || !in_image(header_->elements, sizeof(ELEMENT_HEAD*))) return nullptr;
   ELEMENT_HEAD* r = header_->elements[0];
@@ -70,10 +72,14 @@ void Host::log_op(const char* name, std::vector<uint32_t> args) { calls_.push_ba
 bool Host::guarded_call(void (*thunk)(void*), void* context) {
   void* buffer[5];
   void* volatile saved = jump_;
+  CheckedCall* volatile calls = host_checked_current;
   Host* volatile self = this;
   jump_ = buffer;
+  thread_ = GetCurrentThreadId();
   if (__builtin_setjmp(buffer)) {
     self->jump_ = saved;
+    self->following_ = nullptr;
+    host_checked_current = calls;
     return false;
   }
   thunk(context);
@@ -84,6 +90,47 @@ bool Host::guarded_call(void (*thunk)(void*), void* context) {
 template <class F>
 bool Host::guard(F f) {
   return guarded_call([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+
+void Host::enter(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(progress_->where, sizeof progress_->where, fmt, ap);
+  va_end(ap);
+  progress_->beat = progress_->beat + 1;
+}
+
+bool Host::call_module(const std::string& label, void* routine, std::initializer_list<uint32_t> args, bool floating,
+                       double* result) {
+  if (!in_code(routine)) {
+    fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
+    return false;
+  }
+  CheckedCall c;
+  c.routine = routine;
+  c.count = uint32_t(std::min<size_t>(args.size(), 4));
+  std::copy_n(args.begin(), c.count, c.args);
+  c.floating = floating;
+  char outer[sizeof progress_->where];
+  std::memcpy(outer, progress_->where, sizeof outer);
+  enter("in the %s", label.c_str());
+  bool returned = guard([&] { host_checked_call(&c); });
+  std::memcpy(progress_->where, outer, sizeof outer);
+  progress_->beat = progress_->beat + 1;
+  if (!returned) return false;
+  int32_t left = c.left_on_stack();
+  std::string plural = c.count > 1 ? "s" : "";
+  if (left > 0)
+    fault(label + " did not remove its argument" + plural + " (" + std::to_string(left) +
+          " bytes): declare it __stdcall");
+  else if (left < 0)
+    fault(label + " removed " + std::to_string(-left) + " bytes more than its argument" + plural +
+          ": it takes more arguments than the host passes (" + std::to_string(c.count) + ")");
+  if (*c.clobbered())
+    fault(label + " did not restore the callee-saved register(s) " + c.clobbered() +
+          "; a __stdcall routine must keep ebx, esi, edi and ebp");
+  if (result) *result = floating ? c.st0 : double(c.eax);
+  return true;
 }
 
 bool Host::load(const std::string& path, std::string& error) {
@@ -108,22 +155,38 @@ bool Host::load(const std::string& path, std::string& error) {
       return false;
     }
 
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) {
+  wchar_t full[32768];
+  std::wstring wide = widen(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  if (n == 0 || n >= 32768) {
     error = "cannot resolve the path '" + path + "'";
     return false;
   }
-  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE m = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  DWORD load_error = GetLastError();
+  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+  HMODULE m = nullptr;
+  DWORD load_error = 0;
+  Ops::current = this;
+  enter("in DllMain, at load");
+  bool returned = guard([&] {
+    m = LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    load_error = GetLastError();
+  });
+  enter("%s", "");
   SetErrorMode(old_mode);
+  if (!returned) {
+    // Abandoned inside the system's loader: nothing more is safe here.
+    tainted_ = true;
+    error = "'" + path + "' " + faults_.back();
+    faults_.pop_back();
+    Ops::current = nullptr;
+    return false;
+  }
   if (!m) {
-    error = "Windows could not load '" + path + "' (" + windows_error(load_error) + ")";
+    Ops::current = nullptr;
+    error = "Windows could not load '" + path + "': " + windows_message(load_error, path);
     return false;
   }
   module_ = m;
-  Ops::current = this;
   image_begin_ = reinterpret_cast<uintptr_t>(m);
   image_end_ = image_begin_ + file_.size_of_image;
 
@@ -137,7 +200,16 @@ bool Host::load(const std::string& path, std::string& error) {
   if (!in_image(import_table_, 2 * sizeof(IMPORT_ENTRY))) return refuse("ImportTable lies outside the module image");
   if (!in_image(linkage_, sizeof(MODULE_LINKAGE))) return refuse("Linkage lies outside the module image");
   // Before anything of the gauge runs, it must be able to reach the host.
-  import_table_[0].import_table = Ops::table();
+  following_ = "writing the operation table's address into ImportTable";
+  enter("at load");
+  bool written = guard([&] { import_table_[0].import_table = Ops::table(); });
+  following_ = nullptr;
+  enter("%s", "");
+  if (!written) {
+    std::string why = faults_.back();
+    faults_.pop_back();
+    return refuse(why);
+  }
 
   GAUGE_HEADER* h = linkage_->gauges[0];
   if (!in_image(h, sizeof(GAUGE_HEADER))) return refuse("Linkage names no gauge header inside the module image");
@@ -151,7 +223,12 @@ bool Host::load(const std::string& path, std::string& error) {
 }
 
 void Host::unload() {
-  if (module_) FreeLibrary(static_cast<HMODULE>(module_));
+  if (module_) {
+    enter("in DllMain, at unload");
+    HMODULE m = static_cast<HMODULE>(module_);
+    if (!guard([&] { FreeLibrary(m); })) tainted_ = true;
+    enter("%s", "");
+  }
   if (Ops::current == this) Ops::current = nullptr;
   module_ = nullptr;
   file_ = PeFile{};
@@ -190,20 +267,19 @@ void Host::install() {
   }
   ROUTINE_OR_FAULT(install_routine);
   log_routine("gauge_install", {word(module_)});
-  void* m = module_;
-  guard([&] { routine(m); });
+  call_module("install_routine", reinterpret_cast<void*>(routine), {word(module_)});
 }
 
 void Host::initialize() {
   ROUTINE_OR_FAULT(initialize_routine);
   log_routine("gauge_initialize", {});
-  guard([&] { routine(); });
+  call_module("initialize_routine", reinterpret_cast<void*>(routine), {});
 }
 
 void Host::query() {
   ROUTINE_OR_FAULT(query_routine);
   log_routine("gauge_query", {});
-  guard([&] { routine(); });
+  call_module("query_routine", reinterpret_cast<void*>(routine), {});
 }
 
 void Host::update() {
@@ -213,13 +289,13 @@ void Host::update() {
   }
   ROUTINE_OR_FAULT(update_routine);
   log_routine("gauge_update", {});
-  guard([&] { routine(); });
+  call_module("update_routine", reinterpret_cast<void*>(routine), {});
 }
 
 void Host::generate(uint32_t value) {
   ROUTINE_OR_FAULT(generate_routine);
   log_routine("gauge_generate", {value});
-  guard([&] { routine(value); });
+  call_module("generate_routine", reinterpret_cast<void*>(routine), {value});
 }
 
 void Host::draw() {
@@ -229,7 +305,7 @@ void Host::draw() {
   }
   ROUTINE_OR_FAULT(draw_routine);
   log_routine("gauge_draw", {});
-  guard([&] { routine(); });
+  call_module("draw_routine", reinterpret_cast<void*>(routine), {});
 }
 
 void Host::kill() {
@@ -240,7 +316,7 @@ void Host::kill() {
   }
   ROUTINE_OR_FAULT(kill_routine);
   log_routine("gauge_kill", {});
-  guard([&] { routine(); });
+  call_module("kill_routine", reinterpret_cast<void*>(routine), {});
 }
 
 void Host::reset() { service(SERVICE_RESET); }
@@ -249,7 +325,8 @@ void Host::service(uint32_t number) {
   ROUTINE_OR_FAULT(event_routine);
   GAUGE_HEADER* h = header_;
   log_routine("event_routine", {word(h), number, 0});
-  guard([&] { routine(h, number, 0); });
+  call_module("event_routine (service " + std::to_string(number) + ")", reinterpret_cast<void*>(routine),
+              {word(h), number, 0});
 }
 
 #undef ROUTINE_OR_FAULT
@@ -271,7 +348,8 @@ bool Host::click(int x, int y) {
     uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
     auto handler = a->handler;
     log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
-    guard([&] { handler(point, AREA_EVENT_CLICK); });
+    call_module("handler of mouse area " + std::to_string(a - areas_), reinterpret_cast<void*>(handler),
+                {point, AREA_EVENT_CLICK});
     return true;
   }
   return false;
@@ -342,17 +420,37 @@ std::vector<ElementView> Host::elements() {
 int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
   auto [var, routine, count] = icon_parts(header_, icon);
-  if (var->var_id != 0) var->value.n = variable(var->var_id);
+  std::string name = "icon " + std::to_string(icon->image_id);
+  if (count > MAX_ICON_IMAGES) {
+    fault(name + " has image_count " + std::to_string(count) + "; the host draws at most " +
+          std::to_string(MAX_ICON_IMAGES) + " images an icon");
+    count = MAX_ICON_IMAGES;
+  }
+  if (var->var_id != 0) {
+    following_ = "writing the value of the icon's embedded variable";
+    bool written = guard([&] { var->value.n = variable(var->var_id); });
+    following_ = nullptr;
+    if (!written) return icon_states_[icon] = -1;
+  }
   double state = routine || var->var_id ? var->value.n : 0.0;
   if (routine) {
     log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
-    if (!guard([&] { state = routine(var); })) state = -1.0;
+    if (!call_module("state routine of " + name, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
+      state = -1.0;
   }
-  int s = std::isnan(state) || state <= -1.0 ? -1 : state >= double(count) ? int(count) : int(state);
-  if (s >= int(count)) {
-    fault("icon " + hex(word(icon)) + " state " + std::to_string(state) + " beyond its " + std::to_string(count) +
-          " images");
-    s = -1;
+  int s = -1;
+  if (!std::isnan(state) && state > -1.0) {
+    if (state < double(count)) {
+      s = int(state);
+    } else {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", state);
+      fault(name + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
+            (count == 1 ? "" : "s") + (count ? " (" + std::to_string(icon->image_id) + " to " +
+                                                   std::to_string(uint64_t(icon->image_id) + count - 1) + ")"
+                                             : "") +
+            "; the host draws none");
+    }
   }
   icon_states_[icon] = s;
   return s;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory_resource>
 #include <span>
@@ -57,12 +58,26 @@ struct KeyEvent {
 // them out.
 size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element);
 
+// More images than this an icon cannot show.
+constexpr uint32_t MAX_ICON_IMAGES = 1024;
+
 struct IconParts {
   HOST_VARIABLE* variable;  // the embedded one the state routine is given
   STATE_ROUTINE state_routine;
   uint32_t image_count;
 };
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
+
+// Where the host is, kept where a watching process can read it even after
+// this one has died: a count bumped at every call into the module, the
+// call in progress ("in the state routine of icon 8192"), and what the
+// driver last said it was doing.
+struct Progress {
+  volatile uint32_t beat;
+  char where[160];
+  char step[160];
+  char cause[320];  // set just before the process ends itself
+};
 
 // What the host knows of one element of the chain.
 struct ElementView {
@@ -79,7 +94,8 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Refuses anything that is not a 32-bit gauge module, with a reason that
-  // says what is wrong; never runs code of a file that is not a DLL.
+  // says what is wrong; never runs code of a file that is not a DLL. The
+  // path is UTF-8.
   bool load(const std::string& path, std::string& error);
   void unload();
   bool loaded() const { return module_ != nullptr; }
@@ -93,6 +109,16 @@ class Host {
   const void* panels_table() const;
   // True when [p, p + size) lies inside the loaded module's image.
   bool in_image(const void* p, size_t size) const;
+  // True when p points into an executable section of the loaded module.
+  // The host calls no routine pointer that is not.
+  bool in_code(const void* p) const;
+
+  // Where progress is kept; the host's own record unless set.
+  void set_progress(Progress* p) { progress_ = p; }
+  Progress& progress() { return *progress_; }
+  // After a stack overflow or a fault inside the system's loader this
+  // process is not fit to host another module: its driver should end it.
+  bool tainted() const { return tainted_; }
 
   // Version-610 routines; each is skipped with a fault when it is null.
   // install, update, draw and kill send a version-800 gauge its services.
@@ -166,12 +192,19 @@ class Host {
   friend struct Ops;
   friend struct OpsImpl;
   friend struct CrashGuard;
+  friend std::string crash_words(const void*);
   template <class F>
   bool guard(F f);
   void fault(std::string what);
   void log_routine(const char* name, std::vector<uint32_t> args);
   void log_op(const char* name, std::vector<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
+  // Calls a routine of the module through the checking thunk, with
+  // `label` naming it in faults ("state routine of icon 8192"). False
+  // when it was not called or did not return.
+  bool call_module(const std::string& label, void* routine, std::initializer_list<uint32_t> args,
+                   bool floating = false, double* result = nullptr);
+  void enter(const char* fmt, ...);
   void evaluate_icons();
   Canvas canvas_of(std::span<const ElementView> chain);
   void walk(std::pmr::vector<ElementView>& out);
@@ -200,6 +233,11 @@ class Host {
   Frame last_drawn_;
   Frame frame_;
   void* jump_ = nullptr;  // where a trapped slot or a crash returns to
+  unsigned long thread_ = 0;  // the thread that calls into the module
+  const char* following_ = nullptr;  // which module pointer the host is following
+  bool tainted_ = false;
+  Progress own_progress_{};
+  Progress* progress_ = &own_progress_;
 };
 
 }  // namespace host

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include "fault_words.h"
+#include "wide_path.h"
+
 namespace host {
 
 Host* Host::Ops::current = nullptr;
@@ -34,7 +37,9 @@ struct OpsImpl {
     check_root(h, "elements_install", root);
     if (module != h.module_)
       h.fault("elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
+    h.following_ = "writing image_data into the root element";
     if (root == h.root() && root) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+    h.following_ = nullptr;
     h.elements_installed_ = true;
   }
 
@@ -118,7 +123,9 @@ struct OpsImpl {
     }
     std::string text;
     for (const char* p = name; h.in_image(p, 1) && *p && text.size() < 256; ++p) text.push_back(*p);
+    h.following_ = "writing var_data into a variable record the module passed to variable_init_by_name";
     variable->var_data = &h.named_[text];
+    h.following_ = nullptr;
   }
 
   static void __stdcall variable_refresh(HOST_VARIABLE* variable) {
@@ -128,38 +135,90 @@ struct OpsImpl {
       h.fault("variable_refresh was given " + hex(word(variable)) + ", outside the module image");
       return;
     }
+    h.following_ = "writing the value of a variable record the module passed to variable_refresh";
     if (variable->var_id != 0) {
       variable->value.n = h.variable(variable->var_id);
+      h.following_ = nullptr;
       return;
     }
     for (auto& [name, cell] : h.named_)
       if (variable->var_data == &cell) {
         variable->value.n = cell;
+        h.following_ = nullptr;
         return;
       }
     variable->value.n = 0.0;
+    h.following_ = nullptr;
   }
 };
 
-// A crash in the module's own code becomes a fault: the thread resumes in
-// a thunk that returns to the host call that entered the module. Crashes
-// anywhere else are the host's own and are left alone.
+std::string crash_words(const void* exception_pointers) {
+  auto* e = static_cast<const EXCEPTION_POINTERS*>(exception_pointers);
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  Host* h = Host::Ops::current;
+  std::string s = "crashed: " + exception_name(r->ExceptionCode);
+  uintptr_t target = 0;
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {
+    ULONG_PTR kind = r->ExceptionInformation[0];
+    target = r->ExceptionInformation[1];
+    s += std::string(kind == 1 ? " writing " : kind == 8 ? " executing " : " reading ") + hex(uint32_t(target));
+  }
+  void* at = r->ExceptionAddress;
+  HMODULE self = GetModuleHandleW(nullptr), owner = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<LPCWSTR>(at), &owner);
+  bool jumped = r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2 &&
+                r->ExceptionInformation[0] == 8 && target == reinterpret_cast<uintptr_t>(at);
+  if (jumped) {
+    s += ": a jump through a wild pointer";
+    // A call leaves its return address on top of the stack.
+    MEMORY_BASIC_INFORMATION m{};
+    void* top = reinterpret_cast<void*>(uintptr_t(e->ContextRecord->Esp));
+    if (VirtualQuery(top, &m, sizeof m) && m.State == MEM_COMMIT && (m.Protect & 0xee)) {
+      void* back = *static_cast<void**>(top);
+      if (h && h->in_image(back, 1)) s += ", called from offset " + hex(word(back) - word(h->module_handle())) + " of the module";
+    }
+  } else if (h && h->in_image(at, 1)) {
+    s += " at offset " + hex(word(at) - word(h->module_handle())) + " of the module";
+  } else if (owner && owner == self) {
+    s += " in the host";
+    if (h && h->following_) s += std::string(" while ") + h->following_;
+  } else if (owner) {
+    wchar_t name[MAX_PATH] = {};
+    GetModuleFileNameW(owner, name, MAX_PATH);
+    std::string file = narrow(name);
+    file = file.substr(file.find_last_of("\\/") + 1);
+    s += " at offset " + hex(word(at) - word(owner)) + " of " + file;
+  } else {
+    s += " at " + hex(word(at)) + ", outside any module: a jump through a wild pointer";
+  }
+  if (target && h && h->in_image(reinterpret_cast<void*>(target), 1)) {
+    MEMORY_BASIC_INFORMATION m{};
+    VirtualQuery(reinterpret_cast<void*>(target), &m, sizeof m);
+    if (r->ExceptionInformation[0] == 1 && !(m.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE)))
+      s += " (offset " + hex(uint32_t(target) - word(h->module_handle())) +
+           " of the module, in a read-only section: the records the host writes must be in writable data)";
+  }
+  if (h && h->progress().where[0]) s += std::string(", ") + h->progress().where;
+  return s;
+}
+
+// A fault while the host is in a call into the module, on the thread that
+// made it, becomes a fault of that call: the thread resumes in a thunk
+// that returns to the host. Informational exceptions pass on; faults on
+// other threads go to the process's unhandled-exception filter.
 struct CrashGuard {
   [[noreturn]] static void resume() { __builtin_longjmp(static_cast<void**>(Host::Ops::current->jump_), 1); }
 
   static LONG CALLBACK on_exception(EXCEPTION_POINTERS* e) {
     Host* h = Host::Ops::current;
     DWORD code = e->ExceptionRecord->ExceptionCode;
-    bool crash = code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_ILLEGAL_INSTRUCTION ||
-                 code == EXCEPTION_PRIV_INSTRUCTION || code == EXCEPTION_INT_DIVIDE_BY_ZERO ||
-                 code == EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
-    void* at = e->ExceptionRecord->ExceptionAddress;
-    if (!crash || !h || !h->jump_ || !h->in_image(at, 1)) return EXCEPTION_CONTINUE_SEARCH;
-    char what[128];
-    std::snprintf(what, sizeof what, "the module crashed (exception 0x%08lx at offset 0x%x of its image)",
-                  static_cast<unsigned long>(code), word(at) - word(h->module_));
-    h->fault(what);
+    if ((code & 0xc0000000u) == 0x40000000u || code < 0x80000000u) return EXCEPTION_CONTINUE_SEARCH;
+    if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) return EXCEPTION_CONTINUE_SEARCH;
+    h->fault(crash_words(e));
+    if (code == EXCEPTION_STACK_OVERFLOW) h->tainted_ = true;
     e->ContextRecord->Eip = word(reinterpret_cast<void*>(&resume));
+    e->ContextRecord->EFlags &= ~0x500u;  // trap and direction flags
     return EXCEPTION_CONTINUE_EXECUTION;
   }
 };
@@ -169,11 +228,15 @@ struct CrashGuard {
   char what[96];
   std::snprintf(what, sizeof what, "the module called slot %u (offset 0x%x), which the host does not provide",
                 slot, slot * 4);
-  if (!h || !h->jump_) {
-    std::fprintf(stderr, "%s, outside any host call\n", what);
-    std::abort();
+  std::string text = what;
+  if (h && h->progress().where[0]) text += std::string(", ") + h->progress().where;
+  if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) {
+    text += ", outside any call of the host's on its thread";
+    if (h) std::snprintf(h->progress().cause, sizeof h->progress().cause, "%s", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    TerminateProcess(GetCurrentProcess(), 3);
   }
-  h->fault(what);
+  h->fault(text);
   h->log_op("trap", {slot});
   __builtin_longjmp(static_cast<void**>(h->jump_), 1);
 }

@@ -28,6 +28,11 @@ struct Host::Ops {
   [[noreturn]] static void trap(unsigned slot);
 };
 
+// A crash as words: the exception by name, what it read or wrote, where
+// (the module at which offset, the host while following which of the
+// module's pointers, a system DLL, or nowhere) and in which call.
+std::string crash_words(const void* exception_pointers);
+
 // Addresses as the call log and the fault texts show them.
 inline uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 inline std::string hex(uint32_t v) {

@@ -40,6 +40,9 @@ struct PeFile {
 // Fills `pe` from the file's bytes; false with a user-facing reason.
 bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason);
 
+// The whole file; refuses directories, devices and anything over
+// MAX_FILE_BYTES in one sentence.
+constexpr int64_t MAX_FILE_BYTES = 64ll << 20;
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
 
 }  // namespace host

@@ -1,0 +1,23 @@
+// Words for what went wrong in a module: Windows exceptions by name, and
+// the text of a Windows error without its placeholders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// "access violation (0xc0000005)", "breakpoint (0x80000003)", ...; a code
+// with no name reads "software exception 0xe0001234 (raised by code, not
+// by the processor)".
+std::string exception_name(uint32_t code);
+
+// An exit code as words: an exception name for the codes Windows ends a
+// crashed process with, otherwise "exit code N".
+std::string exit_code_words(uint32_t code);
+
+// The system's message for an error number, trailing dots and line ends
+// cut and any "%1" replaced by `subject`.
+std::string windows_message(uint32_t error, const std::string& subject);
+
+}  // namespace host
