@@ -1,4 +1,5 @@
-// The bench's named checks. Each runs on its own in a child process, so a
+// The bench's named checks. All checks of a module run in one child
+// process (remote_session.h), the module loaded afresh for each, so a
 // module that crashes or hangs fails that check and nothing else.
 #pragma once
 
@@ -16,12 +17,25 @@ struct CheckOptions {
   int timeout_seconds = 60;  // a check still running then has hung
 };
 
-// What one check found: nothing means it passed.
+// What one check found: no problems means it passed. A warning is a
+// finding that is not an error (a host may still take the module); it
+// turns a pass into "warn", never into a failure.
 struct Findings {
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
   void fail(std::string what) { problems.push_back(std::move(what)); }
+  void warn(std::string what) { warnings.push_back(std::move(what)); }
   bool passed() const { return problems.empty(); }
 };
+
+// The same finding met many times reads once, counted: "... (7 times)".
+std::vector<std::string> grouped(const std::vector<std::string>& findings);
+
+// Where a long check is, printf-style ("seed 7 step 12: update 3"), so
+// that a crash or a hang can say how far it got. Printed as "@ ..." lines
+// to stdout unless a sink is set.
+void check_progress(const char* format, ...);
+void set_check_progress_sink(void (*sink)(const char* text));
 
 struct Check {
   const char* name;

@@ -1,7 +1,5 @@
-// gaugebench check: runs every check on every module, each in a child
-// process of its own, and reports them by name.
-#include <windows.h>
-
+// gaugebench check: runs the named checks on every module, all checks of
+// a module in one child process (remote_session.h), and reports them.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,145 +8,118 @@
 
 #include "check.h"
 #include "commands.h"
+#include "remote_session.h"
+#include "pe_file.h"
 #include "session.h"
 
 namespace bench {
 namespace {
 
 const char* CHECK_HELP =
-    "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N] [--check NAME]...\n"
-    "                        [--timeout S]\n"
+    "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
+    "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
+    "                        [--json] [--list]\n"
     "\n"
-    "Validates each module the way a host meets it, one named check at a time,\n"
-    "each in a child process, so a module that crashes or hangs fails that\n"
-    "check and the run goes on. Exits 0 only when every check passes.\n"
+    "Validates each module the way a host meets it, one named check at a time.\n"
+    "The module runs in a child process and is loaded afresh for every check,\n"
+    "so a module that crashes, hangs or ends the process fails that check, with\n"
+    "the cause, and the run goes on. Exits 0 only when no check fails; a\n"
+    "warning (WARN) is a finding a host may live with and does not fail.\n"
     "\n"
-    "  --only-failed  show only the checks that fail\n"
-    "  --seed N       seed of the random lifecycle (default 1); a failure names\n"
-    "                 its seed and step, and the same seed replays it\n"
-    "  --steps N      steps of the random lifecycle (default 500)\n"
-    "  --check NAME   run only the named checks\n"
-    "  --timeout S    a check still running after S seconds has hung (default 60)\n"
+    "  --only-failed     show only the checks that fail or warn\n"
+    "  --seed N          seed of the random lifecycle (default 1); a failure names\n"
+    "                    its seed and step, and the same seed replays it\n"
+    "  --steps N         steps of the random lifecycle (default 500)\n"
+    "  --check PATTERN   run only the checks whose names match (* and ? match any\n"
+    "                    text and any one letter); may be given more than once\n"
+    "  --skip PATTERN    leave out the checks whose names match\n"
+    "  --timeout S       a call into the module that has not returned after S\n"
+    "                    seconds has hung (default 60)\n"
+    "  --json            write the results as one JSON document instead:\n"
+    "                    {\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
+    "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\": [...],\n"
+    "                    \"warnings\": [...], \"seed\"}], \"summary\": {\"checks\", \"passed\",\n"
+    "                    \"warned\", \"failed\", \"not_run\"}}\n"
+    "  --list            list the checks (after --check and --skip) and exit\n"
     "\n"
     "Checks:\n";
 
-struct Outcome {
-  bool passed = false;
-  std::vector<std::string> lines;
+bool matches(const char* pattern, const char* name) {
+  if (!*pattern) return !*name;
+  if (*pattern == '*') return matches(pattern + 1, name) || (*name && matches(pattern, name + 1));
+  return *name && (*pattern == '?' || *pattern == *name) && matches(pattern + 1, name + 1);
+}
+
+struct Result {
+  std::string verdict;  // pass, warn, fail, not run
+  std::vector<std::string> causes;
+  std::vector<std::string> warnings;
+  bool unreadable = false;  // the file itself could not be read
 };
 
-std::string quote(const std::string& arg) {
-  std::string q = "\"";
-  for (char c : arg) q += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return q + "\"";
+std::vector<std::string> strings(const json& list) {
+  std::vector<std::string> out;
+  if (list.is_array())
+    for (const json& s : list)
+      if (s.is_string()) out.push_back(s.get<std::string>());
+  return out;
 }
 
-std::string exit_reason(DWORD code) {
-  char s[96];
-  if (code >= 0xC0000000u)
-    std::snprintf(s, sizeof s, "crashed (exception 0x%08lx)", static_cast<unsigned long>(code));
-  else
-    std::snprintf(s, sizeof s, "ended with exit code %lu", static_cast<unsigned long>(code));
-  return s;
-}
-
-Outcome run_child(const std::string& module, const Check& check, const CheckOptions& o) {
-  Outcome result;
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = quote(self) + " __check " + quote(module) + " " + check.name + " --seed " +
-                        std::to_string(o.seed) + " --steps " + std::to_string(o.steps);
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE read_end, write_end;
-  if (!CreatePipe(&read_end, &write_end, &sa, 0)) {
-    result.lines.push_back("cannot make a pipe to the check's process");
-    return result;
-  }
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write_end;
-  si.hStdError = write_end;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(read_end);
-    CloseHandle(write_end);
-    result.lines.push_back("cannot start the check's process");
-    return result;
-  }
-  CloseHandle(write_end);
-  std::string text;
-  char buffer[4096];
-  DWORD got;
-  DWORD started = GetTickCount();
-  bool hung = false;
-  for (;;) {
-    DWORD available = 0;
-    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;  // closed: child gone
-    if (available) {
-      if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-      text.append(buffer, got);
-      // Progress lines can be many; keep only the last of them.
-      size_t cut = text.size() > (1 << 20) ? text.size() - (1 << 19) : 0;
-      if (cut) text.erase(0, text.find('\n', cut) + 1);
-      continue;
+// Every selected check of one module, in one child while it lives.
+std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
+                                 const CheckOptions& o, const std::function<void(size_t, const Result&)>& done) {
+  std::vector<Result> results;
+  // A file that cannot be read is said once, for every check.
+  std::vector<uint8_t> bytes;
+  std::string unreadable;
+  if (!host::read_file(module, bytes, unreadable)) {
+    for (size_t i = 0; i < checks.size(); ++i) {
+      results.push_back({"not run", {"not run: " + unreadable}, {}, true});
+      done(i, results.back());
     }
-    if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
-      while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available &&
-             ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got)
-        text.append(buffer, got);
-      break;
+    return results;
+  }
+  bytes.clear();
+  RemoteSession child(module, o.timeout_seconds);
+  std::string not_loaded;  // why the checks that load cannot run
+  for (const Check* c : checks) {
+    Result r;
+    if (c->loads && !not_loaded.empty()) {
+      r.verdict = "not run";
+      r.causes.push_back("not run: " + not_loaded);
+    } else {
+      std::string error;
+      Reply reply;
+      if (!child.running() && !child.start(error)) {
+        reply.cause = error;
+      } else {
+        reply = child.request(std::string("check ") + c->name + " " + std::to_string(o.seed) + " " +
+                              std::to_string(o.steps));
+      }
+      if (reply.finished && reply.body.contains("verdict")) {
+        r.verdict = reply.body["verdict"].get<std::string>();
+        r.causes = strings(reply.body["causes"]);
+        r.warnings = strings(reply.body.value("warnings", json::array()));
+        if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
+        if (reply.body.value("tainted", false)) child.stop();
+      } else {
+        r.verdict = "fail";
+        r.causes.push_back(reply.finished ? reply.body.value("error", std::string("the child gave no verdict"))
+                                          : reply.cause);
+        if (reply.at_load)
+          not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
+        child.stop();
+      }
     }
-    if (GetTickCount() - started > DWORD(o.timeout_seconds) * 1000) {
-      TerminateProcess(pi.hProcess, 1);
-      hung = true;
-      break;
-    }
+    results.push_back(r);
+    done(results.size() - 1, r);
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  CloseHandle(read_end);
-
-  std::string last_step;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
-    if (l.rfind("@ ", 0) == 0)
-      last_step = l.substr(2);
-    else if (!l.empty())
-      result.lines.push_back(l);
-  }
-  if (hung) {
-    result.lines.push_back("hung: no answer within " + std::to_string(o.timeout_seconds) + " s" +
-                           (last_step.empty() ? "" : " after " + last_step));
-  } else if (code > 1) {
-    result.lines.push_back(exit_reason(code) + (last_step.empty() ? "" : " after " + last_step));
-  }
-  result.passed = !hung && code == 0;
-  return result;
-}
-
-LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* e) {
-  std::fflush(stdout);
-  ExitProcess(e->ExceptionRecord->ExceptionCode);
+  return results;
 }
 
 }  // namespace
 
 int check_child(int argc, char** argv) {
-  // The parent reads a crash from the exit code; no dialog, no debugger.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(exit_on_crash);
   if (argc < 2) return 2;
   CheckOptions o;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -161,9 +132,13 @@ int check_child(int argc, char** argv) {
 }
 
 int check_command(int argc, char** argv) {
-  std::vector<std::string> modules, only;
+  std::vector<std::string> modules, only, skip;
   CheckOptions o;
-  bool only_failed = false;
+  bool only_failed = false, as_json = false, list = false;
+  auto usage = [](const std::string& what) {
+    std::fprintf(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
+    return 2;
+  };
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -171,64 +146,86 @@ int check_command(int argc, char** argv) {
       for (const Check& c : all_checks()) std::printf("  %-12s %s\n", c.name, c.what);
       return 0;
     }
-    if (a == "--only-failed") {
-      only_failed = true;
+    if (a == "--only-failed" || a == "--json" || a == "--list") {
+      (a == "--json" ? as_json : a == "--list" ? list : only_failed) = true;
       continue;
     }
-    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--timeout") {
+    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout") {
       long long n = 0;
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench check: %s needs a value; see gaugebench check --help\n", a.c_str());
-        return 2;
-      }
+      if (i + 1 >= argc) return usage(a + " needs a value");
       std::string v = argv[++i];
-      if (a == "--check") {
-        if (!find_check(v)) {
-          std::fprintf(stderr, "gaugebench check: no check named '%s'; see gaugebench check --help\n", v.c_str());
-          return 2;
-        }
-        only.push_back(v);
+      if (a == "--check" || a == "--skip") {
+        bool any = false;
+        for (const Check& c : all_checks()) any |= matches(v.c_str(), c.name);
+        if (!any) return usage("no check matches '" + v + "'");
+        (a == "--check" ? only : skip).push_back(v);
         continue;
       }
-      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) ||
-          (a == "--timeout" && (n < 1 || n > 86400))) {
-        std::fprintf(stderr, "gaugebench check: %s '%s' is not a number in range\n", a.c_str(), v.c_str());
-        return 2;
-      }
+      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) || (a == "--timeout" && (n < 1 || n > 86400)))
+        return usage(a + " '" + v + "' is not a number in range");
       if (a == "--seed") o.seed = uint64_t(n);
       else if (a == "--steps") o.steps = int(n);
       else o.timeout_seconds = int(n);
       continue;
     }
-    if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench check: unknown option '%s'; see gaugebench check --help\n", a.c_str());
-      return 2;
-    }
+    if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
     modules.push_back(a);
   }
-  if (modules.empty()) {
-    std::fprintf(stderr, "gaugebench check: needs at least one MODULE; see gaugebench check --help\n");
-    return 2;
+  std::vector<const Check*> checks;
+  for (const Check& c : all_checks()) {
+    bool in = only.empty(), out = false;
+    for (const std::string& p : only) in |= matches(p.c_str(), c.name);
+    for (const std::string& p : skip) out |= matches(p.c_str(), c.name);
+    if (in && !out) checks.push_back(&c);
   }
-  bool progress = on_terminal();
-  int total = 0, failed = 0;
+  if (list) {
+    for (const Check* c : checks) std::printf("%s\n", c->name);
+    return 0;
+  }
+  if (modules.empty()) return usage("needs at least one MODULE");
+  if (checks.empty()) return usage("--check and --skip leave no check to run");
+  bool progress = on_terminal() && !as_json;
+  int total = 0, failed = 0, warned = 0, not_run = 0;
+  json results = json::array();
   for (const std::string& module : modules) {
-    std::printf("%s\n", module.c_str());
-    for (const Check& c : all_checks()) {
-      if (!only.empty() && std::find(only.begin(), only.end(), c.name) == only.end()) continue;
-      if (progress) std::fprintf(stderr, "  ... %s\r", c.name);
-      Outcome r = run_child(module, c, o);
+    if (!as_json) std::printf("%s\n", module.c_str());
+    if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
+    check_module(module, checks, o, [&](size_t index, const Result& r) {
+      const Check* c = checks[index];
       if (progress) std::fprintf(stderr, "%*s\r", 40, "");
       ++total;
-      failed += !r.passed;
-      if (r.passed && only_failed) continue;
-      std::printf("  %s %s\n", r.passed ? "PASS" : "FAIL", c.name);
-      for (const std::string& l : r.lines) std::printf("       %s\n", l.c_str());
+      failed += r.verdict == "fail";
+      warned += r.verdict == "warn";
+      not_run += r.verdict == "not run";
+      if (as_json) {
+        results.push_back({{"module", module}, {"check", c->name}, {"verdict", r.verdict}, {"causes", r.causes},
+                           {"warnings", r.warnings}, {"seed", o.seed}});
+      } else if (r.unreadable) {
+        // Unreadable: one line for the module, not one a check.
+        if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
+      } else if (!(only_failed && r.verdict == "pass")) {
+        const char* word = r.verdict == "pass" ? "PASS" : r.verdict == "warn" ? "WARN" : r.verdict == "fail" ? "FAIL" : "NOT RUN";
+        std::printf("  %s %s\n", word, c->name);
+        for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
+        for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());
+      }
       std::fflush(stdout);
-    }
+      if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
+    });
   }
-  std::printf("%d checks, %d passed, %d failed\n", total, total - failed, failed);
-  return failed ? 1 : 0;
+  if (as_json) {
+    json doc = {{"gaugebench", GAUGEBENCH_VERSION},
+                {"results", results},
+                {"summary", {{"checks", total}, {"passed", total - failed - warned - not_run}, {"warned", warned},
+                             {"failed", failed}, {"not_run", not_run}}}};
+    std::printf("%s\n", doc.dump(2).c_str());
+  } else {
+    std::printf("%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
+    if (warned) std::printf(", %d warned", warned);
+    if (not_run) std::printf(", %d not run", not_run);
+    std::printf("\n");
+  }
+  return failed || not_run ? 1 : 0;
 }
 
 }  // namespace bench

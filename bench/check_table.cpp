@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "check.h"
 
@@ -31,6 +33,40 @@ const Check* find_check(const std::string& name) {
   return nullptr;
 }
 
+namespace {
+void (*progress_sink)(const char*) = nullptr;
+}
+
+void set_check_progress_sink(void (*sink)(const char* text)) { progress_sink = sink; }
+
+void check_progress(const char* format, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  size_t n = std::strlen(text);
+  while (n && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
+  if (progress_sink)
+    progress_sink(text);
+  else
+    std::printf("@ %s\n", text);
+}
+
+std::vector<std::string> grouped(const std::vector<std::string>& findings) {
+  std::vector<std::pair<std::string, int>> counted;
+  for (const std::string& p : findings) {
+    auto it = std::find_if(counted.begin(), counted.end(), [&](const auto& g) { return g.first == p; });
+    if (it == counted.end())
+      counted.push_back({p, 1});
+    else
+      ++it->second;
+  }
+  std::vector<std::string> out;
+  for (const auto& [p, n] : counted) out.push_back(n > 1 ? p + " (" + std::to_string(n) + " times)" : p);
+  return out;
+}
+
 int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o) {
   const Check* c = find_check(name);
   if (!c) {
@@ -48,16 +84,8 @@ int run_check_here(const std::string& path, const std::string& name, const Check
     }
   }
   c->run(path, h, o, out);
-  // A fault met at every update is one finding, counted.
-  std::vector<std::pair<std::string, int>> grouped;
-  for (const std::string& p : out.problems) {
-    auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == p; });
-    if (it == grouped.end())
-      grouped.push_back({p, 1});
-    else
-      ++it->second;
-  }
-  for (const auto& [p, n] : grouped) std::printf(n > 1 ? "%s (%d times)\n" : "%s\n", p.c_str(), n);
+  for (const std::string& p : grouped(out.problems)) std::printf("%s\n", p.c_str());
+  for (const std::string& w : grouped(out.warnings)) std::printf("warning: %s\n", w.c_str());
   std::fflush(stdout);
   return out.passed() ? 0 : 1;
 }

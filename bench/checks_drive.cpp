@@ -226,12 +226,12 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   };
   // The variables are the gauge's own: those its icons, install and first
   // update use, with the places its state routines react to.
-  std::printf("@ seed %llu before step 1: install, an update, probing the state routines\n", seed);
+  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", seed);
   up();
   h.update();
   GaugeVariables vars = gauge_variables(h);
   std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
-  std::printf("@ seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
+  check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
   if (!h.faults().empty()) {
     out.fail("seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): " +
              h.faults()[0]);
@@ -254,7 +254,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     if (added.numbered.empty() && added.named.empty()) return;
     std::vector<StateBoundary> found = state_boundaries(h, added.numbered);
     for (const StateBoundary& b : found) near[b.variable].push_back(b);
-    std::printf("@ seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
+    check_progress("seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
     vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
     std::sort(vars.numbered.begin(), vars.numbered.end());
     vars.named.insert(vars.named.end(), added.named.begin(), added.named.end());
@@ -316,7 +316,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
       down();
     }
     // The last step reached is what a crash report shows.
-    std::printf("@ seed %llu step %d: %s\n", seed, step, what);
+    check_progress("seed %llu step %d: %s\n", seed, step, what);
     if (!h.faults().empty()) {
       out.fail("seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what +
                "): " + h.faults()[0]);

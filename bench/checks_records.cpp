@@ -308,16 +308,50 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
 void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   for (const host::ElementView& v : h.elements()) {
     ELEMENT_HEAD* e = v.element;
-    uint32_t count = 1;
+    std::string name = "icon " + std::to_string(e->image_id);
+    uint64_t count = 1;
     if (e->element_kind == ICON_ELEMENT_KIND) {
-      // An icon without a state routine only ever shows its first image.
+      // The host draws image_id + state; the state comes from the state
+      // routine or the variable, so an icon with neither shows image 0 only.
       host::IconParts icon = host::icon_parts(h.header(), e);
-      if (icon.state_routine) count = icon.image_count;
+      if (icon.state_routine || icon.variable->var_id) count = icon.image_count;
+      if (count > host::MAX_ICON_IMAGES) {
+        out.fail(name + " has image_count " + std::to_string(count) + "; the host draws at most " +
+                 std::to_string(host::MAX_ICON_IMAGES) + " images an icon, so give the number of its bitmaps");
+        count = 1;
+      }
     }
-    for (uint32_t k = 0; k < count && k < 64; ++k) {
+    // Missing images in a row read as one finding.
+    uint64_t missing_from = 0, missing = 0;
+    auto say_missing = [&] {
+      if (missing == 1) out.fail("bitmap " + std::to_string(missing_from) + " is missing from the module");
+      if (missing > 1)
+        out.fail("bitmaps " + std::to_string(missing_from) + " to " + std::to_string(missing_from + missing - 1) +
+                 " are missing from the module (" + name + " has image_count " + std::to_string(count) + ")");
+      missing = 0;
+    };
+    for (uint64_t k = 0; k < count; ++k) {
+      uint64_t id = uint64_t(e->image_id) + k;
       size_t faults = h.faults().size();
-      if (!h.image(e->image_id + k)) out.fail(h.faults().size() > faults ? h.faults().back() : "bitmap missing");
+      if (id > 0xffff) {
+        say_missing();
+        out.fail("image " + std::to_string(id) + " cannot be a bitmap: resource numbers end at 65535");
+        break;
+      }
+      if (h.image(uint32_t(id))) {
+        say_missing();
+        continue;
+      }
+      std::string why = h.faults().size() > faults ? h.faults().back() : "bitmap " + std::to_string(id) + " is unusable";
+      if (why.find("is missing") != std::string::npos) {
+        if (!missing) missing_from = id;
+        ++missing;
+      } else {
+        say_missing();
+        out.fail(why);
+      }
     }
+    say_missing();
   }
 }
 

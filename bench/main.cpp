@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "console.h"
 
 static const char* HELP =
     "usage: gaugebench COMMAND [ARGS]\n"
@@ -16,15 +20,27 @@ static const char* HELP =
     "  new      write a complete starting gauge: records, routines, artwork, preview\n"
     "  view     a live page of modules: see, click, drive and record them\n"
     "\n"
-    "gaugebench COMMAND --help tells more.\n";
+    "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
-int main(int argc, char** argv) {
+int main(int, char**) {
+  // UTF-8 arguments, so that a module at any path can be named.
+  std::vector<std::string> args = bench::utf8_arguments();
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int argc = int(args.size());
+  char** argv = pointers.data();
+  bench::set_line_ends();
   if (argc < 2) {
     std::fprintf(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
     return 2;
   }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     std::fputs(HELP, stdout);
+    return 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("gaugebench %s\n", GAUGEBENCH_VERSION);
     return 0;
   }
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
@@ -34,6 +50,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "__view-host")) return bench::view_host_child(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "__session")) return bench::session_child(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
   std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;

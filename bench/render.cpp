@@ -3,19 +3,24 @@
 #include <string>
 
 #include "commands.h"
+#include "remote_run.h"
 #include "scenario.h"
+#include "session.h"
 
 namespace bench {
 namespace {
 
 const char* RENDER_HELP =
     "usage: gaugebench render MODULE [--set VAR=VALUE]... [--named NAME=INT]...\n"
-    "                         [--click X,Y]... [--updates N] -o FILE.png\n"
+    "                         [--click X,Y]... [--updates N] [--timeout S] -o FILE.png\n"
     "\n"
     "Loads and installs MODULE, applies the options in the order given (host\n"
     "variable VAR := VALUE, named variable NAME := INT, a click at X,Y, N update\n"
     "calls), draws one frame as the host would and writes it to FILE.png.\n"
-    "VALUE is a number, nan, inf or -inf.\n";
+    "VALUE is a number, nan, inf or -inf. The module runs in a child process; a\n"
+    "call into it that has not returned after S seconds (default 60) has hung.\n"
+    "Exits non-zero, with the cause, when the module faults at any point, the\n"
+    "final draw and kill included.\n";
 
 // "--set 163=-1" becomes the step line "set 163 -1".
 std::string step_line(const char* verb, std::string arg, char separator) {
@@ -28,6 +33,7 @@ std::string step_line(const char* verb, std::string arg, char separator) {
 
 int render_command(int argc, char** argv) {
   std::string module, output;
+  int timeout = 60;
   Scenario sc{"command line", {}};
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -46,6 +52,16 @@ int render_command(int argc, char** argv) {
     std::string v, line;
     if (a == "-o") {
       if (!value(output)) return 2;
+      continue;
+    }
+    if (a == "--timeout") {
+      long long n = 0;
+      if (!value(v)) return 2;
+      if (!parse_int(v, n) || n < 1 || n > 86400) {
+        std::fprintf(stderr, "gaugebench render: --timeout '%s' is not a number of seconds from 1 to 86400\n", v.c_str());
+        return 2;
+      }
+      timeout = int(n);
       continue;
     }
     if (a == "--set" || a == "--named" || a == "--click" || a == "--updates") {
@@ -75,18 +91,16 @@ int render_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench render: needs a MODULE and -o FILE.png; see gaugebench render --help\n");
     return 2;
   }
-  Session s;
-  if (!s.open(module)) return 1;
-  std::vector<std::string> failed = run_scenario(s, sc, {});
-  host::Frame f = s.draw();
-  s.close();
-  std::string error;
-  if (!write_png(output, f, error)) {
+  RemoteRunOptions o;
+  o.timeout_seconds = timeout;
+  o.final_draw = true;
+  RemoteRun run = run_remote(module, sc, o);
+  return report_run("render", module, run, [&] {
+    std::string error;
+    if (write_png(output, run.final_frame, error)) return true;
     std::fprintf(stderr, "gaugebench render: %s\n", error.c_str());
-    return 1;
-  }
-  for (const std::string& f : failed) std::fprintf(stderr, "gaugebench render: %s\n", f.c_str());
-  return failed.empty() ? 0 : 1;
+    return false;
+  });
 }
 
 }  // namespace bench

@@ -1,21 +1,29 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <windows.h>
 
 #include "commands.h"
+#include "remote_run.h"
 #include "scenario.h"
+#include "wide_path.h"
 
 namespace bench {
 namespace {
 
 const char* RUN_HELP =
-    "usage: gaugebench run MODULE SCENARIO [--frames DIR] [--trace FILE]\n"
+    "usage: gaugebench run MODULE SCENARIO [--frames DIR] [--trace FILE] [--timeout S]\n"
     "\n"
     "Loads and installs MODULE, replays SCENARIO, checks its expect steps and\n"
     "kills the gauge. Exits 0 only when every expectation held and the host saw\n"
-    "no fault. --frames writes each frame step to DIR/NNN.png; --trace writes\n"
-    "every host call, key event and variable write as JSON lines.\n"
+    "no fault, the final kill included. --frames writes each frame step to\n"
+    "DIR/NNN.png, making DIR; --trace writes every host call, key event and\n"
+    "variable write as JSON lines, each with the scenario line that caused it\n"
+    "(0 for the install before the first step, \"kill\" for the final kill). The\n"
+    "module runs in a child process; a call into it that has not returned\n"
+    "after S seconds (default 60) has hung. Files are written only when the\n"
+    "child has finished.\n"
     "\n"
     "Scenario steps, one a line (# starts a comment):\n"
     "  set VAR VALUE            host variable VAR := VALUE (number, nan, inf, -inf)\n"
@@ -43,18 +51,29 @@ bool on_terminal() {
 int run_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string frames, trace;
+  int timeout = 60;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(RUN_HELP, stdout);
       return 0;
     }
-    if (a == "--frames" || a == "--trace") {
+    if (a == "--frames" || a == "--trace" || a == "--timeout") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "gaugebench run: %s needs a value; see gaugebench run --help\n", a.c_str());
         return 2;
       }
-      (a == "--frames" ? frames : trace) = argv[++i];
+      std::string v = argv[++i];
+      long long n = 0;
+      if (a == "--timeout") {
+        if (!parse_int(v, n) || n < 1 || n > 86400) {
+          std::fprintf(stderr, "gaugebench run: --timeout '%s' is not a number of seconds from 1 to 86400\n", v.c_str());
+          return 2;
+        }
+        timeout = int(n);
+      } else {
+        (a == "--frames" ? frames : trace) = v;
+      }
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "gaugebench run: unknown option '%s'; see gaugebench run --help\n", a.c_str());
       return 2;
@@ -72,40 +91,48 @@ int run_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench run: %s\n", error.c_str());
     return 1;
   }
-  FILE* trace_file = nullptr;
-  if (!trace.empty() && !(trace_file = std::fopen(trace.c_str(), "w"))) {
-    std::fprintf(stderr, "gaugebench run: cannot write the trace '%s'\n", trace.c_str());
-    return 1;
-  }
-  Session s;
-  if (!s.open(positional[0])) {
-    if (trace_file) std::fclose(trace_file);
-    return 1;
-  }
-  RunOptions o;
-  o.trace = trace_file;
-  o.progress = on_terminal();
-  int frame_number = 0;
-  bool frames_ok = true;
-  o.on_frame = [&](const Step& step, const host::Frame& f) {
-    if (frames.empty()) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/%03d.png", ++frame_number);
+  // Frames are kept as PNG bytes until the child has finished.
+  std::vector<std::vector<uint8_t>> pngs;
+  bool encoded = true;
+  RemoteRunOptions o;
+  o.timeout_seconds = timeout;
+  o.trace = !trace.empty();
+  if (!frames.empty())
+    o.on_frame = [&](const Step& step, host::Frame& f) {
+      std::vector<uint8_t> png;
+      std::string err;
+      if (!encode_png(f, png, err, true)) {
+        std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
+        encoded = false;
+      }
+      pngs.push_back(std::move(png));
+    };
+  RemoteRun run = run_remote(positional[0], sc, o);
+  int code = report_run("run", positional[0], run, [&] {
     std::string err;
-    if (!write_png(frames + name, f, err, true)) {
-      std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
-      frames_ok = false;
+    if (!trace.empty() && !host::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {
+      std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+      return false;
     }
-  };
-  std::vector<std::string> failed = run_scenario(s, sc, o);
-  s.close();
-  if (trace_file) std::fclose(trace_file);
-  for (const std::string& f : failed) std::fprintf(stderr, "%s\n", f.c_str());
-  if (failed.empty() && frames_ok) {
-    std::printf("%s: %zu steps, every expectation held\n", sc.path.c_str(), sc.steps.size());
-    return 0;
-  }
-  return 1;
+    if (frames.empty()) return encoded;
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(host::widen(frames)), made);
+    if (made) {
+      std::fprintf(stderr, "gaugebench run: cannot make the folder '%s': %s\n", frames.c_str(), made.message().c_str());
+      return false;
+    }
+    for (size_t i = 0; i < pngs.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%03zu.png", i + 1);
+      if (!pngs[i].empty() && !host::write_file(frames + name, pngs[i], err)) {
+        std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+        return false;
+      }
+    }
+    return encoded;
+  });
+  if (code == 0) std::printf("%s: %zu steps, every expectation held\n", sc.path.c_str(), sc.steps.size());
+  return code;
 }
 
 }  // namespace bench

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "session.h"
+#include "trace.h"
 
 namespace bench {
 
@@ -33,6 +34,7 @@ struct Step {
   enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EXPECT } kind = UPDATE;
   enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE } expect = STATE;
   int line = 0;
+  std::string source;  // the line as written
   uint32_t variable = 0;
   double value = 0;
   std::string text;  // named variable, frame label or file
@@ -52,13 +54,36 @@ struct Scenario {
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);
 bool parse_scenario_line(const std::string& line, Step& step, std::string& error);
 
+// What an expect step finds against the gauge now: "" when it holds.
+// `scenario_path` finds the PNG of `expect frame`.
+std::string check_expectation(Session& s, const Step& step, const std::string& scenario_path);
+
 struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_frame;
-  FILE* trace = nullptr;  // JSON lines of every call, key event and variable write
-  bool progress = false;  // show long update runs on stderr, for a terminal
+  Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
+  bool progress = false;    // show long update runs on stderr, for a terminal
 };
 
-// Runs the steps; returns the failed expectations as "FILE:LINE: what".
+// Applies steps one at a time: a front end that drives a gauge step by
+// step and one that replays a file share it.
+class StepRunner {
+ public:
+  StepRunner(Session& s, std::string scenario_path, RunOptions o);
+  // Applies one step; returns the failure of an expect step as
+  // "FILE:LINE: what", or "". The step's calls are traced under its line.
+  std::string apply(const Step& step);
+  // Traces what happened outside any step (the install before the first,
+  // the kill after the last) under `tag`.
+  void trace_outside(const std::string& tag);
+
+ private:
+  Session& s_;
+  std::string path_;
+  RunOptions o_;
+};
+
+// Runs the steps; returns the failed expectations as "FILE:LINE: what",
+// then every host fault as "FILE: host fault: what".
 std::vector<std::string> run_scenario(Session& s, const Scenario& sc, const RunOptions& o);
 
 }  // namespace bench

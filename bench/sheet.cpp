@@ -4,17 +4,20 @@
 
 #include "commands.h"
 #include "label_font.h"
+#include "remote_run.h"
 #include "scenario.h"
 
 namespace bench {
 namespace {
 
 const char* SHEET_HELP =
-    "usage: gaugebench sheet MODULE SCENARIO -o FILE.png\n"
+    "usage: gaugebench sheet MODULE SCENARIO [--timeout S] -o FILE.png\n"
     "\n"
     "Runs SCENARIO against MODULE and lays every frame it draws side by side,\n"
     "each with its label under it, in one picture. The scenario's expect steps\n"
-    "are checked too; see gaugebench run --help for the language.\n";
+    "are checked too; see gaugebench run --help for the language. The module\n"
+    "runs in a child process (--timeout as for run); the sheet is written only\n"
+    "when it has finished.\n";
 
 constexpr int PAD = 12;
 constexpr int LABEL_PIXELS = 13;
@@ -103,6 +106,7 @@ host::Frame compose(std::vector<Labelled> cells) {
 int sheet_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string output;
+  int timeout = 60;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -115,6 +119,14 @@ int sheet_command(int argc, char** argv) {
         return 2;
       }
       output = argv[++i];
+    } else if (a == "--timeout") {
+      long long n = 0;
+      if (i + 1 >= argc || !parse_int(argv[i + 1], n) || n < 1 || n > 86400) {
+        std::fprintf(stderr, "gaugebench sheet: --timeout needs a number of seconds from 1 to 86400\n");
+        return 2;
+      }
+      timeout = int(n);
+      ++i;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
       return 2;
@@ -132,23 +144,21 @@ int sheet_command(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
     return 1;
   }
-  Session s;
-  if (!s.open(positional[0])) return 1;
   std::vector<Labelled> cells;
-  RunOptions o;
-  o.on_frame = [&](const Step& step, const host::Frame& f) { cells.push_back({step.text, f}); };
-  std::vector<std::string> failed = run_scenario(s, sc, o);
-  s.close();
-  for (const std::string& f : failed) std::fprintf(stderr, "gaugebench sheet: %s\n", f.c_str());
-  if (cells.empty()) {
-    std::fprintf(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
-    return 1;
-  }
-  if (!write_png(output, compose(cells), error)) {
-    std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
-    return 1;
-  }
-  return failed.empty() ? 0 : 1;
+  RemoteRunOptions o;
+  o.timeout_seconds = timeout;
+  o.on_frame = [&](const Step& step, host::Frame& f) { cells.push_back({step.text, std::move(f)}); };
+  RemoteRun run = run_remote(positional[0], sc, o);
+  return report_run("sheet", positional[0], run, [&] {
+    if (cells.empty()) {
+      std::fprintf(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
+      return false;
+    }
+    std::string err;
+    if (write_png(output, compose(cells), err)) return true;
+    std::fprintf(stderr, "gaugebench sheet: %s\n", err.c_str());
+    return false;
+  });
 }
 
 }  // namespace bench

@@ -15,6 +15,9 @@ HOME="$(cd "$build" && pwd)/wine/home" wineboot -i </dev/null >/dev/null 2>&1
 # Wine tries PulseAudio before ALSA; pin ALSA, so that the HOME's
 # .asoundrc decides what DirectSound finds.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1
+# No automatic debugger: a crashed program ends, and nothing is left
+# holding the caller's output.
+wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1
 "$@"
 status=$?
 wineserver -k </dev/null >/dev/null 2>&1

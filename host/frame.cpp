@@ -1,7 +1,10 @@
 #include "frame.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "wide_path.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -139,7 +142,7 @@ void fill_black(Frame& f) {
   }
 }
 
-bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast) {
+bool encode_png(const Frame& f, std::vector<uint8_t>& png, std::string& error, bool fast) {
   if (f.width <= 0 || f.height <= 0) {
     error = "nothing to write: the frame is empty";
     return false;
@@ -155,20 +158,29 @@ bool write_png(const std::string& path, const Frame& f, std::string& error, bool
   // stb's knobs are globals; the host writes from one thread.
   stbi_write_png_compression_level = fast ? 1 : 8;
   stbi_write_force_png_filter = fast ? 1 : -1;
-  std::vector<uint8_t> png;
+  png.clear();
   if (!stbi_write_png_to_func(append, &png, f.width, f.height, 3, rgb.data(), f.width * 3)) {
     error = "cannot encode the frame as PNG";
     return false;
   }
-  FILE* out = std::fopen(path.c_str(), "wb");
+  return true;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  FILE* out = open_file(path, "wb");
   if (!out) {
-    error = "cannot write '" + path + "'";
+    error = "cannot write '" + path + "': " + std::strerror(errno);
     return false;
   }
-  bool ok = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   ok = std::fclose(out) == 0 && ok;
   if (!ok) error = "cannot write '" + path + "'";
   return ok;
+}
+
+bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast) {
+  std::vector<uint8_t> png;
+  return encode_png(f, png, error, fast) && write_file(path, png, error);
 }
 
 }  // namespace host

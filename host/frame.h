@@ -60,5 +60,8 @@ void fill_black(Frame& f);
 
 // `fast` trades file size for speed, for long runs of frames.
 bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast = false);
+bool encode_png(const Frame& f, std::vector<uint8_t>& png, std::string& error, bool fast = false);
+// The bytes to a UTF-8 path; false with the reason.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace host

@@ -78,8 +78,12 @@ bool Host::guarded_call(void (*thunk)(void*), void* context) {
   thread_ = GetCurrentThreadId();
   if (__builtin_setjmp(buffer)) {
     self->jump_ = saved;
-    self->following_ = nullptr;
     host_checked_current = calls;
+    if (self->crashed_) {
+      self->crashed_ = false;
+      self->fault(self->crash_fault());
+    }
+    self->following_ = nullptr;
     return false;
   }
   thunk(context);
@@ -102,6 +106,9 @@ void Host::enter(const char* fmt, ...) {
 
 bool Host::call_module(const std::string& label, void* routine, std::initializer_list<uint32_t> args, bool floating,
                        double* result) {
+  // After a stack overflow the stack has no guard left: the module's
+  // first fault stands, and nothing of it runs again here.
+  if (tainted_) return false;
   if (!in_code(routine)) {
     fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
     return false;

@@ -119,6 +119,8 @@ class Host {
   // After a stack overflow or a fault inside the system's loader this
   // process is not fit to host another module: its driver should end it.
   bool tainted() const { return tainted_; }
+  // Which of the module's pointers the host is following, for fault words.
+  const char* following() const { return following_; }
 
   // Version-610 routines; each is skipped with a fault when it is null.
   // install, update, draw and kill send a version-800 gauge its services.
@@ -236,6 +238,11 @@ class Host {
   unsigned long thread_ = 0;  // the thread that calls into the module
   const char* following_ = nullptr;  // which module pointer the host is following
   bool tainted_ = false;
+  // A crash caught in a call, kept until the host is back in its frame.
+  bool crashed_ = false;
+  alignas(8) unsigned char crash_record_[80] = {};
+  uintptr_t crash_top_ = 0;
+  std::string crash_fault();
   Progress own_progress_{};
   Progress* progress_ = &own_progress_;
 };

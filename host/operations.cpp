@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <windows.h>
@@ -152,9 +153,33 @@ struct OpsImpl {
   }
 };
 
-std::string crash_words(const void* exception_pointers) {
-  auto* e = static_cast<const EXCEPTION_POINTERS*>(exception_pointers);
-  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+namespace {
+
+bool from_processor(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION: case EXCEPTION_BREAKPOINT: case EXCEPTION_SINGLE_STEP:
+    case EXCEPTION_ILLEGAL_INSTRUCTION: case EXCEPTION_PRIV_INSTRUCTION: case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: case EXCEPTION_INT_OVERFLOW: case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT: case EXCEPTION_GUARD_PAGE: case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_FLT_DENORMAL_OPERAND: case EXCEPTION_FLT_DIVIDE_BY_ZERO: case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION: case EXCEPTION_FLT_OVERFLOW: case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The word on top of the stack, where a call leaves its return address.
+uintptr_t stack_top(const CONTEXT* c) {
+  MEMORY_BASIC_INFORMATION m{};
+  void* top = reinterpret_cast<void*>(uintptr_t(c->Esp));
+  if (!VirtualQuery(top, &m, sizeof m) || m.State != MEM_COMMIT || !(m.Protect & 0xee) || (m.Protect & PAGE_GUARD))
+    return 0;
+  return *static_cast<uintptr_t*>(top);
+}
+
+std::string words_of(const EXCEPTION_RECORD* r, uintptr_t top) {
   Host* h = Host::Ops::current;
   std::string s = "crashed: " + exception_name(r->ExceptionCode);
   uintptr_t target = 0;
@@ -171,18 +196,15 @@ std::string crash_words(const void* exception_pointers) {
                 r->ExceptionInformation[0] == 8 && target == reinterpret_cast<uintptr_t>(at);
   if (jumped) {
     s += ": a jump through a wild pointer";
-    // A call leaves its return address on top of the stack.
-    MEMORY_BASIC_INFORMATION m{};
-    void* top = reinterpret_cast<void*>(uintptr_t(e->ContextRecord->Esp));
-    if (VirtualQuery(top, &m, sizeof m) && m.State == MEM_COMMIT && (m.Protect & 0xee)) {
-      void* back = *static_cast<void**>(top);
-      if (h && h->in_image(back, 1)) s += ", called from offset " + hex(word(back) - word(h->module_handle())) + " of the module";
-    }
+    void* back = reinterpret_cast<void*>(top);
+    if (h && h->in_image(back, 1)) s += ", called from offset " + hex(word(back) - word(h->module_handle())) + " of the module";
+  } else if (!from_processor(r->ExceptionCode)) {
+    s += ", raised";
   } else if (h && h->in_image(at, 1)) {
     s += " at offset " + hex(word(at) - word(h->module_handle())) + " of the module";
   } else if (owner && owner == self) {
     s += " in the host";
-    if (h && h->following_) s += std::string(" while ") + h->following_;
+    if (h && h->following()) s += std::string(" while ") + h->following();
   } else if (owner) {
     wchar_t name[MAX_PATH] = {};
     GetModuleFileNameW(owner, name, MAX_PATH);
@@ -199,8 +221,19 @@ std::string crash_words(const void* exception_pointers) {
       s += " (offset " + hex(uint32_t(target) - word(h->module_handle())) +
            " of the module, in a read-only section: the records the host writes must be in writable data)";
   }
-  if (h && h->progress().where[0]) s += std::string(", ") + h->progress().where;
+  if (h && h->progress().where[0]) s += (s.back() == 'd' && s.compare(s.size() - 6, 6, "raised") == 0 ? " " : ", ") + std::string(h->progress().where);
   return s;
+}
+
+}  // namespace
+
+std::string crash_words(const void* exception_pointers) {
+  auto* e = static_cast<const EXCEPTION_POINTERS*>(exception_pointers);
+  return words_of(e->ExceptionRecord, stack_top(e->ContextRecord));
+}
+
+std::string Host::crash_fault() {
+  return words_of(static_cast<const EXCEPTION_RECORD*>(static_cast<void*>(crash_record_)), crash_top_);
 }
 
 // A fault while the host is in a call into the module, on the thread that
@@ -215,7 +248,14 @@ struct CrashGuard {
     DWORD code = e->ExceptionRecord->ExceptionCode;
     if ((code & 0xc0000000u) == 0x40000000u || code < 0x80000000u) return EXCEPTION_CONTINUE_SEARCH;
     if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) return EXCEPTION_CONTINUE_SEARCH;
-    h->fault(crash_words(e));
+    // Little stack may be left here (an overflow): keep the record and
+    // find the words once back in the host's frame.
+    static_assert(sizeof h->crash_record_ >= sizeof(EXCEPTION_RECORD));
+    std::memcpy(h->crash_record_, e->ExceptionRecord, sizeof(EXCEPTION_RECORD));
+    bool jumped = code == EXCEPTION_ACCESS_VIOLATION && e->ExceptionRecord->NumberParameters >= 2 &&
+                  e->ExceptionRecord->ExceptionInformation[0] == 8;
+    h->crash_top_ = jumped ? stack_top(e->ContextRecord) : 0;
+    h->crashed_ = true;
     if (code == EXCEPTION_STACK_OVERFLOW) h->tainted_ = true;
     e->ContextRecord->Eip = word(reinterpret_cast<void*>(&resume));
     e->ContextRecord->EFlags &= ~0x500u;  // trap and direction flags

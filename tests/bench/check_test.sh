@@ -43,7 +43,7 @@ fault_wild_pointer pointers header name 0x7ff00000 lies outside the module image
 fault_missing_bitmap bitmaps bitmap 9000 is missing
 fault_trap_in_handler lifecycle slot 35
 fault_update_allocates allocation through LocalAlloc
-fault_state_crash lifecycle the module crashed (exception 0xc0000005
+fault_state_crash lifecycle crashed: access violation (0xc0000005) writing 0x00000000 at offset 0x
 fault_child_list_end elements root element: its child list has no null end; after child 0 comes 0x6c756166 (the text "faul")
 fault_child_list_end lifecycle has no null end: entry 1 holds 0x6c756166, which is no element
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
@@ -53,15 +53,15 @@ fault_800_trap_in_handler lifecycle slot 35
 fault_800_trap_in_handler random (click [0-9]* [0-9]*): the module called slot 35
 TABLE
 
-# A crash outside the module's code kills the check's process, and a hang
-# runs out its time; either way that check fails and the run goes on.
+# A crash outside the module's code is named, and a hang runs out its
+# time; either way that check fails and the run goes on.
 "$run" "$bench" check --check lifecycle --check bitmaps "$fixtures/fault_wild_call.gau" >"$work/wild.raw" 2>&1
 tr -d '\r' <"$work/wild.raw" >"$work/wild.out"
-grep -q "FAIL lifecycle" "$work/wild.out" && grep -q "crashed (exception 0xc0000005)" "$work/wild.out" &&
+grep -q "FAIL lifecycle" "$work/wild.out" && grep -q "executing 0x00000000: a jump through a wild pointer" "$work/wild.out" &&
   grep -q "PASS bitmaps" "$work/wild.out" || { fail "fault_wild_call"; cat "$work/wild.out"; }
 "$run" "$bench" check --timeout 2 --check lifecycle --check exports "$fixtures/fault_hang.gau" >"$work/hang.raw" 2>&1
 tr -d '\r' <"$work/hang.raw" >"$work/hang.out"
-grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung: no answer within 2 s" "$work/hang.out" &&
+grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung for 2 s in the state routine of icon 8192" "$work/hang.out" &&
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
 # Faultless gauges of either version, and one whose variables are its own, pass

@@ -86,7 +86,7 @@ TEST(GaugeVariables, ProbingStopsAtAFault) {
   h.install();
   EXPECT_TRUE(bench::state_boundaries(h, {163}).empty());
   ASSERT_EQ(h.faults().size(), 1u);
-  EXPECT_NE(h.faults()[0].find("the module crashed"), std::string::npos) << h.faults()[0];
+  EXPECT_NE(h.faults()[0].find("crashed: access violation"), std::string::npos) << h.faults()[0];
 }
 
 }  // namespace

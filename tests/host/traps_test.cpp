@@ -58,7 +58,7 @@ TEST(Traps, CrashInAStateRoutineIsReportedAndTheHostGoesOn) {
   f.h.update();
   f.h.update();
   ASSERT_EQ(f.h.faults().size(), 2u);
-  EXPECT_NE(f.h.faults()[0].find("the module crashed (exception 0xc0000005"), std::string::npos) << f.h.faults()[0];
+  EXPECT_NE(f.h.faults()[0].find("crashed: access violation (0xc0000005)"), std::string::npos) << f.h.faults()[0];
   f.h.kill();
   EXPECT_EQ(f.h.calls().back().name, "elements_kill");
 }

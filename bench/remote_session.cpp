@@ -1,0 +1,309 @@
+#include "remote_session.h"
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <windows.h>
+
+#include "fault_words.h"
+#include "host.h"
+#include "wide_path.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Inheritable handles go to every child started meanwhile; children start
+// one at a time so that each gets its own pipes and no other's.
+std::mutex start_lock;
+
+// What the reader thread collects from the reply pipe.
+struct Inbox {
+  std::mutex lock;
+  std::string bytes;
+  bool closed = false;
+  HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ~Inbox() { CloseHandle(arrived); }
+};
+
+}  // namespace
+
+std::wstring quote_argument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring q = L"\"";
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') ++i, ++backslashes;
+    if (i == arg.size()) {
+      q.append(backslashes * 2, L'\\');  // they precede the closing quote
+      break;
+    }
+    if (arg[i] == L'"') {
+      q.append(backslashes * 2 + 1, L'\\');
+      q.push_back(L'"');
+    } else {
+      q.append(backslashes, L'\\');
+      q.push_back(arg[i]);
+    }
+  }
+  return q + L"\"";
+}
+
+struct RemoteSession::Child {
+  HANDLE process = nullptr;
+  HANDLE requests = nullptr;  // our end: we write
+  HANDLE replies = nullptr;   // our end: the reader thread reads
+  HANDLE mapping = nullptr;
+  host::Progress* progress = nullptr;
+  std::string token;
+  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+  std::thread reader;
+  bool gone = false;
+
+  ~Child() {
+    // A process the module started may hold the pipe open; the reader
+    // then waits on its own, harmlessly, until this process ends.
+    if (reader.joinable()) reader.detach();
+    if (process) CloseHandle(process);
+    if (requests) CloseHandle(requests);
+    if (progress) UnmapViewOfFile(progress);
+    if (mapping) CloseHandle(mapping);
+  }
+};
+
+RemoteSession::RemoteSession(std::string module, int timeout_seconds)
+    : module_(std::move(module)), timeout_seconds_(timeout_seconds) {}
+
+RemoteSession::~RemoteSession() { stop(); }
+
+bool RemoteSession::running() const { return child_ && !child_->gone; }
+
+bool RemoteSession::start(std::string& error) {
+  stop();
+  auto c = std::make_unique<Child>();
+  HANDLE child_in = nullptr, child_out = nullptr;
+  if (!CreatePipe(&child_in, &c->requests, nullptr, 1 << 16) || !CreatePipe(&c->replies, &child_out, nullptr, 1 << 16)) {
+    error = "cannot make the pipes to the module's process";
+    return false;
+  }
+  c->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(host::Progress), nullptr);
+  c->progress = c->mapping ? static_cast<host::Progress*>(MapViewOfFile(c->mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  if (!c->progress) {
+    error = "cannot share memory with the module's process";
+    return false;
+  }
+  std::memset(c->progress, 0, sizeof(host::Progress));
+  c->token = new_session_token();
+
+  wchar_t self[32768];
+  DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+  auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); };
+  std::wstring command = quote_argument(std::wstring(self, n)) + L" __session --in " + number(child_in) +
+                         L" --out " + number(child_out) + L" --progress " + number(c->mapping) + L" --token " +
+                         host::widen(c->token) + L" " + quote_argument(host::widen(module_));
+  PROCESS_INFORMATION pi{};
+  BOOL started;
+  {
+    std::lock_guard<std::mutex> hold(start_lock);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    // The module's own output goes nowhere: it cannot reach the bench's.
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
+    for (HANDLE h : {child_in, child_out, c->mapping}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nul;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    started = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    SetHandleInformation(c->mapping, HANDLE_FLAG_INHERIT, 0);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  }
+  CloseHandle(child_in);
+  CloseHandle(child_out);
+  if (!started) {
+    CloseHandle(c->replies);
+    error = "cannot start the bench's child process: " + host::windows_message(GetLastError(), host::narrow(self));
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  c->process = pi.hProcess;
+  HANDLE replies = c->replies;
+  std::shared_ptr<Inbox> inbox = c->inbox;
+  c->reader = std::thread([replies, inbox] {
+    static thread_local char chunk[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(replies, chunk, sizeof chunk, &got, nullptr) || got == 0) break;
+      std::lock_guard<std::mutex> hold(inbox->lock);
+      inbox->bytes.append(chunk, got);
+      SetEvent(inbox->arrived);
+    }
+    CloseHandle(replies);
+    std::lock_guard<std::mutex> hold(inbox->lock);
+    inbox->closed = true;
+    SetEvent(inbox->arrived);
+  });
+  child_ = std::move(c);
+  Reply ready = request("");
+  if (!ready.finished) {
+    error = "the bench's child process did not start: " + ready.cause;
+    return false;
+  }
+  return true;
+}
+
+void RemoteSession::stop() {
+  if (!child_) return;
+  if (!child_->gone) {
+    const char quit[] = "quit\n";
+    DWORD done;
+    WriteFile(child_->requests, quit, sizeof quit - 1, &done, nullptr);
+    if (WaitForSingleObject(child_->process, 1000) != WAIT_OBJECT_0) TerminateProcess(child_->process, 1);
+  }
+  WaitForSingleObject(child_->process, 5000);
+  CloseHandle(child_->requests);
+  child_->requests = nullptr;
+  // The reader ends when the child's end of the pipe closes.
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard<std::mutex> hold(child_->inbox->lock);
+      if (child_->inbox->closed) break;
+    }
+    WaitForSingleObject(child_->inbox->arrived, 10);
+  }
+  if (child_->inbox->closed && child_->reader.joinable()) child_->reader.join();
+  child_.reset();
+}
+
+Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
+                             const std::function<void(Record&)>& on_frame) {
+  Reply r;
+  if (!running()) {
+    r.cause = "the module's process is not running";
+    return r;
+  }
+  Child& c = *child_;
+  std::memset(c.progress->where, 0, sizeof c.progress->where);
+  if (!line.empty()) {
+    std::string text = line + "\n";
+    for (const std::string& m : more) text += m + "\n";
+    DWORD done = 0;
+    for (size_t at = 0; at < text.size(); at += done)
+      if (!WriteFile(c.requests, text.data() + at, DWORD(text.size() - at), &done, nullptr)) break;
+  }
+  std::string pending;  // bytes taken from the inbox, not yet parsed
+  Record* last_event = nullptr;
+  bool want_data = false;
+  uint32_t beat = c.progress->beat;
+  auto quiet_since = Clock::now();
+  std::string prefix = "GBR " + c.token + " ";
+  auto broken = [&](const std::string& why) {
+    TerminateProcess(c.process, 1);
+    c.gone = true;
+    r.cause = why;
+  };
+  for (;;) {
+    // Parse every whole record we have.
+    for (;;) {
+      size_t eol = pending.find('\n');
+      if (eol == std::string::npos) {
+        if (pending.size() > 256) return broken("the child's reply channel carried bytes that are no record"), r;
+        break;
+      }
+      std::string head = pending.substr(0, eol);
+      if (head.compare(0, prefix.size(), prefix) != 0)
+        return broken("the child's reply channel carried a record without this run's token"), r;
+      std::string kind = head.substr(prefix.size(), head.find(' ', prefix.size()) - prefix.size());
+      long long length = std::atoll(head.c_str() + prefix.size() + kind.size() + 1);
+      if (length < 0 || length > (1ll << 30)) return broken("the child's reply channel carried a bad record length"), r;
+      if (pending.size() < eol + 1 + size_t(length)) break;
+      std::string body = pending.substr(eol + 1, size_t(length));
+      pending.erase(0, eol + 1 + size_t(length));
+      if (kind == "end") {
+        r.finished = !r.body.is_null();
+        if (!r.finished) return broken("the child ended a reply it had not sent"), r;
+        return r;
+      }
+      if (kind == "data" && want_data) {
+        last_event->data.assign(body.begin(), body.end());
+        want_data = false;
+        if (on_frame) {
+          on_frame(*last_event);
+          r.frames.pop_back();
+        }
+        continue;
+      }
+      json j = json::parse(body, nullptr, false);
+      if (j.is_discarded()) return broken("the child sent a reply that is not JSON"), r;
+      if (kind == "event") {
+        r.frames.push_back({j, {}});
+        last_event = &r.frames.back();
+        want_data = j.contains("width");
+      } else if (kind == "reply") {
+        r.body = j;
+      } else {
+        return broken("the child's reply channel carried a record of kind '" + kind + "'"), r;
+      }
+    }
+    // Wait for more, watching for the end of the child and for a hang.
+    WaitForSingleObject(c.inbox->arrived, 20);
+    bool closed;
+    {
+      std::lock_guard<std::mutex> hold(c.inbox->lock);
+      pending += c.inbox->bytes;
+      c.inbox->bytes.clear();
+      closed = c.inbox->closed;
+    }
+    if (pending.find('\n') != std::string::npos) {
+      quiet_since = Clock::now();
+      continue;
+    }
+    bool exited = WaitForSingleObject(c.process, 0) == WAIT_OBJECT_0;
+    if (closed || exited) {
+      if (exited && !closed) {
+        // Its last bytes may still be on their way.
+        WaitForSingleObject(c.inbox->arrived, 200);
+        std::lock_guard<std::mutex> hold(c.inbox->lock);
+        pending += c.inbox->bytes;
+        c.inbox->bytes.clear();
+        if (pending.find('\n') != std::string::npos) continue;
+      }
+      WaitForSingleObject(c.process, 2000);
+      DWORD code = 0;
+      GetExitCodeProcess(c.process, &code);
+      c.gone = true;
+      std::string where = c.progress->where, step = c.progress->step, cause = c.progress->cause;
+      r.at_load = where.find("at load") != std::string::npos;
+      if (!cause.empty())
+        r.cause = cause;
+      else if (code >= 0xc0000000u || code == 0x80000003u)
+        r.cause = "crashed: " + host::exception_name(code) + (where.empty() ? "" : ", " + where);
+      else
+        r.cause = "the module ended the process (" + host::exit_code_words(code) + ") " +
+                  (where.empty() ? "during '" + line + "'" : where);
+      if (!step.empty()) r.cause += " (at " + step + ")";
+      return r;
+    }
+    if (c.progress->beat != beat) {
+      beat = c.progress->beat;
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since > std::chrono::seconds(timeout_seconds_)) {
+      std::string where = c.progress->where, step = c.progress->step;
+      TerminateProcess(c.process, 1);
+      WaitForSingleObject(c.process, 2000);
+      c.gone = true;
+      r.hung = true;
+      r.at_load = where.find("at load") != std::string::npos;
+      r.cause = "hung for " + std::to_string(timeout_seconds_) + " s " +
+                (where.empty() ? "during '" + line + "'" : where) + (step.empty() ? "" : " (at " + step + ")");
+      return r;
+    }
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,55 @@
+// The records between the bench and the child process that hosts a
+// module (see remote_session.h). Shared by both sides.
+//
+// Child to parent, on an inherited pipe that nothing else in the child
+// writes to: records, each a header line and a body,
+//   "GBR " TOKEN " " KIND " " LENGTH "\n"  then LENGTH bytes
+// KIND is "event" (JSON), "data" (bytes belonging to the event before
+// it), "reply" (the JSON answer to the request) or "end" (LENGTH 0,
+// after the reply). TOKEN is random per child and given to it on its
+// command line, so a record that lacks it was not written by the bench.
+//
+// Parent to child, on a second pipe: one request a line (see
+// remote_session.h); a batch of steps is its header line then its lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace bench {
+
+using json = nlohmann::json;
+
+// 32 hexadecimal digits from the system's random source.
+std::string new_session_token();
+
+// The child's side of the reply pipe.
+class ReplyWriter {
+ public:
+  ReplyWriter(void* pipe, std::string token) : pipe_(pipe), token_(std::move(token)) {}
+  void event(const json& body, const std::vector<uint8_t>* data = nullptr);
+  // The answer, then the end record.
+  void reply(const json& body);
+
+ private:
+  void record(const char* kind, const void* bytes, size_t length);
+  void* pipe_;
+  std::string token_;
+};
+
+// The child's side of the request pipe, a line at a time.
+class RequestReader {
+ public:
+  explicit RequestReader(void* pipe) : pipe_(pipe) {}
+  // False when the pipe is closed.
+  bool next(std::string& line);
+
+ private:
+  void* pipe_;
+  std::string buffer_;
+};
+
+}  // namespace bench
