@@ -102,6 +102,7 @@ void LiveGauge::restart() {
     shown_.running = false;
   }
   open_error_.clear();
+  crashed_ = false;
   driver_.open(path_, open_error_);
   last_rgba_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -156,7 +157,10 @@ void LiveGauge::publish() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (drawn) lines_.push_back("frame");
-    for (json& e : events) log_.push_back(std::move(e));
+    for (json& e : events) {
+      if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
+      log_.push_back(std::move(e));
+    }
     if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", "fault"}, {"text", stopped}});
     while (log_.size() > LOG_KEPT) {
       log_.pop_front();
@@ -214,7 +218,7 @@ json LiveGauge::act(const std::string& action) {
       return fail("the page draws every frame itself and adds expect steps when the scenario is saved");
     job = [this, step, action] {
       // After a crash, install or reset starts the module afresh.
-      if (!driver_.alive() && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
+      if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
         restart();
         return json{{"ok", true}, {"restarted", true}};
       }

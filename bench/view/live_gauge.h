@@ -81,6 +81,7 @@ class LiveGauge {
   // The worker's own.
   Driver driver_;
   std::string open_error_;
+  bool crashed_ = false;  // a crash the host caught: the module lives on, unsound
   std::vector<uint8_t> last_rgba_;
   int last_width_ = 0;
 
