@@ -48,7 +48,7 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
   for (const std::string& f : grouped(run.faults))
     std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
   if (!run.finished) {
-    std::fprintf(stderr, "gaugebench %s: '%s' %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
+    std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
     return 1;
   }
   bool written = write();

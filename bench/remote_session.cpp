@@ -74,8 +74,8 @@ struct RemoteSession::Child {
   }
 };
 
-RemoteSession::RemoteSession(std::string module, int timeout_seconds)
-    : module_(std::move(module)), timeout_seconds_(timeout_seconds) {}
+RemoteSession::RemoteSession(std::string module, int timeout_seconds, std::string program)
+    : module_(std::move(module)), timeout_seconds_(timeout_seconds), program_(std::move(program)) {}
 
 RemoteSession::~RemoteSession() { stop(); }
 
@@ -98,10 +98,13 @@ bool RemoteSession::start(std::string& error) {
   std::memset(c->progress, 0, sizeof(host::Progress));
   c->token = new_session_token();
 
-  wchar_t self[32768];
-  DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+  std::wstring self = host::widen(program_);
+  if (self.empty()) {
+    std::vector<wchar_t> name(32768);
+    self.assign(name.data(), GetModuleFileNameW(nullptr, name.data(), DWORD(name.size())));
+  }
   auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); };
-  std::wstring command = quote_argument(std::wstring(self, n)) + L" __session --in " + number(child_in) +
+  std::wstring command = quote_argument(self) + L" __session --in " + number(child_in) +
                          L" --out " + number(child_out) + L" --progress " + number(c->mapping) + L" --token " +
                          host::widen(c->token) + L" " + quote_argument(host::widen(module_));
   PROCESS_INFORMATION pi{};
@@ -119,7 +122,7 @@ bool RemoteSession::start(std::string& error) {
     si.hStdInput = si.hStdOutput = si.hStdError = nul;
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
-    started = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
     SetHandleInformation(c->mapping, HANDLE_FLAG_INHERIT, 0);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   }

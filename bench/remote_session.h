@@ -90,7 +90,8 @@ class RemoteSession {
  public:
   // A hang is a call into the module (or any request with no call into
   // it) that has not returned after `timeout_seconds`.
-  explicit RemoteSession(std::string module, int timeout_seconds = 60);
+  // `program` is the bench to start as the child; this program when empty.
+  explicit RemoteSession(std::string module, int timeout_seconds = 60, std::string program = "");
   ~RemoteSession();
   RemoteSession(const RemoteSession&) = delete;
   RemoteSession& operator=(const RemoteSession&) = delete;
@@ -109,6 +110,7 @@ class RemoteSession {
   struct Child;
   std::string module_;
   int timeout_seconds_;
+  std::string program_;
   std::unique_ptr<Child> child_;
 };
 

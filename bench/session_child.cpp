@@ -185,7 +185,7 @@ struct Child {
     if (!need_session()) return;
     StepRunner runner(*session, "request", options(true));
     json failures = json::array();
-    say(g_progress->step, sizeof g_progress->step, line);
+    say(g_progress->step, sizeof g_progress->step, "");  // the parent knows its request
     step(st, runner, failures);
     json r = opened_reply();
     r["failures"] = failures;

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Hostile modules: each is failed by check and makes render exit non-zero,
+# with its cause in words, a few lines, no crash dump, in bounded time.
+# usage: hostile_test.sh WINE_RUN GAUGEBENCH FIXTURE_DIR WORK_DIR
+set -u
+run=$1 bench=$2 fixtures=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+dumped() { grep -q -i -e 'unhandled exception' -e 'backtrace' -e 'register dump' -e 'wine: ' -e 'winedbg' "$1"; }
+
+# fixture | check that fails | words of its cause | render options | words on render's stderr
+while IFS='|' read -r fixture check words options render_words; do
+  fixture=$(echo $fixture) check=$(echo $check) options=$(echo $options)
+  words=$(echo "$words" | sed 's/^ *//; s/ *$//') render_words=$(echo "$render_words" | sed 's/^ *//; s/ *$//')
+  module="$fixtures/$fixture.gau"
+  start=$(date +%s)
+  "$run" "$bench" check --timeout 2 "$module" >"$work/$fixture.check.raw" 2>&1
+  code=$?
+  took=$(( $(date +%s) - start ))
+  tr -d '\r' <"$work/$fixture.check.raw" >"$work/$fixture.check"
+  [ $code -eq 1 ] || fail "$fixture: check exited $code"
+  grep -q "^  FAIL $check\$" "$work/$fixture.check" || { fail "$fixture: check $check did not fail"; cat "$work/$fixture.check"; }
+  grep -q -F -- "$words" "$work/$fixture.check" || { fail "$fixture: check lacks '$words'"; cat "$work/$fixture.check"; }
+  grep -q -E '^[0-9]+ checks, [0-9]+ passed, [0-9]+ failed' "$work/$fixture.check" || fail "$fixture: check gave no summary"
+  # Every FAIL has its cause under it.
+  awk '/^  FAIL /{f=1; next} f && !/^       /{print "no cause"; exit} {f=0}' "$work/$fixture.check" | grep -q . &&
+    fail "$fixture: a FAIL without a cause"
+  dumped "$work/$fixture.check" && fail "$fixture: check shows a crash dump"
+  [ $took -le 20 ] || fail "$fixture: check took $took s"
+
+  rm -f "$work/out.png"
+  "$run" "$bench" render "$module" --timeout 2 $options -o "$work/out.png" >"$work/$fixture.render.out" 2>"$work/$fixture.render.raw"
+  code=$?
+  tr -d '\r' <"$work/$fixture.render.raw" >"$work/$fixture.render"
+  [ $code -ne 0 ] || fail "$fixture: render exited 0"
+  grep -q "^gaugebench render: .*$render_words" "$work/$fixture.render" ||
+    { fail "$fixture: render's stderr lacks '$render_words'"; cat "$work/$fixture.render"; }
+  [ "$(wc -l <"$work/$fixture.render")" -le 4 ] || { fail "$fixture: render says too much"; cat "$work/$fixture.render"; }
+  dumped "$work/$fixture.render" && fail "$fixture: render shows a crash dump"
+  [ -s "$work/$fixture.render.out" ] && { fail "$fixture: render wrote to stdout"; cat "$work/$fixture.render.out"; }
+done <<'TABLE'
+hostile_exit0_at_load | linkage | the module ended the process (exit code 0) in DllMain, at load | | ended the process (exit code 0) in DllMain, at load
+hostile_exit1_at_load | linkage | the module ended the process (exit code 1) in DllMain, at load | | ended the process (exit code 1) in DllMain, at load
+hostile_exit0_in_update | lifecycle | the module ended the process (exit code 0) in the update_routine | --updates 1 | ended the process (exit code 0) in the update_routine
+hostile_exit1_in_update | lifecycle | the module ended the process (exit code 1) in the update_routine | --updates 1 | ended the process (exit code 1) in the update_routine
+hostile_exit0_from_thread | lifecycle | the module ended the process (exit code 0) | | ended the process (exit code 0)
+hostile_exit1_from_thread | lifecycle | the module ended the process (exit code 1) | | ended the process (exit code 1)
+hostile_exit0_at_unload | lifecycle | the module ended the process (exit code 0) in DllMain, at unload | | ended the process (exit code 0) in DllMain, at unload
+hostile_exit1_at_unload | lifecycle | the module ended the process (exit code 1) in DllMain, at unload | | ended the process (exit code 1) in DllMain, at unload
+hostile_breakpoint | lifecycle | crashed: breakpoint (int3) (0x80000003) at offset | --updates 1 | breakpoint (int3) (0x80000003) at offset
+hostile_stack_overflow | lifecycle | crashed: stack overflow (0xc00000fd) at offset | --updates 1 | stack overflow (0xc00000fd) at offset
+hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
+hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine is 0x7ff00000, which is not in the module's code
+hostile_read_only_data | linkage | in a read-only section: the records the host writes must be in writable data | | in a read-only section
+hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall | | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall
+hostile_cdecl_handler | lifecycle | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall | --click 10,10 | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall
+hostile_huge_image_count | bitmaps | icon 8192 has image_count 4294967295 | | icon 8192 has image_count 4294967295
+hostile_hang_at_load | linkage | hung for 2 s in DllMain, at load | | hung for 2 s in DllMain, at load
+TABLE
+
+# A hang at load costs one timeout for the module: the checks it keeps
+# from running say so.
+grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.check" ||
+  { fail "hang at load: later checks not marked not run"; cat "$work/hostile_hang_at_load.check"; }
+[ "$(grep -c 'hung for' "$work/hostile_hang_at_load.check")" -eq 1 ] || fail "hang at load: more than one timeout"
+# The module that does nothing hostile passes, built the same way.
+"$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
+
+[ $failed -eq 0 ] && echo "bench_hostile: all checks passed"
+exit $failed

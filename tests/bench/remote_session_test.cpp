@@ -1,0 +1,111 @@
+// The session layer as a front end uses it: step lines, frames, state and
+// calls from a module in a child process, and a child that ends itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "module_files.h"
+#include "remote_session.h"
+#include "wide_path.h"
+
+namespace {
+
+std::string bench_program() {
+  const char* p = std::getenv("GAUGEBENCH");
+  return p ? p : "";
+}
+
+std::string fixture(const char* name) {
+  const char* dir = std::getenv("GAUGE_FIXTURE_DIR");
+  return std::string(dir ? dir : ".") + "/" + name + ".gau";
+}
+
+TEST(RemoteSession, StepsFramesStateAndCalls) {
+  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  bench::Reply r = s.request("open");
+  ASSERT_TRUE(r.finished) << r.cause;
+  EXPECT_FALSE(r.body.contains("error")) << r.body.dump();
+  for (const char* step : {"set 163 -2500", "update 2", "expect state 8192 0"}) {
+    r = s.request(step);
+    ASSERT_TRUE(r.finished) << step << ": " << r.cause;
+    EXPECT_TRUE(r.body["failures"].empty()) << step << ": " << r.body.dump();
+    EXPECT_TRUE(r.faults().empty()) << step << ": " << r.body.dump();
+  }
+  r = s.request("expect state 8192 -1");
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.body["failures"].size(), 1u);
+  EXPECT_NE(r.body["failures"][0].get<std::string>().find("has state 0, expected -1"), std::string::npos);
+  r = s.request("wobble 3");
+  ASSERT_TRUE(r.finished);
+  EXPECT_NE(r.body.value("error", "").find("unknown step 'wobble'"), std::string::npos) << r.body.dump();
+
+  r = s.request("frame lit");
+  ASSERT_TRUE(r.finished) << r.cause;
+  ASSERT_EQ(r.frames.size(), 1u);
+  const bench::Record& f = r.frames[0];
+  EXPECT_EQ(f.head["frame"], "lit");
+  EXPECT_EQ(f.head["format"], "rgba");
+  int w = f.head["width"], h = f.head["height"];
+  EXPECT_GT(w, 0);
+  EXPECT_EQ(f.data.size(), size_t(w) * h * 4);
+
+  r = s.request("state");
+  ASSERT_TRUE(r.finished) << r.cause;
+  EXPECT_EQ(r.body["version"], 610);
+  EXPECT_TRUE(r.body["areas_registered"].get<bool>());
+  bool lamp = false;
+  for (const auto& e : r.body["elements"])
+    if (e["image"] == 8192) lamp = e["state"] == 0 && e["kind"] == "icon" && e["width"].get<int>() > 0;
+  EXPECT_TRUE(lamp) << r.body.dump();
+  EXPECT_EQ(r.body["areas"].size(), 2u) << r.body.dump();
+  bool variable = false;
+  for (const auto& v : r.body["variables"]) variable |= v["id"] == 163 && v["value"] == -2500.0;
+  EXPECT_TRUE(variable) << r.body.dump();
+
+  r = s.request("calls");
+  ASSERT_TRUE(r.finished) << r.cause;
+  int updates = 0;
+  for (const auto& c : r.body["calls"]) updates += c.value("routine", "") == "gauge_update";
+  EXPECT_EQ(updates, 2) << r.body.dump();
+  r = s.request("calls");
+  EXPECT_TRUE(r.body["calls"].empty()) << "calls are those since the last request";
+
+  r = s.request("close");
+  ASSERT_TRUE(r.finished) << r.cause;
+  EXPECT_TRUE(r.faults().empty()) << r.body.dump();
+  EXPECT_TRUE(s.running());
+}
+
+TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
+  bench::RemoteSession s(fixture("hostile_exit0_in_update"), 60, bench_program());
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  ASSERT_TRUE(s.request("open").finished);
+  bench::Reply r = s.request("update");
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(r.cause, "the module ended the process (exit code 0) in the update_routine");
+  EXPECT_FALSE(s.running());
+  ASSERT_TRUE(s.start(error)) << error;
+  r = s.request("check exports 1 10");
+  ASSERT_TRUE(r.finished) << r.cause;
+  EXPECT_EQ(r.body["verdict"], "pass");
+}
+
+TEST(RemoteSession, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
+  const std::wstring cases[] = {L"plain", L"with space", L"", L"dir with space\\", L"trailing\\\\",
+                                L"say \"hi\"", L"back\\\"slash", L"\u00fcn\u00efc\u00f6d\u00e9 gauge.gau"};
+  for (const std::wstring& arg : cases) {
+    std::wstring line = L"program " + bench::quote_argument(arg);
+    int n = 0;
+    wchar_t** argv = CommandLineToArgvW(line.c_str(), &n);
+    ASSERT_EQ(n, 2) << host::narrow(line);
+    EXPECT_EQ(std::wstring(argv[1]), arg) << host::narrow(line);
+    LocalFree(argv);
+  }
+}
+
+}  // namespace
