@@ -110,6 +110,11 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
     printf "| gaugebench run thrustlamp, 10,000 updates and frames, wall clock | %.2f s | %.2f s for a one-step scenario | %.0fx | — | figure only, best of 3; %.0f updates and frames/s past start-up |\n",
       l / 1e9, s / 1e9, l / s, rate }'
   echo
+  echo "## gaugebench check, every check of a module, wall clock (best of 3)"
+  echo
+  head_row
+  sh "$root/perf/check_time.sh" "$run" "$bench" "$modules" || status=1
+  echo
   cat "$root/perf/notes.md"
 } >"$report"
 

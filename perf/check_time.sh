@@ -1,0 +1,29 @@
+#!/bin/sh
+# Rows of `gaugebench check` time per module: all checks in one child
+# process, beside the same checks each in a process of its own (what a
+# check cost before the session layer, `gaugebench __check` per check).
+# usage: check_time.sh WINE_RUN GAUGEBENCH MODULE_DIR
+set -u
+run=$1 bench=$2 modules=$3
+now() { date +%s%N; }
+best() {
+  b=
+  for i in 1 2 3; do
+    t0=$(now)
+    "$@" >/dev/null 2>&1
+    t=$(( $(now) - t0 ))
+    [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t
+  done
+  echo "$b"
+}
+checks=$("$run" "$bench" check --list | tr -d '\r')
+status=0
+for m in "$modules"/*.gau; do
+  name=$(basename "$m" .gau)
+  "$run" "$bench" check "$m" >/dev/null 2>&1 || status=1
+  one=$(best "$run" "$bench" check "$m")
+  each=$(best sh -c 'for c in $3; do "$1" "$2" __check "$4" "$c"; done' - "$run" "$bench" "$checks" "$m")
+  awk -v a="$one" -v b="$each" -v n="$name" 'BEGIN {
+    printf "| check %s, every check | %.0f ms | %.0f ms, a process per check | %.2fx | — | figure only |\n", n, a / 1e6, b / 1e6, a / b }'
+done
+exit $status
