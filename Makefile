@@ -1,6 +1,7 @@
 # make       installs what is missing, builds the modules and the bench,
 #            and leaves them in dist/ with a preview picture per gauge.
 # make test  builds and runs the whole test suite under wine.
+# make test-clang  the same suite on the modules built with clang and lld.
 BUILD := build
 DIST := dist
 GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview.scn))))
@@ -8,7 +9,7 @@ SESSION := sh cmake/wine-session.sh $(BUILD)
 JOBS ?= $(shell nproc)
 BENCH := $(BUILD)/wine-run $(BUILD)/bench/gaugebench.exe
 
-.PHONY: all deps configure build dist test fuzz bench art clean
+.PHONY: all deps configure build dist test test-clang fuzz bench art clean
 
 all: dist
 
@@ -34,6 +35,19 @@ dist: build
 test: build
 	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# The modules built with clang and lld instead (CLANG_BUILD), and the whole
+# suite run on them from a mingw-w64 build of the rest (CLANG_SUITE).
+CLANG_BUILD := build-clang
+CLANG_SUITE := build-clang-suite
+test-clang: deps
+	@[ -f $(CLANG_BUILD)/build.ninja ] || cmake -S . -B $(CLANG_BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-i686.cmake >/dev/null
+	@cmake --build $(CLANG_BUILD)
+	@[ -f $(CLANG_SUITE)/build.ninja ] || cmake -S . -B $(CLANG_SUITE) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) >/dev/null
+	@cmake --build $(CLANG_SUITE)
+	@sh cmake/wine-session.sh $(CLANG_SUITE) ctest --test-dir $(CLANG_SUITE) --output-on-failure -j$(JOBS)
+
 # The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps
@@ -52,4 +66,4 @@ art:
 	@sh tools/build-art.sh
 
 clean:
-	rm -rf $(BUILD) $(DIST)
+	rm -rf $(BUILD) $(DIST) $(CLANG_BUILD) $(CLANG_SUITE)

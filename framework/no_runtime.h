@@ -8,9 +8,16 @@
 #if defined(GAUGE_MODULE) && defined(__GNUC__)
 #include <stddef.h>
 
-#define GAUGE_NO_HEAP                                                                              \
-  __attribute__((error("a gauge links without the C++ runtime and has no heap: keep the state in " \
-                       "a constinit global (records, counters) instead of new and delete")))
+#define GAUGE_NO_HEAP_WHY                                                               \
+  "a gauge links without the C++ runtime and has no heap: keep the state in a constinit " \
+  "global (records, counters) instead of new and delete"
+// clang declares these itself before any header, and takes `error` only on
+// a first declaration.
+#ifdef __clang__
+#define GAUGE_NO_HEAP __attribute__((unavailable(GAUGE_NO_HEAP_WHY)))
+#else
+#define GAUGE_NO_HEAP __attribute__((error(GAUGE_NO_HEAP_WHY)))
+#endif
 
 void* operator new(size_t) GAUGE_NO_HEAP;
 void* operator new[](size_t) GAUGE_NO_HEAP;
@@ -20,4 +27,5 @@ void operator delete(void*, size_t) noexcept GAUGE_NO_HEAP;
 void operator delete[](void*, size_t) noexcept GAUGE_NO_HEAP;
 
 #undef GAUGE_NO_HEAP
+#undef GAUGE_NO_HEAP_WHY
 #endif
