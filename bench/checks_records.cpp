@@ -3,6 +3,7 @@
 #include <set>
 
 #include "check.h"
+#include "element_chain.h"
 
 namespace bench {
 namespace {
@@ -27,21 +28,6 @@ template <size_t N>
 void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex(words[i]) + ", must be zero");
-}
-
-bool looks_like_element(const host::Host& h, const ELEMENT_HEAD* e) {
-  return h.in_image(e, sizeof *e) && (e->element_kind == STATIC_ELEMENT_KIND || e->element_kind == ICON_ELEMENT_KIND);
-}
-
-// A word whose four bytes are printable is shown as the text it also is.
-std::string as_text(uint32_t w) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    char c = char(w >> (8 * i));
-    if (c < 0x20 || c > 0x7e) return "";
-    text += c;
-  }
-  return " (the text \"" + text + "\")";
 }
 
 struct NamedRoutine {
@@ -157,22 +143,16 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
          ++a)
       code(reinterpret_cast<void*>(a->handler), "mouse-area handler");
   if (!inside(g->elements, 4, "element list")) return;
-  std::set<ELEMENT_HEAD*> seen;
-  auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
-    if (depth > 16 || !seen.insert(e).second || !inside(e, sizeof(ELEMENT_HEAD), "element")) return;
-    inside(e->owner_header, sizeof(GAUGE_HEADER), "owner_header");
-    if (e->failures) inside(e->failures, sizeof(FAILURE_ENTRY), "failure list");
-    if (e->element_kind == ICON_ELEMENT_KIND) {
-      if (!inside(e, host::element_size(g, e), "icon")) return;
-      code(reinterpret_cast<void*>(host::icon_parts(g, e).state_routine), "state_routine");
-    }
-    for (int n = 0; e->children && n < 16; ++n) {
-      if (!inside(e->children + n, 4, "child list entry") || !e->children[n]) break;
-      if (n > 0 && !looks_like_element(h, e->children[n])) break;  // a missing null end: the elements check's
-      self(self, e->children[n], depth + 1);
-    }
-  };
-  visit(visit, g->elements[0], 0);
+  // The chain's shape is the elements check's to report.
+  host::walk_chain(
+      h, g->elements[0],
+      [&](ELEMENT_HEAD* e, const host::ChainPlace&) {
+        inside(e->owner_header, sizeof(GAUGE_HEADER), "owner_header");
+        if (e->failures) inside(e->failures, sizeof(FAILURE_ENTRY), "failure list");
+        if (e->element_kind == ICON_ELEMENT_KIND)
+          code(reinterpret_cast<void*>(host::icon_parts(g, e).state_routine), "state_routine");
+      },
+      [](const std::string&, const host::ChainPlace&) {});
 }
 
 void check_elements(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -184,72 +164,51 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
   }
   if (!v800 && (!h.in_image(g->elements + 1, 4) || g->elements[1]))
     out.fail("the element list has no null after the root");
-  std::set<ELEMENT_HEAD*> seen;
-  auto visit = [&](auto& self, ELEMENT_HEAD* e, const std::string& where, int depth) -> void {
-    if (depth > 16) return out.fail(where + ": chain deeper than 16");
-    if (!h.in_image(e, sizeof(ELEMENT_HEAD))) return out.fail(where + " " + hex(word(e)) + " lies outside the module image");
-    if (!seen.insert(e).second) return out.fail(where + ": the chain loops back to an element already seen");
-    if (e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND)
-      return out.fail(where + " has kind " + std::to_string(e->element_kind) + " (0 static or 4 icon)");
-    if (depth == 0 && e->element_kind != STATIC_ELEMENT_KIND) out.fail("the root element is not static");
-    bool icon = e->element_kind == ICON_ELEMENT_KIND;
-    if (!h.in_image(e, host::element_size(g, e))) return out.fail(where + " runs past the module image");
-    if (e->owner_header != g) out.fail(where + " owner_header is not the gauge header");
-    expect_zero(out, e->zero_10, where + " 0x10..0x1f");
-    if (e->zero_24) out.fail(where + " word 0x24 must be zero");
-    expect_zero(out, e->zero_34, where + " 0x34..0x3b");
-    if (icon && v800) {
-      auto* i = reinterpret_cast<ICON_ELEMENT_800*>(e);
-      // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
-      if (i->zero_58) out.fail(where + " word 0x58 must be zero");
-      expect_zero(out, i->zero_60, where + " 0x60..0x6f");
-      expect_zero(out, i->zero_74, where + " 0x74..0x83");
-      if (i->zero_88) out.fail(where + " word 0x88 must be zero");
-      if (i->image_count == 0) out.fail(where + " has image_count 0");
-    } else if (icon) {
-      auto* i = reinterpret_cast<ICON_ELEMENT*>(e);
-      expect_zero(out, i->zero_5c, where + " 0x5c..0x6f");
-      expect_zero(out, i->zero_74, where + " 0x74..0x83");
-      if (i->image_count == 0) out.fail(where + " has image_count 0");
-    } else if (v800) {
-      expect_zero(out, reinterpret_cast<STATIC_ELEMENT_800*>(e)->zero_3c, where + " 0x3c..0x5f");
-    } else {
-      auto* s = reinterpret_cast<STATIC_ELEMENT*>(e);
-      if (depth == 0 && s->image_data != nullptr)
-        out.fail(where + " image_data is not null in the module's data");
-      expect_zero(out, s->zero_40, where + " 0x40..0x4f");
-    }
-    if (e->failures) {
-      FAILURE_ENTRY* f = e->failures;
-      for (int n = 0;; ++n, ++f) {
-        if (n == 16 || !h.in_image(f, sizeof *f)) {
-          out.fail(where + " failure list has no end entry inside the image within 16 entries");
-          break;
+  host::walk_chain(
+      h, g->elements[0],
+      [&](ELEMENT_HEAD* e, const host::ChainPlace& at) {
+        std::string where = at.text();
+        int depth = at.depth;
+        if (depth == 0 && e->element_kind != STATIC_ELEMENT_KIND) out.fail("the root element is not static");
+        bool icon = e->element_kind == ICON_ELEMENT_KIND;
+        if (e->owner_header != g) out.fail(where + " owner_header is not the gauge header");
+        expect_zero(out, e->zero_10, where + " 0x10..0x1f");
+        if (e->zero_24) out.fail(where + " word 0x24 must be zero");
+        expect_zero(out, e->zero_34, where + " 0x34..0x3b");
+        if (icon && v800) {
+          auto* i = reinterpret_cast<ICON_ELEMENT_800*>(e);
+          // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
+          if (i->zero_58) out.fail(where + " word 0x58 must be zero");
+          expect_zero(out, i->zero_60, where + " 0x60..0x6f");
+          expect_zero(out, i->zero_74, where + " 0x74..0x83");
+          if (i->zero_88) out.fail(where + " word 0x88 must be zero");
+          if (i->image_count == 0) out.fail(where + " has image_count 0");
+        } else if (icon) {
+          auto* i = reinterpret_cast<ICON_ELEMENT*>(e);
+          expect_zero(out, i->zero_5c, where + " 0x5c..0x6f");
+          expect_zero(out, i->zero_74, where + " 0x74..0x83");
+          if (i->image_count == 0) out.fail(where + " has image_count 0");
+        } else if (v800) {
+          expect_zero(out, reinterpret_cast<STATIC_ELEMENT_800*>(e)->zero_3c, where + " 0x3c..0x5f");
+        } else {
+          auto* s = reinterpret_cast<STATIC_ELEMENT*>(e);
+          if (depth == 0 && s->image_data != nullptr)
+            out.fail(where + " image_data is not null in the module's data");
+          expect_zero(out, s->zero_40, where + " 0x40..0x4f");
         }
-        if (f->zero_08) out.fail(where + " failure entry word 0x08 must be zero");
-        if (f->failure_id == 0) break;
-      }
-    }
-    if (e->children) {
-      for (int n = 0;; ++n) {
-        ELEMENT_HEAD** c = e->children + n;
-        if (n == 16 || !h.in_image(c, 4)) {
-          out.fail(where + " child list has no null end inside the image within 16 entries");
-          break;
+        if (e->failures) {
+          FAILURE_ENTRY* f = e->failures;
+          for (int n = 0;; ++n, ++f) {
+            if (n == 16 || !h.in_image(f, sizeof *f)) {
+              out.fail(where + " failure list has no end entry inside the image within 16 entries");
+              break;
+            }
+            if (f->zero_08) out.fail(where + " failure entry word 0x08 must be zero");
+            if (f->failure_id == 0) break;
+          }
         }
-        if (!*c) break;
-        // Past the first child, a word that is no element is most likely
-        // whatever the linker put after a list that lacks its null end.
-        if (n > 0 && !looks_like_element(h, *c)) {
-          out.fail(where + ": its child list has no null end; after child " + std::to_string(n - 1) + " comes " +
-                   hex(word(*c)) + as_text(word(*c)) + ", which is no element. End the list with a null pointer");
-          break;
-        }
-        self(self, *c, where + " > child " + std::to_string(n), depth + 1);
-      }
-    }
-  };
-  visit(visit, g->elements[0], "root element", 0);
+      },
+      [&](const std::string& words, const host::ChainPlace& at) { out.fail(at.text() + ": " + words); });
 }
 
 void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "checked_call.h"
+#include "element_chain.h"
 #include "fault_words.h"
 #include "operations.h"
 #include "wide_path.h"
@@ -376,46 +377,13 @@ struct Chain {
 }  // namespace
 
 void Host::walk(std::pmr::vector<ElementView>& out) {
-  size_t first = out.size();
-  // Depth first, parent before children, as the host draws.
-  auto visit = [&](auto& self, ELEMENT_HEAD* e, int depth) -> void {
-    if (depth > 32 || out.size() >= 256) {
-      fault("element chain deeper than the host follows");
-      return;
-    }
-    if (!in_image(e, sizeof(ELEMENT_HEAD))) {
-      fault("element " + hex(word(e)) + " lies outside the module image");
-      return;
-    }
-    // Chains are a few elements long: a look back is cheaper than a set.
-    if (std::any_of(out.begin() + first, out.end(), [e](const ElementView& v) { return v.element == e; })) {
-      fault("element chain loops back to " + hex(word(e)));
-      return;
-    }
-    if ((e->element_kind != STATIC_ELEMENT_KIND && e->element_kind != ICON_ELEMENT_KIND) ||
-        !in_image(e, element_size(header_, e))) {
-      fault("element " + hex(word(e)) + " has kind " + std::to_string(e->element_kind) + " or runs past the image");
-      return;
-    }
-    auto it = icon_states_.find(e);
-    out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
-    if (!e->children) return;
-    for (ELEMENT_HEAD** c = e->children;; ++c) {
-      if (!in_image(c, sizeof *c)) {
-        fault("child list " + hex(word(e->children)) + " runs outside the module image");
-        return;
-      }
-      if (!*c) break;
-      if (c != e->children && (!in_image(*c, sizeof(ELEMENT_HEAD)) || ((*c)->element_kind != STATIC_ELEMENT_KIND &&
-                                                                      (*c)->element_kind != ICON_ELEMENT_KIND))) {
-        fault("child list " + hex(word(e->children)) + " of element " + hex(word(e)) + " has no null end: entry " +
-              std::to_string(c - e->children) + " holds " + hex(word(*c)) + ", which is no element");
-        return;
-      }
-      self(self, *c, depth + 1);
-    }
-  };
-  if (ELEMENT_HEAD* r = root()) visit(visit, r, 0);
+  walk_chain(
+      *this, root(),
+      [&](ELEMENT_HEAD* e, const ChainPlace&) {
+        auto it = icon_states_.find(e);
+        out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
+      },
+      [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
 }
 
 std::vector<ElementView> Host::elements() {
