@@ -25,21 +25,7 @@ const char* RUN_HELP =
     "after S seconds (default 60) has hung. Files are written only when the\n"
     "child has finished.\n"
     "\n"
-    "Scenario steps, one a line (# starts a comment):\n"
-    "  set VAR VALUE            host variable VAR := VALUE (number, nan, inf, -inf)\n"
-    "  tick VALUE               the tick counter (variable 1) := VALUE\n"
-    "  named NAME INT           named host variable NAME := INT\n"
-    "  click X Y                a click at X,Y in gauge pixels\n"
-    "  update [N]               N update calls (default 1)\n"
-    "  service N                service N to a version-800 gauge\n"
-    "  install | kill | reset   the host's lifecycle calls\n"
-    "  frame LABEL              draw a frame\n"
-    "  expect state ID S        icon with image ID, evaluated now, has state S (-1 hidden)\n"
-    "  expect hidden ID yes|no  element with image ID has HIDE_ELEMENT set or not\n"
-    "  expect key EVENT PARAM N N key events EVENT with PARAM so far\n"
-    "  expect named NAME INT    named variable NAME holds INT\n"
-    "  expect pixel X Y RRGGBB  the frame drawn now has that colour there\n"
-    "  expect frame FILE.png    the frame drawn now equals FILE.png\n";
+    "Scenario steps, one a line (# starts a comment):\n";
 
 }  // namespace
 
@@ -56,6 +42,7 @@ int run_command(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(RUN_HELP, stdout);
+      std::fputs(scenario_grammar_help("  ").c_str(), stdout);
       return 0;
     }
     if (a == "--frames" || a == "--trace" || a == "--timeout") {

@@ -1,23 +1,7 @@
 // The bench's scenario language: what a host does to a gauge, one step a
 // line, and what it should see. Blank lines and lines starting with # are
-// skipped.
-//   set VAR VALUE            host variable VAR := VALUE (a number, nan, inf, -inf)
-//   tick VALUE               the host's tick counter (variable 1) := VALUE
-//   named NAME INT           named host variable NAME := INT
-//   click X Y                a click at X,Y in gauge pixels
-//   update [N]               N update calls (default 1)
-//   service N                service N to a version-800 gauge
-//   install | kill | reset   the host's lifecycle calls
-//   frame LABEL...           draw a frame, labelled (sheet, run --frames)
-//   expect state ID S        the icon with image ID, evaluated now (its variable
-//                            refreshed, its state routine called), has state S
-//                            (-1 hidden)
-//   expect hidden ID yes|no  the element with image ID has HIDE_ELEMENT set,
-//                            an icon after it is evaluated now
-//   expect key EVENT PARAM N N key events EVENT with PARAM so far
-//   expect named NAME INT    named host variable NAME holds INT
-//   expect pixel X Y RRGGBB  the frame the host draws now has that colour there
-//   expect frame FILE.png    the frame equals FILE.png (beside the scenario)
+// skipped. The steps are the table scenario_grammar() below: the parser,
+// `gaugebench run --help` and the README's list all come from it.
 #pragma once
 
 #include <cstdio>
@@ -49,6 +33,20 @@ struct Scenario {
   std::string path;  // for messages, and to find expected frames
   std::vector<Step> steps;
 };
+
+// One form of a step: its verb (and for an expect step, what it expects),
+// the form and meaning help shows, and its parser.
+struct Line;
+struct StepForm {
+  const char* verb;
+  const char* what;  // after "expect"; null for the other steps
+  const char* form;
+  const char* meaning;
+  bool (*parse)(Line& line);
+};
+const std::vector<StepForm>& scenario_grammar();
+// The grammar one form a line, "INDENT" + form + meaning, as help shows it.
+std::string scenario_grammar_help(const char* indent);
 
 // Errors read "FILE:LINE: what".
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);

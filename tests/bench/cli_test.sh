@@ -1,9 +1,9 @@
 #!/bin/sh
 # The bench as a user meets it: every refusal is one clear line on stderr
 # and a non-zero exit; a good module renders.
-# usage: cli_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
+# usage: cli_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR README
 set -u
-run=$1 bench=$2 modules=$3 fixtures=$4 work=$5
+run=$1 bench=$2 modules=$3 fixtures=$4 work=$5 readme=$6
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
@@ -66,6 +66,42 @@ for command in "" render sheet; do
   "$run" "$bench" $command --help >"$work/out" 2>&1 || fail "$command --help: non-zero exit"
   grep -q usage "$work/out" || fail "$command --help: no usage"
 done
+
+# Validator conventions.
+"$run" "$bench" --version >"$work/out" 2>&1 && grep -q -E '^gaugebench [0-9]+\.[0-9]+\.[0-9]+' "$work/out" ||
+  { fail "--version"; cat "$work/out"; }
+"$run" "$bench" check --list >"$work/list" 2>&1 && [ "$(tr -d '\r' <"$work/list" | head -n 1)" = exports ] ||
+  { fail "check --list"; cat "$work/list"; }
+"$run" "$bench" check --list --check 'r*' --skip routines >"$work/list" 2>&1
+[ "$(tr -d '\r' <"$work/list" | tr '\n' ' ')" = "random " ] || { fail "check --check/--skip patterns"; cat "$work/list"; }
+expect_refusal "no check matches" "gaugebench check: no check matches 'zzz\*'" check --check 'zzz*' "$modules/thrustlamp.gau"
+"$run" "$bench" check --json --check exports --check bitmaps "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" >"$work/json" 2>&1
+[ $? -eq 1 ] || fail "check --json: exit 1 expected for the missing bitmap"
+node -e '
+  const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  const r = d.results.find((x) => x.check === "bitmaps" && x.verdict === "fail");
+  if (!d.gaugebench || d.results.length !== 4 || !r || !r.causes[0].includes("bitmap 9000 is missing") ||
+      typeof r.seed !== "number" || !/fault_missing_bitmap/.test(r.module) || d.summary.failed !== 1) process.exit(1);
+' "$work/json" || { fail "check --json"; cat "$work/json"; }
+# Through the Linux wrapper lines end in LF.
+GAUGEBENCH_NEWLINE=lf "$run" "$bench" check --check exports "$modules/thrustlamp.gau" >"$work/lf" 2>&1
+grep -q "$(printf '\r')" "$work/lf" && fail "GAUGEBENCH_NEWLINE=lf: CR in the output"
+grep -q 'passed, 0 failed$' "$work/lf" || { fail "GAUGEBENCH_NEWLINE=lf: no summary line"; cat "$work/lf"; }
+# run --frames makes its folder; the trace ends with the final kill.
+printf 'frame one\nupdate\n' >"$work/frames.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/frames.scn" --frames "$work/new/frames" --trace "$work/trace" \
+  >"$work/out" 2>"$work/err" || { fail "run --frames into a new folder"; cat "$work/err"; }
+[ -f "$work/new/frames/001.png" ] || fail "run --frames made no folder"
+tail -n 1 "$work/trace" | grep -q '"line":"kill".*elements_kill' || { fail "the trace lacks the final kill"; tail -3 "$work/trace"; }
+# Every error line carries the command's prefix.
+"$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "run with a host fault: exit 0"
+tr -d '\r' <"$work/err" | grep -v -q '^gaugebench run: ' && { fail "an error line without the prefix"; cat "$work/err"; }
+# The README's scenario grammar is the one the parser reads.
+"$run" "$bench" run --help | tr -d '\r' | sed -n '/^Scenario steps/,$p' | sed -n '2,$s/^  //p' >"$work/grammar.help"
+sed -n '/^<!-- scenario grammar -->$/,/^<!-- end of scenario grammar -->$/p' "$readme" | sed '1,2d;$d' | sed '$d' >"$work/grammar.readme"
+cmp -s "$work/grammar.help" "$work/grammar.readme" ||
+  { fail "README's scenario grammar differs from run --help (run tools/readme-grammar.sh)"; diff "$work/grammar.help" "$work/grammar.readme"; }
 
 [ $failed -eq 0 ] && echo "bench_cli: all checks passed"
 exit $failed
