@@ -53,6 +53,11 @@ hostile_exit0_at_unload | lifecycle | the module ended the process (exit code 0)
 hostile_exit1_at_unload | lifecycle | the module ended the process (exit code 1) in DllMain, at unload | | ended the process (exit code 1) in DllMain, at unload
 hostile_breakpoint | lifecycle | crashed: breakpoint (int3) (0x80000003) at offset | --updates 1 | breakpoint (int3) (0x80000003) at offset
 hostile_stack_overflow | lifecycle | crashed: stack overflow (0xc00000fd) at offset | --updates 1 | stack overflow (0xc00000fd) at offset
+hostile_illegal_instruction | lifecycle | crashed: illegal instruction (0xc000001d) at offset | --updates 1 | illegal instruction (0xc000001d) at offset
+hostile_privileged_instruction | lifecycle | crashed: privileged instruction (0xc0000096) at offset | --updates 1 | privileged instruction (0xc0000096) at offset
+hostile_single_step | lifecycle | crashed: single step (the trap flag) (0x80000004) at offset | --updates 1 | single step (the trap flag) (0x80000004)
+hostile_divide | lifecycle | crashed: integer divide by zero (0xc0000094) at offset | --updates 1 | integer divide by zero (0xc0000094)
+hostile_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
 hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
 hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine is 0x7ff00000, which is not in the module's code
 hostile_read_only_data | linkage | in a read-only section: the records the host writes must be in writable data | | in a read-only section

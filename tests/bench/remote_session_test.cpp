@@ -8,6 +8,7 @@
 
 #include "module_files.h"
 #include "remote_session.h"
+#include "fault_words.h"
 #include "wide_path.h"
 
 namespace {
@@ -106,6 +107,16 @@ TEST(RemoteSession, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
     EXPECT_EQ(std::wstring(argv[1]), arg) << host::narrow(line);
     LocalFree(argv);
   }
+}
+
+TEST(FaultWords, WindowsMessagesNameTheFileAndExceptionsTheirName) {
+  std::string m = host::windows_message(ERROR_BAD_EXE_FORMAT, "x.gau");
+  EXPECT_EQ(m.find("%1"), std::string::npos) << m;
+  EXPECT_NE(m.find("193"), std::string::npos) << m;
+  EXPECT_EQ(host::exception_name(0xc0000005), "access violation (0xc0000005)");
+  EXPECT_NE(host::exception_name(0xe0001234).find("software exception 0xe0001234"), std::string::npos);
+  EXPECT_EQ(host::exit_code_words(0), "exit code 0");
+  EXPECT_EQ(host::exit_code_words(0xc00000fd), "stack overflow (0xc00000fd)");
 }
 
 }  // namespace
