@@ -67,6 +67,21 @@ for command in "" render sheet; do
   grep -q usage "$work/out" || fail "$command --help: no usage"
 done
 
+# Paths: a directory, a device and a huge file are refused in one line; a
+# good module at a path with spaces and non-ASCII letters works.
+mkdir -p "$work/folder.gau"
+expect_refusal "directory" "is a directory, not a module file" render "$work/folder.gau" -o "$work/x.png"
+expect_refusal "device" "is a device or a pipe, not a module file" render /dev/zero -o "$work/x.png"
+truncate -s 65M "$work/huge.gau"
+expect_refusal "huge file" "is 65 MiB; the bench reads modules of up to 64 MiB" render "$work/huge.gau" -o "$work/x.png"
+"$run" "$bench" check "$work/huge.gau" >"$work/out" 2>&1
+[ "$(grep -c 'MiB' "$work/out")" -eq 1 ] || { fail "huge file: not said once"; cat "$work/out"; }
+odd="$work/dïr wïth späces"
+mkdir -p "$odd" && cp "$modules/thrustlamp.gau" "$odd/lämp gauge.gau"
+"$run" "$bench" check "$odd/lämp gauge.gau" >"$work/out" 2>&1 || { fail "check at a non-ASCII path"; cat "$work/out"; }
+"$run" "$bench" render "$odd/lämp gauge.gau" -o "$odd/fröst.png" 2>"$work/err" && [ -s "$odd/fröst.png" ] ||
+  { fail "render at a non-ASCII path"; cat "$work/err"; }
+
 # Validator conventions.
 "$run" "$bench" --version >"$work/out" 2>&1 && grep -q -E '^gaugebench [0-9]+\.[0-9]+\.[0-9]+' "$work/out" ||
   { fail "--version"; cat "$work/out"; }
