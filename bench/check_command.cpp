@@ -106,8 +106,11 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.verdict = "fail";
         r.causes.push_back(reply.finished ? reply.body.value("error", std::string("the child gave no verdict"))
                                           : reply.cause);
+        // A hang at load or unload would cost every later check its timeout.
         if (reply.at_load)
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
+        else if (reply.hung && reply.where.find("at unload") != std::string::npos)
+          not_loaded = std::string("the module hung at unload (see ") + c->name + ")";
         child.stop();
       }
     }

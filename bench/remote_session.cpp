@@ -282,6 +282,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.gone = true;
       std::string where = c.progress->where, step = c.progress->step, cause = c.progress->cause;
       r.at_load = where.find("at load") != std::string::npos;
+      r.where = where;
       if (!cause.empty())
         r.cause = cause;
       else if (code >= 0xc0000000u || code == 0x80000003u)
@@ -302,6 +303,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.gone = true;
       r.hung = true;
       r.at_load = where.find("at load") != std::string::npos;
+      r.where = where;
       r.cause = "hung for " + std::to_string(timeout_seconds_) + " s " +
                 (where.empty() ? "during '" + line + "'" : where) + (step.empty() ? "" : " (at " + step + ")");
       return r;

@@ -82,7 +82,8 @@ struct Reply {
   std::vector<Record> frames;
   std::string cause;      // why not finished, in words
   bool hung = false;
-  bool at_load = false;   // it died or hung while loading or unloading the module
+  bool at_load = false;   // it died or hung while Windows loaded the module
+  std::string where;      // the call in progress then ("in DllMain, at unload")
   json faults() const { return body.value("faults", json::array()); }
 };
 

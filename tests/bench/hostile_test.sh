@@ -65,13 +65,16 @@ hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its 
 hostile_cdecl_handler | lifecycle | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall | --click 10,10 | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall
 hostile_huge_image_count | bitmaps | icon 8192 has image_count 4294967295 | | icon 8192 has image_count 4294967295
 hostile_hang_at_load | linkage | hung for 2 s in DllMain, at load | | hung for 2 s in DllMain, at load
+hostile_hang_at_unload | linkage | hung for 2 s in DllMain, at unload | | hung for 2 s in DllMain, at unload
 TABLE
 
 # A hang at load costs one timeout for the module: the checks it keeps
 # from running say so.
 grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.check" ||
   { fail "hang at load: later checks not marked not run"; cat "$work/hostile_hang_at_load.check"; }
-[ "$(grep -c 'hung for' "$work/hostile_hang_at_load.check")" -eq 1 ] || fail "hang at load: more than one timeout"
+for at in load unload; do
+  [ "$(grep -c 'hung for' "$work/hostile_hang_at_$at.check")" -eq 1 ] || fail "hang at $at: more than one timeout"
+done
 # The module that does nothing hostile passes, built the same way.
 "$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
 
