@@ -65,5 +65,7 @@ void check_routines(const std::string&, host::Host&, const CheckOptions&, Findin
 void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);
+// What the machines of the host's era take (checks_compat.cpp).
+void check_compat(const std::string&, host::Host&, const CheckOptions&, Findings&);
 
 }  // namespace bench

@@ -23,6 +23,8 @@ const std::vector<Check>& all_checks() {
        check_allocation},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
        true, check_random},
+      {"compat", "loads on Windows 95 and NT 4 and runs on a Pentium: header versions, no TLS callbacks, imports, "
+       "instructions", false, check_compat},
   };
   return checks;
 }

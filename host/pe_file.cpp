@@ -149,6 +149,10 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
     return false;
   }
   pe.image_base = r.u32(opt + 28);
+  pe.os_major = r.u16(opt + 40);
+  pe.os_minor = r.u16(opt + 42);
+  pe.subsystem_major = r.u16(opt + 48);
+  pe.subsystem_minor = r.u16(opt + 50);
   pe.size_of_image = r.u32(opt + 56);
   uint32_t dir_count = r.u32(opt + 92);
   auto directory = [&](uint32_t index, uint32_t& rva, uint32_t& size) {
@@ -210,6 +214,33 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
     std::string name;
     if (!read_name(pe, name_rva, name)) break;
     pe.imports.push_back(name);
+    // The look-up list (OriginalFirstThunk), or the address list when a
+    // linker wrote only that.
+    uint32_t thunks = r.u32(d) ? r.u32(d) : r.u32(d + 16);
+    for (uint32_t k = 0; thunks && k < 4096; ++k) {
+      int64_t t = pe.file_offset(thunks + 4 * k, 4);
+      if (t < 0) break;
+      uint32_t entry = r.u32(t);
+      if (entry == 0) break;
+      std::string function;
+      if (entry & 0x80000000u)
+        function = "#" + std::to_string(entry & 0xFFFF);
+      else if (!read_name(pe, entry + 2, function))
+        break;
+      pe.imported_functions.push_back({name, function});
+    }
+  }
+
+  uint32_t tls_size;
+  directory(9, pe.tls_rva, tls_size);
+  if (int64_t t = pe.tls_rva ? pe.file_offset(pe.tls_rva, 24) : -1; t >= 0) {
+    // AddressOfCallBacks is an address, not an RVA.
+    uint32_t list = r.u32(t + 12);
+    for (uint32_t k = 0; list >= pe.image_base && k < 64; ++k) {
+      int64_t c = pe.file_offset(list - pe.image_base + 4 * k, 4);
+      if (c < 0 || r.u32(c) == 0) break;
+      pe.tls_callbacks.push_back(r.u32(c));
+    }
   }
   return true;
 }

@@ -29,6 +29,19 @@ struct PeFile {
   std::vector<PeSection> sections;
   std::map<std::string, uint32_t> exports;  // name -> RVA
   std::vector<std::string> imports;         // DLL names, as written
+  // Every imported function: its DLL as written, and its name, or "#N"
+  // for one imported by ordinal N.
+  struct Import {
+    std::string dll;
+    std::string function;
+  };
+  std::vector<Import> imported_functions;
+  // The optional header's version fields.
+  uint16_t os_major = 0, os_minor = 0, subsystem_major = 0, subsystem_minor = 0;
+  // The TLS directory (zero when there is none) and the callbacks its
+  // list names, as addresses; at most 64 are read.
+  uint32_t tls_rva = 0;
+  std::vector<uint32_t> tls_callbacks;
   std::vector<uint8_t> bytes;
 
   // The section holding [rva, rva + length), or null.

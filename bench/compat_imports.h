@@ -1,0 +1,14 @@
+// The functions a gauge may import: those that both Windows 95 and
+// Windows NT 4 export, for the DLLs gauges use (bench/compat_imports.cpp).
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// True when `dll` (any case) is in the table.
+bool compat_dll_known(const std::string& dll);
+// True when both systems export `function` from `dll`.
+bool compat_import_exists(const std::string& dll, const std::string& function);
+
+}  // namespace bench
