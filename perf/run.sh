@@ -115,6 +115,12 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   head_row
   sh "$root/perf/check_time.sh" "$run" "$bench" "$modules" || status=1
   echo
+  echo "## The live page in Debian's chromium (gaugebench view)"
+  echo
+  head_row
+  node "$root/perf/view_bench.mjs" "$run" "$bench" "$modules" 2>"$tmp/err" || status=1
+  cat "$tmp/err" >&2
+  echo
   cat "$root/perf/notes.md"
 } >"$report"
 

@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -40,22 +44,55 @@ std::string exit_words(DWORD code) {
 struct Driver::Impl {
   HANDLE process = nullptr;
   HANDLE requests = nullptr;  // we write
-  HANDLE replies = nullptr;   // we read
+  HANDLE replies = nullptr;   // we read, on the reader thread
   std::string token;
   std::string stopped = "the module is not loaded";
+  std::vector<uint8_t> last_frame;  // the child sends a frame only when it changed
+  int last_width = 0, last_height = 0;
+
+  // What the reader thread has read and not yet been taken. A blocking read
+  // on a thread of its own wakes the moment bytes come, where polling the
+  // pipe would sleep between looks.
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::string buffer;
+  bool closed = false;
+  std::thread reader;
 
   bool alive() const { return process != nullptr; }
+
+  void start_reader() {
+    buffer.clear();
+    closed = false;
+    reader = std::thread([this, pipe = replies] {
+      std::vector<char> chunk(1 << 16);
+      for (;;) {
+        DWORD got = 0;
+        bool ok = ReadFile(pipe, chunk.data(), DWORD(chunk.size()), &got, nullptr) && got;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ok) {
+          closed = true;
+          arrived.notify_all();
+          return;
+        }
+        buffer.append(chunk.data(), got);
+        arrived.notify_all();
+      }
+    });
+  }
 
   void end(const std::string& why) {
     if (process) {
       TerminateProcess(process, 1);
       WaitForSingleObject(process, 2000);
-      CloseHandle(process);
     }
+    if (reader.joinable()) reader.join();  // the pipe closes with the child
+    if (process) CloseHandle(process);
     for (HANDLE* h : {&requests, &replies})
       if (*h) CloseHandle(*h), *h = nullptr;
     process = nullptr;
     stopped = why;
+    last_frame.clear();
   }
 
   // Why the child went away during `what`, once its pipe has closed.
@@ -66,31 +103,26 @@ struct Driver::Impl {
     return "the module ended its host process (" + exit_words(code) + ") during '" + what + "'";
   }
 
-  // Reads exactly n bytes before the deadline; false with `why` set.
-  bool read(char* out, size_t n, Clock::time_point deadline, const std::string& what, std::string& why) {
-    while (n) {
-      DWORD ready = 0;
-      if (!PeekNamedPipe(replies, nullptr, 0, nullptr, &ready, nullptr)) {
-        why = gone(what);
-        return false;
-      }
-      if (!ready) {
-        if (Clock::now() > deadline) {
-          why = "the module hung: no answer for " + std::to_string(TIMEOUT.count()) + " s to '" + what + "'";
-          return false;
-        }
-        // Wakes at once when the child ends; the next peek then fails.
-        WaitForSingleObject(process, 1);
-        continue;
-      }
-      DWORD got = 0;
-      if (!ReadFile(replies, out, DWORD(std::min<size_t>(n, ready)), &got, nullptr) || !got) {
-        why = gone(what);
-        return false;
-      }
-      out += got;
-      n -= got;
+  // Takes n bytes, or up to the first newline when `line`, before the deadline.
+  bool take(std::string& out, size_t n, bool line, Clock::time_point deadline, const std::string& what,
+            std::string& why) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto ready = [&] {
+      if (line) return buffer.find('\n') != std::string::npos || buffer.size() > 80;
+      return buffer.size() >= n;
+    };
+    if (!arrived.wait_until(lock, deadline, [&] { return ready() || closed; })) {
+      why = "the module hung: no answer for " + std::to_string(TIMEOUT.count()) + " s to '" + what + "'";
+      return false;
     }
+    if (!ready()) {
+      lock.unlock();
+      why = gone(what);
+      return false;
+    }
+    if (line) n = std::min(buffer.find('\n'), buffer.size()) + 1;
+    out.assign(buffer, 0, n);
+    buffer.erase(0, n);
     return true;
   }
 
@@ -111,10 +143,8 @@ struct Driver::Impl {
       return false;
     }
     auto deadline = Clock::now() + TIMEOUT;
-    std::string why, header;
-    char c = 0;
-    bool ok = true;
-    while (ok && header.size() < 80 && (ok = read(&c, 1, deadline, what, why)) && c != '\n') header += c;
+    std::string why, header, text, bytes;
+    bool ok = take(header, 0, true, deadline, what, why);
     unsigned long long json_size = 0, binary_size = 0;
     char tag[40] = {};
     if (ok && (std::sscanf(header.c_str(), "%32s %llu %llu", tag, &json_size, &binary_size) != 3 || tag != token ||
@@ -122,10 +152,8 @@ struct Driver::Impl {
       ok = false;
       why = "the module's host process answered out of turn during '" + what + "'";
     }
-    std::string text(ok ? json_size : 0, '\0');
-    if (ok) ok = read(text.data(), text.size(), deadline, what, why);
-    std::string bytes(ok ? binary_size : 0, '\0');
-    if (ok) ok = read(bytes.data(), bytes.size(), deadline, what, why);
+    if (ok) ok = take(text, json_size, false, deadline, what, why);
+    if (ok) ok = take(bytes, binary_size, false, deadline, what, why);
     if (ok) {
       reply = json::parse(text, nullptr, false);
       if (reply.is_discarded()) {
@@ -188,6 +216,7 @@ bool Driver::open(const std::string& path, std::string& error) {
   }
   CloseHandle(pi.hThread);
   d.process = pi.hProcess;
+  d.start_reader();
   json reply;
   // A module that crashes or hangs in its install is open, and stopped.
   if (!d.ask("open " + path, reply, nullptr)) return true;
@@ -219,10 +248,17 @@ bool Driver::show(Pixels& frame, json& state, json& events) {
   if (!impl_->ask("show", reply, &bytes)) return false;
   state = std::move(reply["state"]);
   events = std::move(reply["events"]);
-  frame.width = reply.value("width", 0);
-  frame.height = reply.value("height", 0);
-  if (!reply.value("drawn", false) || bytes.size() != size_t(frame.width) * frame.height * 4) return false;
-  frame.rgba.assign(bytes.begin(), bytes.end());
+  Impl& d = *impl_;
+  if (!reply.value("drawn", false)) return false;
+  if (!reply.value("same", false)) {
+    d.last_width = reply.value("width", 0);
+    d.last_height = reply.value("height", 0);
+    d.last_frame.assign(bytes.begin(), bytes.end());
+  }
+  if (d.last_frame.size() != size_t(d.last_width) * d.last_height * 4) return false;
+  frame.width = d.last_width;
+  frame.height = d.last_height;
+  frame.rgba = d.last_frame;
   return true;
 }
 

@@ -248,6 +248,9 @@ json LiveGauge::act(const std::string& action) {
     changed_.notify_all();
     return fail(stopped);
   }
+  // The page waits for the message of this number to see the action drawn.
+  std::lock_guard<std::mutex> lock(mutex_);
+  (*result)["seq"] = shown_.seq;
   return *result;
 }
 

@@ -6,6 +6,8 @@
 
 // Each event stream holds a thread of the pool for as long as it is open.
 #define CPPHTTPLIB_THREAD_POOL_COUNT 24
+// Small answers and events go out at once, not held back for an ACK.
+#define CPPHTTPLIB_TCP_NODELAY true
 #include "httplib.h"
 
 #include <windows.h>
@@ -41,10 +43,20 @@ std::string event_text(const Snapshot& s, bool with_frame, const json& log, cons
   json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
             {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
             {"log", log},           {"log_end", s.log_end}};
-  if (with_frame)
-    m["frame"] = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format},
-                  {"data", s.frame}};
-  return "data: " + m.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+  std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (with_frame) {
+    // The frame's base64 needs no escaping; it is put in as it stands
+    // rather than copied through the JSON writer.
+    json f = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format}};
+    std::string head = f.dump();
+    head.pop_back();
+    text.pop_back();
+    text += ",\"frame\":" + head + ",\"data\":\"";
+    text.reserve(text.size() + s.frame.size() + 8);
+    text += s.frame;
+    text += "\"}}";
+  }
+  return "data: " + text + "\n\n";
 }
 
 }  // namespace

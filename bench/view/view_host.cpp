@@ -92,6 +92,7 @@ int view_host_main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_crash);
   LocalDriver driver;
+  Pixels last;  // the frame last sent; an unchanged one is not sent again
   for (std::string line; read_line(requests, line);) {
     size_t space = line.find(' ');
     std::string verb = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
@@ -105,10 +106,12 @@ int view_host_main(int argc, char** argv) {
     } else if (verb == "show") {
       Pixels p;
       bool drawn = driver.frame(p);
-      json reply = {{"drawn", drawn}, {"width", p.width}, {"height", p.height}};
+      bool same = drawn && p.width == last.width && p.height == last.height && p.rgba == last.rgba;
+      json reply = {{"drawn", drawn}, {"same", same}, {"width", p.width}, {"height", p.height}};
       reply["events"] = driver.events();
       reply["state"] = driver.state();
-      send(reply, p.rgba.data(), drawn ? p.rgba.size() : 0);
+      send(reply, p.rgba.data(), drawn && !same ? p.rgba.size() : 0);
+      if (drawn && !same) last = std::move(p);
     } else {
       send({{"ok", false}, {"error", "unknown request '" + verb + "'"}});
     }

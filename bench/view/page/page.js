@@ -17,7 +17,9 @@ const LOG_KEPT = 2000;
 
 // For tests and the benchmark: what the page has drawn, and how fast.
 const view = window.gaugeView = {
-  frames: 0, messages: 0, frameSeq: 0, latencies: [], pendingClick: null, stopped: '', lines: 0,
+  frames: 0, messages: 0, frameSeq: 0, stopped: '', lines: 0,
+  latencies: [],  // ms from a click to its message drawn
+  drawn: [],      // [seq, time] of the last messages drawn
   state: null, tick: 0,
   ticks: [],    // [time, tick] of each message while the clock runs
   history: [],  // {tick, elements} of the last messages
@@ -76,10 +78,6 @@ async function drawFrame(f) {
   }
   view.frames++;
   view.frameSeq = f.seq;
-  if (view.pendingClick !== null) {
-    view.latencies.push(performance.now() - view.pendingClick);
-    view.pendingClick = null;
-  }
   drawAreas();
 }
 
@@ -107,10 +105,23 @@ gauge.addEventListener('mousemove', (e) => {
   gauge.style.cursor = a ? 'pointer' : 'default';
   $('where').textContent = `${x}, ${y}` + (a ? ` · click area ${a.x},${a.y} ${a.width}x${a.height}` : '');
 });
+// A click's latency ends when the message the server made after it is drawn.
+const clicks = [];
+function clickDrawn() {
+  for (let i = clicks.length - 1; i >= 0; --i) {
+    const c = clicks[i];
+    const d = c.seq && view.drawn.find(([seq]) => seq >= c.seq);
+    if (d) {
+      view.latencies.push(d[1] - c.time);
+      clicks.splice(i, 1);
+    }
+  }
+}
 gauge.addEventListener('click', (e) => {
   const [x, y] = gaugePoint(e);
-  view.pendingClick = performance.now();
-  act(`click ${x} ${y}`);
+  const c = { time: performance.now(), seq: 0 };
+  clicks.push(c);
+  act(`click ${x} ${y}`).then((r) => { c.seq = r.seq || 0; if (!c.seq) clicks.splice(clicks.indexOf(c), 1); clickDrawn(); });
 });
 
 // Controls rows are kept, so that a value being typed is not overwritten.
@@ -239,7 +250,12 @@ function connect() {
       logChanged();
     }
     // Frames are drawn in order, each after the one before.
-    drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => showState(m));
+    drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => {
+      showState(m);
+      view.drawn.push([m.seq, performance.now()]);
+      if (view.drawn.length > 100) view.drawn.shift();
+      clickDrawn();
+    });
   };
 }
 

@@ -1,0 +1,98 @@
+// The live page's speed, driven from Debian's chromium through
+// puppeteer-core: a click's latency until its frame is drawn in #gauge, and
+// the running clock with a new frame of the largest gauge at every update.
+// Prints markdown rows for perf/run.sh. Not a test.
+// usage: node perf/view_bench.mjs WINE_RUN GAUGEBENCH MODULE_DIR
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const puppeteer = createRequire(path.join(root, 'tests/view/package.json'))('puppeteer-core');
+const [wineRun, bench, modules] = process.argv.slice(2);
+const CLICKS = 200;
+const CLOCK_SECONDS = 5;
+
+function startView(args) {
+  const proc = spawn(wineRun, [bench, 'view', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('gaugebench view printed no address in 20 s')), 20000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^(http:\/\/\S+)\r?\n/);
+      if (m) { clearTimeout(timer); resolve({ proc, url: m[1] }); }
+    });
+    proc.on('exit', (c) => reject(new Error(`gaugebench view ended (${c})`)));
+  });
+}
+
+const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
+
+async function measure(browser, format) {
+  const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'frostpane.gau'),
+    ...(format === 'png' ? ['--png'] : [])]);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1600, height: 900 });
+  try {
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.gaugeView.frames > 0, { timeout: 10000 });
+    const box = await (await page.$('#gauge')).boundingBox();
+    // Each click lights a lamp that ten updates put out again, so every
+    // click draws a new frame.
+    for (let i = 0; i < CLICKS; ++i) {
+      const n = await page.evaluate(() => window.gaugeView.latencies.length);
+      await page.mouse.click(box.x + 50, box.y + (i % 2 ? 50 : 262));
+      await page.waitForFunction((n) => window.gaugeView.latencies.length > n, { timeout: 5000 }, n);
+      await page.evaluate(() => fetch(new URL('/api/act', location.href).toString().replace(/$/, location.search + '&m=0'),
+        { method: 'POST', body: 'update 10' }));
+    }
+    const latencies = await page.evaluate(() => window.gaugeView.latencies);
+
+    // frostpane: while the clock runs, the page flips variable 341 at every
+    // update it sees, so that every update has a new frame to push and draw.
+    await page.click('#modules button[data-index="1"]');
+    await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout: 10000 });
+    const frame = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
+    const result = await page.evaluate(async (seconds) => {
+      const act = (line) => fetch(new URL('/api/act', location.href).toString().replace(/$/, location.search + '&m=1'),
+        { method: 'POST', body: line });
+      for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0', 'clock run']) await act(line);
+      const v = window.gaugeView;
+      await new Promise((r) => setTimeout(r, 500));
+      const t0 = performance.now(), tick0 = v.tick, frames0 = v.frames;
+      let cold = false, lastTick = v.tick;
+      while (performance.now() - t0 < seconds * 1000) {
+        if (v.tick !== lastTick) {
+          lastTick = v.tick;
+          cold = !cold;
+          act(`set 341 ${cold ? -20 : 0}`);
+        }
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      const elapsed = (performance.now() - t0) / 1000;
+      const out = { updates: (v.tick - tick0) / elapsed, frames: (v.frames - frames0) / elapsed };
+      await act('clock pause');
+      return out;
+    }, CLOCK_SECONDS);
+    return { latencies, frame, ...result };
+  } finally {
+    await page.close();
+    server.proc.kill();
+  }
+}
+
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--headless=new', '--no-sandbox', '--disable-gpu'] });
+try {
+  for (const format of ['rgba', 'png']) {
+    const r = await measure(browser, format);
+    const p50 = quantile(r.latencies, 0.5), p95 = quantile(r.latencies, 0.95);
+    const how = format === 'rgba' ? 'raw RGBA' : 'PNG';
+    console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — | 50 ms or less | ${p95 <= 50 ? 'met' : 'missed'}; median ${p50.toFixed(1)} ms |`);
+    console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]}, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x | hold 18 | ${r.updates >= 17.5 && r.frames >= 17.5 ? 'met' : 'missed'} |`);
+  }
+} finally {
+  await browser.close();
+}
