@@ -47,6 +47,7 @@ struct Driver::Impl {
   HANDLE replies = nullptr;   // we read, on the reader thread
   std::string token;
   std::string stopped = "the module is not loaded";
+  std::chrono::seconds timeout{5};
   std::vector<uint8_t> last_frame;  // the child sends a frame only when it changed
   int last_width = 0, last_height = 0;
 
@@ -112,7 +113,7 @@ struct Driver::Impl {
       return buffer.size() >= n;
     };
     if (!arrived.wait_until(lock, deadline, [&] { return ready() || closed; })) {
-      why = "the module hung: no answer for " + std::to_string(TIMEOUT.count()) + " s to '" + what + "'";
+      why = "the module hung: no answer for " + std::to_string(timeout.count()) + " s to '" + what + "'";
       return false;
     }
     if (!ready()) {
@@ -142,7 +143,7 @@ struct Driver::Impl {
       reply = {{"ok", false}, {"error", stopped}};
       return false;
     }
-    auto deadline = Clock::now() + TIMEOUT;
+    auto deadline = Clock::now() + timeout;
     std::string why, header, text, bytes;
     bool ok = take(header, 0, true, deadline, what, why);
     unsigned long long json_size = 0, binary_size = 0;
@@ -232,6 +233,8 @@ bool Driver::open(const std::string& path, std::string& error) {
 void Driver::close() {
   if (impl_->alive()) impl_->end("the module is not loaded");
 }
+
+void Driver::set_timeout(std::chrono::seconds t) { impl_->timeout = t; }
 
 bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->stopped; }

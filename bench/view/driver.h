@@ -22,8 +22,9 @@ class Driver {
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  // How long one request may take before the module counts as hung.
-  static constexpr std::chrono::seconds TIMEOUT{5};
+  // How long one request may take before the module counts as hung and
+  // its process is ended.
+  void set_timeout(std::chrono::seconds t);
 
   // False when the file is no module the host can load; a module that
   // crashes or hangs in its install is open and at once stopped.

@@ -31,7 +31,9 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-LiveGauge::LiveGauge(std::string path, FrameFormat format) : path_(std::move(path)), format_(format) {
+LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
+    : path_(std::move(path)), format_(format) {
+  driver_.set_timeout(timeout);
   thread_ = std::thread([this] { worker(); });
 }
 
@@ -203,8 +205,8 @@ json LiveGauge::act(const std::string& action) {
     };
   } else if (action.rfind("ticks ", 0) == 0) {
     long long ticks = 0;
-    if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 100000)
-      return fail("'ticks' takes a count from 1 to 100000");
+    if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 10000)
+      return fail("'ticks' takes a count from 1 to 10000");
     job = [this, ticks] {
       clock_ticks(ticks);
       return json{{"ok", true}};

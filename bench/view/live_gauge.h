@@ -38,7 +38,9 @@ struct Snapshot {
 
 class LiveGauge {
  public:
-  LiveGauge(std::string path, FrameFormat format);
+  // `timeout`: how long one request to the module may take before it
+  // counts as hung.
+  LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout);
   ~LiveGauge();
   LiveGauge(const LiveGauge&) = delete;
   LiveGauge& operator=(const LiveGauge&) = delete;
@@ -65,8 +67,10 @@ class LiveGauge {
   // now follow it.
   std::string scenario(bool expect);
 
-  // How long a page action may wait for the module before it is given up.
-  static constexpr std::chrono::seconds ACTION_TIMEOUT{10};
+  // How long a page action may wait for its worker. Each request to the
+  // module has its own, shorter time limit; this one only keeps a page's
+  // request from waiting for ever.
+  static constexpr std::chrono::seconds ACTION_TIMEOUT{300};
 
  private:
   void worker();

@@ -1,5 +1,6 @@
 // gaugebench view: the live page of one or more modules.
 #define _CRT_RAND_S
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@ namespace {
 
 const char* VIEW_HELP =
     "usage: gaugebench view MODULE... [--port N] [--scenario FILE] [--open] [--png]\n"
+    "                       [--timeout S]\n"
     "\n"
     "Installs each MODULE in a host stand-in and serves a live page of them on\n"
     "127.0.0.1: the gauge drawn as the host draws it, clicks on it, its host\n"
@@ -30,7 +32,13 @@ const char* VIEW_HELP =
     "  --port N         listen on port N (default: any free port)\n"
     "  --scenario FILE  play FILE's steps into every module first\n"
     "  --open           open the page in the system's browser\n"
-    "  --png            push frames as PNG rather than raw RGBA\n";
+    "  --png            push frames as PNG rather than raw RGBA\n"
+    "  --timeout S      a module that takes longer than S seconds (default 5)\n"
+    "                   over one step hangs: its process is ended\n"
+    "\n"
+    "Each module runs in a process of its own: one that crashes, hangs or ends\n"
+    "its process is shown stopped with the cause, and Install or Reset on the\n"
+    "page starts it afresh.\n";
 
 std::string new_token() {
   std::string t;
@@ -59,6 +67,7 @@ int view_host_child(int argc, char** argv) { return view::view_host_main(argc, a
 int view_command(int argc, char** argv) {
   std::vector<std::string> modules;
   std::string scenario;
+  std::chrono::seconds timeout{5};
   view::ServerOptions o;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -66,15 +75,22 @@ int view_command(int argc, char** argv) {
       std::fputs(VIEW_HELP, stdout);
       return 0;
     }
-    if (a == "--port" || a == "--scenario") {
+    if (a == "--port" || a == "--scenario" || a == "--timeout") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "gaugebench view: %s needs a value; see gaugebench view --help\n", a.c_str());
         return 2;
       }
       std::string v = argv[++i];
       long long port = 0;
+      long long seconds = 0;
       if (a == "--scenario") {
         scenario = v;
+      } else if (a == "--timeout") {
+        if (!parse_int(v, seconds) || seconds < 1 || seconds > 3600) {
+          std::fprintf(stderr, "gaugebench view: timeout '%s' is not a number of seconds from 1 to 3600\n", v.c_str());
+          return 2;
+        }
+        timeout = std::chrono::seconds(seconds);
       } else if (!parse_int(v, port) || port < 1 || port > 65535) {
         std::fprintf(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
         return 2;
@@ -118,7 +134,8 @@ int view_command(int argc, char** argv) {
 
   std::vector<std::unique_ptr<view::LiveGauge>> gauges;
   for (const std::string& m : modules) {
-    auto g = std::make_unique<view::LiveGauge>(m, o.png_frames ? view::FrameFormat::PNG : view::FrameFormat::RGBA);
+    auto g = std::make_unique<view::LiveGauge>(m, o.png_frames ? view::FrameFormat::PNG : view::FrameFormat::RGBA,
+                                               timeout);
     if (!g->start(error)) {
       std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
       return 1;

@@ -2,11 +2,11 @@
 // name and the run's token on every request, and no request that can crash
 // it or reach a file.
 // usage: node safety_test.mjs WINE_RUN GAUGEBENCH MODULE
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import net from 'node:net';
 import fs from 'node:fs';
 
-const [wineRun, bench, module] = process.argv.slice(2);
+const [wineRun, bench, module, work] = process.argv.slice(2);
 let failed = 0;
 let passed = 0;
 function check(ok, what) {
@@ -27,7 +27,29 @@ function raw(port, text, wait = 5000) {
   });
 }
 
-const proc = spawn(wineRun, [bench, 'view', module], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Refusals: one line on stderr, exit 2 for usage and 1 for a bad module.
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+fs.writeFileSync(`${work}/text.gau`, 'not a module\n');
+for (const [args, code, pattern] of [
+  [[], 2, 'needs at least one MODULE'],
+  [[module, '--port', '0'], 2, 'not a number from 1 to 65535'],
+  [[module, '--port'], 2, '--port needs a value'],
+  [[module, '--timeout', 'x'], 2, 'not a number of seconds'],
+  [[module, '--frob'], 2, "unknown option '--frob'"],
+  [[`${work}/text.gau`], 1, 'is not a gauge module'],
+  [[`${work}/missing.gau`], 1, 'cannot open'],
+  [[module, '--scenario', `${work}/missing.scn`], 1, 'cannot open scenario'],
+]) {
+  const r = spawnSync(wineRun, [bench, 'view', ...args], { encoding: 'utf8', timeout: 20000 });
+  const lines = r.stderr.trim().split('\n');
+  check(r.status === code && lines.length === 1 && lines[0].includes(pattern) && lines[0].startsWith('gaugebench view: '),
+    `view ${args.join(' ')}: exit ${r.status}, ${r.stderr.trim()}`);
+}
+
+// The scenario given is played into the module before the page opens.
+fs.writeFileSync(`${work}/start.scn`, '# both lamps lit\nset 163 -2500\nupdate\nframe lit\nexpect state 8192 0\n');
+const proc = spawn(wineRun, [bench, 'view', module, '--scenario', `${work}/start.scn`], { stdio: ['ignore', 'pipe', 'inherit'] });
 let out = '';
 const server = await new Promise((resolve, reject) => {
   const timer = setTimeout(() => reject(new Error('no address in 20 s')), 20000);
@@ -45,6 +67,9 @@ const get = (target, hostHeader = host, extra = '') =>
   raw(port, `GET ${target} HTTP/1.1\r\nHost: ${hostHeader}\r\n${extra}Connection: close\r\n\r\n`);
 
 try {
+  const started = await fetch(`http://127.0.0.1:${port}/api/state?m=0&token=${token}`).then((r) => r.json());
+  check(started.state.elements.filter((e) => e.kind === 'icon').every((e) => e.state === 0) && started.lines >= 3,
+    `--scenario played its steps first (${started.lines} lines recorded)`);
   const cases = [
     ['the page with the token', () => get(`/?token=${token}`), 200],
     ['localhost as the Host', () => get(`/?token=${token}`, `localhost:${port}`), 200],

@@ -84,12 +84,12 @@ const stateOf = (page) => page.evaluate(() => window.gaugeView.state);
 
 try {
   const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
-    path.join(fixtures, 'fault_click_crash.gau')]);
+    path.join(fixtures, 'fault_click_crash.gau'), path.join(fixtures, 'fault_hang.gau'), '--timeout', '1']);
 
   // thrustlamp: a click on the upper lamp lights it in #gauge.
   const page = await openPage(server);
   const names = await page.$$eval('#modules button', (b) => b.map((x) => x.textContent));
-  check(names.length === 3 && names[0].includes('thrustlamp.gau'), `the page lists the modules (${names.join(', ')})`);
+  check(names.length === 4 && names[0].includes('thrustlamp.gau'), `the page lists the modules (${names.join(', ')})`);
   const size = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
   check(size[0] === 100 && size[1] === 205, `#gauge is the frame's own size (${size})`);
   const dark = await pixel(page, 10, 10);
@@ -192,6 +192,14 @@ try {
   const back = await page.waitForFunction(() => !window.gaugeView.stopped && document.getElementById('fault').hidden, { timeout })
     .then(() => true, () => false);
   check(back, 'Reset starts the crashed module afresh');
+  // One that hangs is ended after the time limit, and shown so.
+  await page.click('#modules button[data-index="3"]');
+  const hung = await page.waitForFunction(() => {
+    const f = document.getElementById('fault');
+    return !f.hidden && f.textContent.includes('hung') && f.textContent;
+  }, { timeout }).then((h) => h.jsonValue(), () => '');
+  check(hung !== '', `a module that hangs is shown stopped: ${hung}`);
+
   await selectModule(page, 0);
   const still = await page.evaluate(() => window.gaugeView.state.elements.find((e) => e.image === 8192).state);
   check(still === 0, 'the other modules kept their state meanwhile');

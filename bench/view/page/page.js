@@ -84,14 +84,14 @@ async function drawFrame(f) {
 function drawAreas() {
   const c = overlay.getContext('2d');
   c.clearRect(0, 0, overlay.width, overlay.height);
-  if (!$('outline').checked || !shown) return;
+  if (!$('outline').checked || !shown || !shown.areas) return;
   c.strokeStyle = shown.registered ? '#ff0' : '#888';
   c.lineWidth = 1;
   for (const a of shown.areas) c.strokeRect(a.x + 0.5, a.y + 0.5, a.width - 1, a.height - 1);
 }
 
 function areaAt(x, y) {
-  if (!shown || !shown.registered) return null;
+  if (!shown || !shown.registered || !shown.areas) return null;
   return shown.areas.find((a) => x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) || null;
 }
 
@@ -162,13 +162,13 @@ function row(table, key, label, value, onSet, slider) {
 }
 
 function showState(m) {
-  const s = m.state;
+  const s = m.state || {};
   shown = s;
   view.state = s;
   view.tick = m.tick;
   view.stopped = m.stopped;
   view.lines = m.lines;
-  view.history.push({ tick: m.tick, elements: s.elements });
+  if (s.elements) view.history.push({ tick: m.tick, elements: s.elements });
   if (view.history.length > 500) view.history.shift();
   const fault = $('fault');
   // Faults since the module last started.
