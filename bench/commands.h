@@ -8,8 +8,6 @@ int run_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int new_command(int argc, char** argv);
 int view_command(int argc, char** argv);
-// The module of one page in this process, for view_command's children.
-int view_host_child(int argc, char** argv);
 // One check in this process, its findings on stdout, for replaying a seed.
 int check_child(int argc, char** argv);
 // The child process of the session layer (remote_session.h).

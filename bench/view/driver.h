@@ -1,8 +1,8 @@
 // One module for the page's server, hosted in a child process of its own
-// (gaugebench.exe __view-host), so that a module that crashes, hangs or
-// ends its process takes only that child down. The child answers the
-// questions of LocalDriver; after it has gone, alive() is false, stopped()
-// says how in words, and open() starts a fresh child.
+// through the bench's session layer (remote_session.h), so that a module
+// that crashes, hangs or ends its process takes only that child down.
+// After it has gone, alive() is false, stopped() says how in words, and
+// open() starts a fresh child.
 #pragma once
 
 #include <chrono>
@@ -33,18 +33,22 @@ class Driver {
   bool alive() const;
   std::string stopped() const;
 
-  // As LocalDriver::apply.
+  // One scenario step line other than `frame`:
+  // {"ok": bool, "error": text (a refused line or a failed expectation)}.
   nlohmann::json apply(const std::string& line);
-  // Draws a frame (as a `frame` step), then takes the state and the events
-  // since the last show, in one round trip. False when nothing was drawn.
+  // Draws a frame, as a `frame` step does, and takes the state after it and
+  // what happened since the last show. False when nothing was drawn.
+  // state: {"version", "registered", "elements": [{"image", "kind", "x",
+  // "y", "width", "height", "state", "hidden"}], "areas": [{"x", "y",
+  // "width", "height"}], "variables": [{"id", "value"}] (those the gauge
+  // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
+  // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
+  // "write" | "fault", "text"}].
   bool show(Pixels& frame, nlohmann::json& state, nlohmann::json& events);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// The child's side: serves LocalDriver over the pipes it was given.
-int view_host_main(int argc, char** argv);
 
 }  // namespace bench::view

@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include "commands.h"
-#include "driver.h"
 #include "scenario.h"
 #include "server.h"
 
@@ -61,8 +60,6 @@ void ready(const std::string& url) {
 }
 
 }  // namespace
-
-int view_host_child(int argc, char** argv) { return view::view_host_main(argc, argv); }
 
 int view_command(int argc, char** argv) {
   std::vector<std::string> modules;

@@ -89,7 +89,7 @@ try {
   // thrustlamp: a click on the upper lamp lights it in #gauge.
   const page = await openPage(server);
   const names = await page.$$eval('#modules button', (b) => b.map((x) => x.textContent));
-  check(names.length === 4 && names[0].includes('thrustlamp.gau'), `the page lists the modules (${names.join(', ')})`);
+  check(names.length === 4 && names[0] === 'thrustlamp.gau', `the page lists the modules (${names.join(', ')})`);
   const size = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
   check(size[0] === 100 && size[1] === 205, `#gauge is the frame's own size (${size})`);
   const dark = await pixel(page, 10, 10);

@@ -265,7 +265,7 @@ async function loadModules() {
   const nav = $('modules');
   nav.replaceChildren(...list.map((m) => {
     const b = document.createElement('button');
-    b.textContent = m.name ? `${m.name} (${m.path.split(/[\\/]/).pop()})` : m.path;
+    b.textContent = m.path.split(/[\\/]/).pop();
     b.title = m.path;
     b.dataset.index = String(m.index);
     b.addEventListener('click', () => select(m.index));
