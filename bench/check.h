@@ -28,8 +28,9 @@ struct Findings {
   bool passed() const { return problems.empty(); }
 };
 
-// The same finding met many times reads once, counted: "... (7 times)".
-std::vector<std::string> grouped(const std::vector<std::string>& findings);
+// The same finding met many times reads once, counted: "... (7 times)";
+// past `most` different findings, one line says how many more there are.
+std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most = 20);
 
 // Where a long check is, printf-style ("seed 7 step 12: update 3"), so
 // that a crash or a hang can say how far it got. Printed as "@ ..." lines

@@ -94,7 +94,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         reply.cause = error;
       } else {
         reply = child.request(std::string("check ") + c->name + " " + std::to_string(o.seed) + " " +
-                              std::to_string(o.steps));
+                                  std::to_string(o.steps),
+                              {}, nullptr, std::string("the ") + c->name + " check");
       }
       if (reply.finished && reply.body.contains("verdict")) {
         r.verdict = reply.body["verdict"].get<std::string>();

@@ -55,7 +55,7 @@ void check_progress(const char* format, ...) {
     std::printf("@ %s\n", text);
 }
 
-std::vector<std::string> grouped(const std::vector<std::string>& findings) {
+std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most) {
   std::vector<std::pair<std::string, int>> counted;
   for (const std::string& p : findings) {
     auto it = std::find_if(counted.begin(), counted.end(), [&](const auto& g) { return g.first == p; });
@@ -65,7 +65,13 @@ std::vector<std::string> grouped(const std::vector<std::string>& findings) {
       ++it->second;
   }
   std::vector<std::string> out;
-  for (const auto& [p, n] : counted) out.push_back(n > 1 ? p + " (" + std::to_string(n) + " times)" : p);
+  for (const auto& [p, n] : counted) {
+    if (out.size() == most) {
+      out.push_back("... and " + std::to_string(counted.size() - most) + " more different findings");
+      break;
+    }
+    out.push_back(n > 1 ? p + " (" + std::to_string(n) + " times)" : p);
+  }
   return out;
 }
 

@@ -45,7 +45,7 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
     return 1;
   }
   for (const std::string& f : run.failures) std::fprintf(stderr, "gaugebench %s: %s\n", command, f.c_str());
-  for (const std::string& f : grouped(run.faults))
+  for (const std::string& f : grouped(run.faults, 5))
     std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
   if (!run.finished) {
     std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
@@ -72,7 +72,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     Reply r = child.request("trace on");
     if (failed(r)) return run;
   }
-  Reply r = child.request("open");
+  Reply r = child.request("open", {}, nullptr, "load and install");
   if (failed(r)) return run;
   if (r.body.contains("error")) {
     run.load_error = r.body["error"].get<std::string>();
@@ -87,7 +87,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
       host::Frame f = frame_of(rec);
       for (const Step& st : sc.steps)
         if (st.line == line) return o.on_frame(st, f);
-    });
+    }, "the scenario");
     if (failed(r)) return run;
     if (r.body.contains("error")) {
       run.cause = r.body["error"].get<std::string>();
@@ -96,12 +96,12 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     take(run, r);
   }
   if (o.final_draw) {
-    r = child.request("draw");
+    r = child.request("draw", {}, nullptr, "the final draw");
     if (failed(r)) return run;
     if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
     take(run, r);
   }
-  r = child.request("close");
+  r = child.request("close", {}, nullptr, "the final kill and unload");
   if (failed(r)) return run;
   take(run, r);
   run.finished = true;

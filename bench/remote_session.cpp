@@ -184,7 +184,8 @@ void RemoteSession::stop() {
 }
 
 Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
-                             const std::function<void(Record&)>& on_frame) {
+                             const std::function<void(Record&)>& on_frame, const std::string& doing) {
+  const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
   Reply r;
   if (!running()) {
     r.cause = "the module's process is not running";
@@ -286,10 +287,10 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (!cause.empty())
         r.cause = cause;
       else if (code >= 0xc0000000u || code == 0x80000003u)
-        r.cause = "crashed: " + host::exception_name(code) + (where.empty() ? "" : ", " + where);
+        r.cause = "crashed: " + host::exception_name(code) + ", " + (where.empty() ? during : where);
       else
         r.cause = "the module ended the process (" + host::exit_code_words(code) + ") " +
-                  (where.empty() ? "during '" + line + "'" : where);
+                  (where.empty() ? during : where);
       if (!step.empty()) r.cause += " (at " + step + ")";
       return r;
     }
@@ -305,7 +306,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       r.cause = "hung for " + std::to_string(timeout_seconds_) + " s " +
-                (where.empty() ? "during '" + line + "'" : where) + (step.empty() ? "" : " (at " + step + ")");
+                (where.empty() ? during : where) + (step.empty() ? "" : " (at " + step + ")");
       return r;
     }
   }

@@ -101,8 +101,10 @@ class RemoteSession {
   bool running() const;
   // Sends a request (and the lines of a batch) and waits for its reply.
   // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
+  // `doing` names the request in a cause ("during doing") when no call
+  // into the module was in progress; the line itself when empty.
   Reply request(const std::string& line, const std::vector<std::string>& more = {},
-                const std::function<void(Record&)>& on_frame = nullptr);
+                const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "");
   // Ends the child (asking first when it is alive).
   void stop();
   const std::string& module() const { return module_; }
