@@ -121,7 +121,7 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
       size_t m = size_t(to - from);
       const uint32_t* s = src + (from - col0);
       uint32_t* d = dst + (from - col0);
-      if (m < 8)
+      if (m < 64)  // a call to memcpy costs more than a short copy
         for (size_t i = 0; i < m; ++i) d[i] = s[i];
       else
         std::memcpy(d, s, m * sizeof *s);

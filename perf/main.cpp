@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string group = argv[1], dir = argv[2], sound_dir = argc > 3 ? argv[3] : dir;
-  // One core: the figures should not wander between processors.
-  SetThreadAffinityMask(GetCurrentThread(), 1);
+  // One core, the one it starts on: the figures should not wander between
+  // processors, and two runs at once should not share one.
+  SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR(1) << (GetCurrentProcessorNumber() % 32));
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   if (group == "calls") return perf::calls_figures(dir, sound_dir);
   if (group == "sound") return perf::sound_figures(dir);
