@@ -52,6 +52,12 @@ expect_refusal "bad scenario line" "bad.scn:2: unknown step 'wobble'" sheet "$mo
 [ $? -eq 0 ] || { fail "render: non-zero exit"; cat "$work/err"; }
 [ "$(head -c 8 "$work/ok.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
 
+# A fault in the final draw fails render, on stderr.
+"$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
+grep -q "^gaugebench render: host fault: bitmap 9000 is missing from the module" "$work/err" ||
+  { fail "render with a missing bitmap: no fault on stderr"; cat "$work/err"; }
+
 # expect state evaluates the icon when it is asked, not when something last
 # ran: before any update, 163 = 0 leaves the lower lamp dark, 163 = -1 lights it.
 printf 'set 200 80\nexpect state 8192 0\n' >"$work/stale.scn"

@@ -64,6 +64,7 @@ hostile_read_only_data | linkage | in a read-only section: the records the host 
 hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall | | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall
 hostile_cdecl_handler | lifecycle | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall | --click 10,10 | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall
 hostile_huge_image_count | bitmaps | icon 8192 has image_count 4294967295 | | icon 8192 has image_count 4294967295
+hostile_two_images_no_routine | bitmaps | bitmap 8193 is missing from the module | --set 163=1 | bitmap 8193 is missing from the module
 hostile_hang_at_load | linkage | hung for 2 s in DllMain, at load | | hung for 2 s in DllMain, at load
 hostile_hang_at_unload | linkage | hung for 2 s in DllMain, at unload | | hung for 2 s in DllMain, at unload
 TABLE
