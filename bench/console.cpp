@@ -28,4 +28,6 @@ void set_line_ends() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void no_crash_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }
+
 }  // namespace bench

@@ -15,4 +15,8 @@ std::vector<std::string> utf8_arguments();
 // otherwise in CR LF as Windows programs write them.
 void set_line_ends();
 
+// A crash of the bench itself ends it with its exception code: no dialog
+// and no debugger, so a script waiting on its output is never held.
+void no_crash_dialogs();
+
 }  // namespace bench

@@ -31,6 +31,7 @@ int main(int, char**) {
   int argc = int(args.size());
   char** argv = pointers.data();
   bench::set_line_ends();
+  bench::no_crash_dialogs();
   if (argc < 2) {
     std::fprintf(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
     return 2;
