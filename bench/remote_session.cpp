@@ -20,6 +20,22 @@ using Clock = std::chrono::steady_clock;
 // one at a time so that each gets its own pipes and no other's.
 std::mutex start_lock;
 
+// Children end with this process, even one that hangs in the module
+// when the bench is interrupted.
+HANDLE children_job() {
+  static HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (j && !SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(j);
+      j = nullptr;
+    }
+    return j;
+  }();
+  return job;
+}
+
 // What the reader thread collects from the reply pipe.
 struct Inbox {
   std::mutex lock;
@@ -122,7 +138,12 @@ bool RemoteSession::start(std::string& error) {
     si.hStdInput = si.hStdOutput = si.hStdError = nul;
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
-    started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                             nullptr, nullptr, &si, &pi);
+    if (started) {
+      if (HANDLE job = children_job()) AssignProcessToJobObject(job, pi.hProcess);
+      ResumeThread(pi.hThread);
+    }
     SetHandleInformation(c->mapping, HANDLE_FLAG_INHERIT, 0);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   }
