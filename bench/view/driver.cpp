@@ -111,31 +111,41 @@ void Driver::close() {
 bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
-json Driver::apply(const std::string& line) {
-  Reply r;
-  if (!impl_->ask(line, r)) return {{"ok", false}, {"error", impl_->stopped}};
-  if (r.body.contains("error")) return {{"ok", false}, {"error", r.body["error"]}};
-  std::string failed;
-  for (const json& f : r.body.value("failures", json::array())) {
-    std::string text = f.is_string() ? f.get<std::string>() : f.dump();
-    // "request:1: what" names the request, not a line of any file.
-    size_t at = text.find(": ");
-    failed += (failed.empty() ? "" : "; ") + (at == std::string::npos ? text : text.substr(at + 2));
-  }
-  if (!failed.empty()) return {{"ok", false}, {"error", failed}};
-  return {{"ok", true}};
-}
-
-bool Driver::show(Pixels& frame, json& state, json& events) {
+bool Driver::run(const std::vector<std::string>& lines, std::string& error, Pixels& frame, json& state,
+                 json& events) {
   Impl& d = *impl_;
-  Reply drawn, now, calls;
-  bool ok = d.ask("draw", drawn) && d.ask("state", now) && d.ask("calls", calls);
+  std::vector<std::string> batch;
+  for (size_t i = 0; i < lines.size(); ++i) batch.push_back(std::to_string(i + 1) + "\t" + lines[i]);
+  batch.push_back(std::to_string(lines.size() + 1) + "\tframe");
+  json head = {{"count", batch.size()}, {"path", "page"}, {"frames", true}};
+  Reply steps, now, calls;
+  bool ok = false;
+  if (d.alive()) {
+    steps = d.session->request("steps " + head.dump(), batch);
+    ok = steps.finished;
+    if (ok) d.take_faults(steps);
+    else {
+      d.stopped = steps.cause;
+      d.session.reset();
+    }
+  }
+  ok = ok && d.ask("state", now) && d.ask("calls", calls);
   if (ok) d.take_calls(calls.body.value("calls", json::array()));
   events = std::move(d.events);
   d.events = json::array();
-  if (!ok) return false;
-  if (!drawn.frames.empty()) {
-    const Record& f = drawn.frames.back();
+  if (!ok) {
+    error = d.stopped;
+    return false;
+  }
+  if (steps.body.contains("error")) error = steps.body["error"];
+  for (const json& f : steps.body.value("failures", json::array())) {
+    std::string text = f.is_string() ? f.get<std::string>() : f.dump();
+    // "page:N: what": the line number is of the batch, not of any file.
+    size_t at = text.find(": ");
+    error += (error.empty() ? "" : "; ") + (at == std::string::npos ? text : text.substr(at + 2));
+  }
+  if (!steps.frames.empty()) {
+    const Record& f = steps.frames.back();
     d.width = f.head.value("width", 0);
     d.height = f.head.value("height", 0);
     d.frame = f.data;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,18 +34,19 @@ class Driver {
   bool alive() const;
   std::string stopped() const;
 
-  // One scenario step line other than `frame`:
-  // {"ok": bool, "error": text (a refused line or a failed expectation)}.
-  nlohmann::json apply(const std::string& line);
-  // Draws a frame, as a `frame` step does, and takes the state after it and
-  // what happened since the last show. False when nothing was drawn.
+  // Applies scenario step lines (none of them `frame`) in one batch, then
+  // draws a frame as a `frame` step does, and takes the state after it and
+  // what happened since the last call. "error" in the result names a
+  // failed expectation or why the module stopped; false when nothing was
+  // drawn.
   // state: {"version", "registered", "elements": [{"image", "kind", "x",
   // "y", "width", "height", "state", "hidden"}], "areas": [{"x", "y",
   // "width", "height"}], "variables": [{"id", "value"}] (those the gauge
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
   // "write" | "fault", "text"}].
-  bool show(Pixels& frame, nlohmann::json& state, nlohmann::json& events);
+  bool run(const std::vector<std::string>& lines, std::string& error, Pixels& frame, nlohmann::json& state,
+           nlohmann::json& events);
 
  private:
   struct Impl;

@@ -81,7 +81,7 @@ bool LiveGauge::start(std::string& error) {
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
   if (!post([this, result] {
         result->first = driver_.open(path_, result->second);
-        if (result->first) publish();
+        if (result->first) perform({});
       }, ACTION_TIMEOUT)) {
     error = "'" + path_ + "' did not return from its install for " + std::to_string(ACTION_TIMEOUT.count()) + " s";
     return false;
@@ -102,47 +102,29 @@ void LiveGauge::restart() {
     lines_.clear();
     shown_.tick = 0;
     shown_.running = false;
+    log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
   }
   open_error_.clear();
   crashed_ = false;
   driver_.open(path_, open_error_);
   last_rgba_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
-  log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
+  perform({});
 }
 
-json LiveGauge::apply_recorded(const std::string& line) {
+// On the worker: the lines and a frame in one go, recorded, and what
+// happened shown.
+json LiveGauge::perform(const std::vector<std::string>& lines) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    busy_with_ = line;
+    busy_with_ = lines.empty() ? "frame" : lines.back();
   }
-  json r = driver_.apply(line);
-  std::lock_guard<std::mutex> lock(mutex_);
-  busy_with_.clear();
-  // A failed expectation was still a step; a refused line was not.
-  if (r["ok"] || driver_.alive()) lines_.push_back(line);
-  return r;
-}
-
-void LiveGauge::clock_ticks(long long n) {
-  for (long long i = 0; i < n && driver_.alive(); ++i) {
-    double tick;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      tick = ++shown_.tick;
-    }
-    apply_recorded("tick " + number_text(tick));
-    apply_recorded("update");
-  }
-}
-
-// On the worker: draws, gathers what happened, and shows it.
-void LiveGauge::publish() {
   Pixels p;
-  std::string encoded;
-  json state, events;
-  bool drawn = driver_.alive() && driver_.show(p, state, events);
+  json state, events = json::array();
+  std::string error;
+  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events);
+  if (!driver_.alive() && error.empty()) error = driver_.stopped();
   bool new_frame = drawn && (p.rgba != last_rgba_ || p.width != last_width_);
+  std::string encoded;
   if (new_frame) {
     if (format_ == FrameFormat::PNG) {
       std::string png;
@@ -158,7 +140,13 @@ void LiveGauge::publish() {
   std::string stopped = driver_.alive() ? "" : !open_error_.empty() ? open_error_ : driver_.stopped();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (drawn) lines_.push_back("frame");
+    busy_with_.clear();
+    // What a module that has gone did is not replayable; its recording
+    // starts again when it does.
+    if (driver_.alive()) {
+      lines_.insert(lines_.end(), lines.begin(), lines.end());
+      if (drawn) lines_.push_back("frame");
+    }
     for (json& e : events) {
       if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
       log_.push_back(std::move(e));
@@ -181,6 +169,22 @@ void LiveGauge::publish() {
     shown_.log_end = log_first_ + log_.size();
   }
   changed_.notify_all();
+  if (!error.empty()) return {{"ok", false}, {"error", error}};
+  return {{"ok", true}};
+}
+
+// On the worker: n steps of the host's clock, each the tick counter one on
+// and an update, then one frame.
+json LiveGauge::clock_ticks(long long n) {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (long long i = 0; i < n; ++i) {
+      lines.push_back("tick " + number_text(++shown_.tick));
+      lines.push_back("update");
+    }
+  }
+  return perform(lines);
 }
 
 json LiveGauge::act(const std::string& action) {
@@ -207,10 +211,7 @@ json LiveGauge::act(const std::string& action) {
     long long ticks = 0;
     if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 10000)
       return fail("'ticks' takes a count from 1 to 10000");
-    job = [this, ticks] {
-      clock_ticks(ticks);
-      return json{{"ok", true}};
-    };
+    job = [this, ticks] { return clock_ticks(ticks); };
   } else {
     Step step;
     std::string error;
@@ -224,20 +225,16 @@ json LiveGauge::act(const std::string& action) {
         restart();
         return json{{"ok", true}, {"restarted", true}};
       }
-      json r = apply_recorded(action);
       if (step.kind == Step::SET && step.variable == 1) {
         std::lock_guard<std::mutex> lock(mutex_);
         shown_.tick = step.value;
       }
-      return r;
+      return perform({action});
     };
   }
   // The job may outlive this call when the module hangs.
   auto result = std::make_shared<json>();
-  bool done = post([this, job, result] {
-    *result = job();
-    publish();
-  }, ACTION_TIMEOUT);
+  bool done = post([job, result] { *result = job(); }, ACTION_TIMEOUT);
   if (!done) {
     std::string stopped;
     {
@@ -259,11 +256,22 @@ json LiveGauge::act(const std::string& action) {
 void LiveGauge::clock_step() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!shown_.running || clock_busy_) return;
+    if (!shown_.running) return;
+    // A step that takes longer than the clock's period does not slow the
+    // clock: the next step catches up, drawing one frame for them all.
+    if (clock_busy_) {
+      owed_ = std::min(owed_ + 1, 18);
+      return;
+    }
     clock_busy_ = true;
     jobs_.push_back([this] {
-      clock_ticks(1);
-      publish();
+      int n;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        n = 1 + owed_;
+        owed_ = 0;
+      }
+      clock_ticks(n);
       std::lock_guard<std::mutex> lock(mutex_);
       clock_busy_ = false;
       if (!driver_.alive()) shown_.running = false;

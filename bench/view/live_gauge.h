@@ -76,9 +76,8 @@ class LiveGauge {
   void worker();
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
   void restart();
-  nlohmann::json apply_recorded(const std::string& line);
-  void clock_ticks(long long n);
-  void publish();
+  nlohmann::json perform(const std::vector<std::string>& lines);
+  nlohmann::json clock_ticks(long long n);
 
   const std::string path_;
   const FrameFormat format_;
@@ -95,6 +94,7 @@ class LiveGauge {
   std::deque<std::function<void()>> jobs_;
   bool quit_ = false;
   bool clock_busy_ = false;
+  int owed_ = 0;  // clock steps due while the last one ran
   Snapshot shown_;
   std::vector<std::string> lines_;
   std::deque<nlohmann::json> log_;

@@ -68,6 +68,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   std::atomic<size_t> streams{0};
 
   server.set_payload_max_length(MAX_BODY);
+  server.set_keep_alive_max_count(1000);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
@@ -111,8 +112,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     json list = json::array();
     for (size_t i = 0; i < gauges.size(); ++i) {
       Snapshot s = gauges[i]->wait(0, std::chrono::milliseconds(0));
-      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"name", s.state.is_object() ? s.state.value("name", "") : ""},
-                      {"stopped", s.stopped}});
+      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"stopped", s.stopped}});
     }
     answer_json(res, list);
   });

@@ -179,6 +179,18 @@ try {
     `the lever stays up for ticks 1 to 8 and is back from tick 9 on (${wrong.length} of ${history.length} wrong)`);
   check(rate > 0, `the page shows the clock's rate (${rate} updates/s)`);
 
+  // The event log has the switch's key event; its filter keeps only what matches.
+  await page.waitForFunction(() => [...document.querySelectorAll('#log li.key')].some((li) => li.textContent.includes('65910')),
+    { timeout }).catch(() => {});
+  check(await page.$$eval('#log li.key', (l) => l.some((li) => li.textContent.includes('key event 65910 parameter 0'))),
+    'the event log shows key event 65910');
+  await page.type('#filter', 'handler');
+  await page.waitForFunction(() => [...document.querySelectorAll('#log li')].every((li) => li.textContent.includes('handler')),
+    { timeout }).catch(() => {});
+  const filtered = await page.$$eval('#log li', (l) => l.map((li) => li.textContent));
+  check(filtered.length > 0 && filtered.every((t) => t.includes('handler')), `the filter keeps ${filtered.length} entries naming handler`);
+  await page.$eval('#filter', (f) => { f.value = ''; f.dispatchEvent(new Event('input')); });
+
   // A module that crashes does not take the page or the server down.
   await selectModule(page, 2);
   await clickGauge(page, 10, 10);

@@ -183,8 +183,8 @@ function showState(m) {
   }
   fault.hidden = !m.stopped && !lastFault;
   if (s.elements) {
-    $('about').textContent = `${s.name || ''} · header version ${s.version} · ` +
-      `${s.elements.length} elements · ${s.areas.length} click areas` + (s.registered ? '' : ' (not registered)');
+    $('about').textContent = `header version ${s.version} · ${s.elements.length} elements · ` +
+      `${s.areas.length} click areas` + (s.registered ? '' : ' (not registered)');
     const vars = $('variables');
     const ids = new Set(s.variables.map((v) => 'v' + v.id));
     for (const v of s.variables)
