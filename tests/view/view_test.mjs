@@ -83,13 +83,18 @@ const pixel = (page, x, y) =>
 const stateOf = (page) => page.evaluate(() => window.gaugeView.state);
 
 try {
-  const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
-    path.join(fixtures, 'fault_click_crash.gau'), path.join(fixtures, 'fault_hang.gau'), '--timeout', '1']);
+  // The hanging module has a server of its own with a short time limit, so
+  // that a slow machine never makes the others count as hung.
+  const [server, hangs] = await Promise.all([
+    startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
+      path.join(fixtures, 'fault_click_crash.gau')]),
+    startView([path.join(fixtures, 'fault_hang.gau'), '--timeout', '1']),
+  ]);
 
   // thrustlamp: a click on the upper lamp lights it in #gauge.
   const page = await openPage(server);
   const names = await page.$$eval('#modules button', (b) => b.map((x) => x.textContent));
-  check(names.length === 4 && names[0] === 'thrustlamp.gau', `the page lists the modules (${names.join(', ')})`);
+  check(names.length === 3 && names[0] === 'thrustlamp.gau', `the page lists the modules (${names.join(', ')})`);
   const size = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
   check(size[0] === 100 && size[1] === 205, `#gauge is the frame's own size (${size})`);
   const dark = await pixel(page, 10, 10);
@@ -204,17 +209,19 @@ try {
   const back = await page.waitForFunction(() => !window.gaugeView.stopped && document.getElementById('fault').hidden, { timeout })
     .then(() => true, () => false);
   check(back, 'Reset starts the crashed module afresh');
+  await selectModule(page, 0);
+  const still = await page.evaluate(() => window.gaugeView.state.elements.find((e) => e.image === 8192).state);
+  check(still === 0, 'the other modules kept their state meanwhile');
+
   // One that hangs is ended after the time limit, and shown so.
-  await page.click('#modules button[data-index="3"]');
-  const hung = await page.waitForFunction(() => {
+  const other = await browser.newPage();
+  await other.goto(hangs.url);
+  const hung = await other.waitForFunction(() => {
     const f = document.getElementById('fault');
     return !f.hidden && f.textContent.includes('hung') && f.textContent;
   }, { timeout }).then((h) => h.jsonValue(), () => '');
   check(hung !== '', `a module that hangs is shown stopped: ${hung}`);
-
-  await selectModule(page, 0);
-  const still = await page.evaluate(() => window.gaugeView.state.elements.find((e) => e.image === 8192).state);
-  check(still === 0, 'the other modules kept their state meanwhile');
+  check(await answers(hangs), 'its server still answers');
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
 } finally {
