@@ -39,7 +39,7 @@
 //                         "LINE<TAB>STEP". One reply for all, as for STEP;
 //                         failures read "FILE:LINE: what".
 //   draw                  the frame the host would draw now.
-//   state                 {"version", "areas_registered", "elements": [{image,
+//   state                 {"name", "version", "areas_registered", "elements": [{image,
 //                         kind, state, hidden, x, y, width, height}], "areas":
 //                         [{index, x, y, width, height}], "variables": [{id,
 //                         value}], "named": [{name, value}], "faults"}

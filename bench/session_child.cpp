@@ -239,6 +239,9 @@ struct Child {
     if (!need_session()) return;
     host::Host& h = session->host;
     json r = {{"version", h.header()->header_version}, {"areas_registered", h.areas_registered()}};
+    std::string name;
+    for (const char* c = h.header()->name; h.in_image(c, 1) && *c && name.size() < 256; ++c) name += *c;
+    r["name"] = name;
     json elements = json::array();
     for (const host::ElementView& v : h.elements()) {
       bool icon = v.element->element_kind == ICON_ELEMENT_KIND;

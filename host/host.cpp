@@ -109,7 +109,11 @@ bool Host::call_module(const std::string& label, void* routine, std::initializer
                        double* result) {
   // After a stack overflow the stack has no guard left: the module's
   // first fault stands, and nothing of it runs again here.
-  if (tainted_) return false;
+  if (tainted_) {
+    if (!refused_after_taint_) fault("the host calls nothing more of the module in this process after that fault");
+    refused_after_taint_ = true;
+    return false;
+  }
   if (!in_code(routine)) {
     fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
     return false;

@@ -238,6 +238,7 @@ class Host {
   unsigned long thread_ = 0;  // the thread that calls into the module
   const char* following_ = nullptr;  // which module pointer the host is following
   bool tainted_ = false;
+  bool refused_after_taint_ = false;
   // A crash caught in a call, kept until the host is back in its frame.
   bool crashed_ = false;
   alignas(8) unsigned char crash_record_[80] = {};

@@ -57,6 +57,7 @@ TEST(RemoteSession, StepsFramesStateAndCalls) {
   r = s.request("state");
   ASSERT_TRUE(r.finished) << r.cause;
   EXPECT_EQ(r.body["version"], 610);
+  EXPECT_FALSE(r.body["name"].get<std::string>().empty());
   EXPECT_TRUE(r.body["areas_registered"].get<bool>());
   bool lamp = false;
   for (const auto& e : r.body["elements"])
