@@ -51,7 +51,7 @@
 //                         --trace writes them (the install under line 0, the
 //                         final kill under line "kill").
 //   check NAME SEED STEPS one named check, the module loaded for it and
-//                         unloaded after. {"check", "verdict": "pass" |
+//                         unloaded after (not while it is open). {"check", "verdict": "pass" |
 //                         "warn" | "fail", "causes", "warnings", "seed",
 //                         "load_error"? when the module did not load}
 //   quit                  end the child.

@@ -1,6 +1,7 @@
 // The child side of the session layer: `gaugebench __session ...`, started
 // by RemoteSession. It hosts one module and answers requests on its pipes;
 // see remote_session.h for the requests and their replies.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -155,11 +156,10 @@ struct Child {
     return false;
   }
 
-  // One step; frames go out as events before the reply.
-  json step(const Step& st, StepRunner& runner, json& failures) {
+  // One step; its frame goes out as an event before the reply.
+  static void step(const Step& st, StepRunner& runner, json& failures) {
     std::string f = runner.apply(st);
     if (!f.empty()) failures.push_back(f);
-    return json();
   }
 
   RunOptions options(bool send_frames) {
