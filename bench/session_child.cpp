@@ -130,6 +130,8 @@ struct Child {
       return out.reply(r);
     }
     session->install();
+    // What a host may call at any time must be code, called here or not.
+    session->host.check_routine_pointers();
     if (tracing) tracer.flush(session->host, "\"line\":0");
     json r = opened_reply();
     end_if_tainted(r, session->host);

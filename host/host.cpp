@@ -390,6 +390,33 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
       [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
 }
 
+void Host::check_routine_pointers() {
+  if (!header_) return;
+  auto code = [&](const void* p, const std::string& name) {
+    if (p && !in_code(p))
+      fault(name + " is " + hex(word(p)) + ", which is not in the module's code: a host that calls it crashes");
+  };
+  const GAUGE_HEADER* g = header_;
+  if (version_800()) {
+    code(reinterpret_cast<void*>(g->event_routine), "event_routine");
+  } else {
+    code(reinterpret_cast<void*>(g->query_routine), "query_routine");
+    code(reinterpret_cast<void*>(g->install_routine), "install_routine");
+    code(reinterpret_cast<void*>(g->initialize_routine), "initialize_routine");
+    code(reinterpret_cast<void*>(g->update_routine), "update_routine");
+    code(reinterpret_cast<void*>(g->generate_routine), "generate_routine");
+    code(reinterpret_cast<void*>(g->draw_routine), "draw_routine");
+    code(reinterpret_cast<void*>(g->kill_routine), "kill_routine");
+  }
+  for (int n = 0; areas_ && n < 256 && in_image(areas_ + n, sizeof *areas_) && areas_[n].area_kind != AREA_LIST_END; ++n)
+    if (areas_[n].area_kind == AREA_CLICK)
+      code(reinterpret_cast<void*>(areas_[n].handler), "the handler of mouse area " + std::to_string(n));
+  for (const ElementView& v : elements())
+    if (v.element->element_kind == ICON_ELEMENT_KIND)
+      code(reinterpret_cast<void*>(icon_parts(header_, v.element).state_routine),
+           "the state routine of icon " + std::to_string(v.element->image_id));
+}
+
 std::vector<ElementView> Host::elements() {
   Chain chain;
   walk(chain.views);

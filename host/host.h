@@ -113,6 +113,11 @@ class Host {
   // The host calls no routine pointer that is not.
   bool in_code(const void* p) const;
 
+  // A fault for every routine pointer the host may call (the header's
+  // routines, the installed areas' handlers, the icons' state routines)
+  // that does not point into the module's code, called or not.
+  void check_routine_pointers();
+
   // Where progress is kept; the host's own record unless set.
   void set_progress(Progress* p) { progress_ = p; }
   Progress& progress() { return *progress_; }
