@@ -90,8 +90,11 @@ try {
     const r = await measure(browser, format);
     const p50 = quantile(r.latencies, 0.5), p95 = quantile(r.latencies, 0.95);
     const how = format === 'rgba' ? 'raw RGBA' : 'PNG';
-    console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — | 50 ms or less | ${p95 <= 50 ? 'met' : 'missed'}; median ${p50.toFixed(1)} ms |`);
-    console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]}, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x | hold 18 | ${r.updates >= 17.5 && r.frames >= 17.5 ? 'met' : 'missed'} |`);
+    // Raw RGBA is what the page gets unless --png asks; PNG stands beside it
+    // to show why.
+    const goal = (text, met) => format === 'rgba' ? `| ${text} | ${met ? 'met' : 'missed'}` : '| — | figure only, beside raw RGBA';
+    console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — ${goal('50 ms or less', p95 <= 50)}; median ${p50.toFixed(1)} ms |`);
+    console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]}, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x ${goal('hold 18', r.updates >= 17.5 && r.frames >= 17.5)} |`);
   }
 } finally {
   await browser.close();

@@ -161,7 +161,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
       shown_.frame_seq = shown_.seq;
       shown_.width = p.width;
       shown_.height = p.height;
-      shown_.frame = std::move(encoded);
+      shown_.frame = std::make_shared<const std::string>(std::move(encoded));
     }
     if (state.is_object()) shown_.state = std::move(state);
     shown_.stopped = stopped;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,7 +28,9 @@ struct Snapshot {
   uint64_t frame_seq = 0;  // the frame's own version, so it is sent only when new
   int width = 0;
   int height = 0;
-  std::string frame;  // base64 of RGBA bytes or of a PNG
+  // Base64 of RGBA bytes or of a PNG; shared, since every page's stream
+  // takes a copy of the snapshot.
+  std::shared_ptr<const std::string> frame = std::make_shared<const std::string>();
   nlohmann::json state;
   std::string stopped;  // why the module's host ended, or empty
   bool running = false;

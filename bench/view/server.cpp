@@ -52,11 +52,13 @@ std::string event_text(const Snapshot& s, bool with_frame, const json& log, cons
     head.pop_back();
     text.pop_back();
     text += ",\"frame\":" + head + ",\"data\":\"";
-    text.reserve(text.size() + s.frame.size() + 8);
-    text += s.frame;
+    text.reserve(text.size() + s.frame->size() + 16);
+    text += *s.frame;
     text += "\"}}";
   }
-  return "data: " + text + "\n\n";
+  text.insert(0, "data: ");
+  text += "\n\n";
+  return text;
 }
 
 }  // namespace
