@@ -69,17 +69,30 @@ std::vector<std::string> strings(const json& list) {
 std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
                                  const CheckOptions& o, const std::function<void(size_t, const Result&)>& done) {
   std::vector<Result> results;
-  // A file that cannot be read is said once, for every check.
+  // A file that cannot be read is said once; one that is no Windows
+  // module fails the checks that read the file, and no child is started.
   std::vector<uint8_t> bytes;
-  std::string unreadable;
-  if (!host::read_file(module, bytes, unreadable)) {
+  std::string unreadable, why;
+  host::PeFile pe;
+  bool readable = host::read_file(module, bytes, unreadable);
+  if (!readable || !host::parse_pe(std::move(bytes), pe, why)) {
+    std::string first;
     for (size_t i = 0; i < checks.size(); ++i) {
-      results.push_back({"not run", {"not run: " + unreadable}, {}, true});
+      if (!readable)
+        results.push_back({"not run", {"not run: " + unreadable}, {}, true});
+      else if (!checks[i]->loads)
+        results.push_back({"fail", {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
+      else {
+        results.push_back({"not run",
+                           {first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
+                                          : "not run: the module did not load (see " + first + ")"},
+                           {}});
+        if (first.empty()) first = checks[i]->name;
+      }
       done(i, results.back());
     }
     return results;
   }
-  bytes.clear();
   RemoteSession child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
   for (const Check* c : checks) {
