@@ -39,7 +39,7 @@ class Driver {
   // what happened since the last call. "error" in the result names a
   // failed expectation or why the module stopped; false when nothing was
   // drawn.
-  // state: {"version", "registered", "elements": [{"image", "kind", "x",
+  // state: {"name", "version", "registered", "elements": [{"image", "kind", "x",
   // "y", "width", "height", "state", "hidden"}], "areas": [{"x", "y",
   // "width", "height"}], "variables": [{"id", "value"}] (those the gauge
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",

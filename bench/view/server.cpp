@@ -114,7 +114,8 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     json list = json::array();
     for (size_t i = 0; i < gauges.size(); ++i) {
       Snapshot s = gauges[i]->wait(0, std::chrono::milliseconds(0));
-      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"stopped", s.stopped}});
+      std::string name = s.state.is_object() ? s.state.value("name", "") : "";
+      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"name", name}, {"stopped", s.stopped}});
     }
     answer_json(res, list);
   });

@@ -183,7 +183,7 @@ function showState(m) {
   }
   fault.hidden = !m.stopped && !lastFault;
   if (s.elements) {
-    $('about').textContent = `header version ${s.version} · ${s.elements.length} elements · ` +
+    $('about').textContent = (s.name ? `${s.name} · ` : '') + `header version ${s.version} · ${s.elements.length} elements · ` +
       `${s.areas.length} click areas` + (s.registered ? '' : ' (not registered)');
     const vars = $('variables');
     const ids = new Set(s.variables.map((v) => 'v' + v.id));
@@ -266,7 +266,7 @@ async function loadModules() {
   nav.replaceChildren(...list.map((m) => {
     const b = document.createElement('button');
     b.textContent = m.path.split(/[\\/]/).pop();
-    b.title = m.path;
+    b.title = m.name ? `${m.name}: ${m.path}` : m.path;
     b.dataset.index = String(m.index);
     b.addEventListener('click', () => select(m.index));
     return b;
