@@ -87,14 +87,14 @@ try {
   // that a slow machine never makes the others count as hung.
   const [server, hangs] = await Promise.all([
     startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
-      path.join(fixtures, 'fault_click_crash.gau')]),
+      path.join(fixtures, 'fault_click_crash.gau'), path.join(modules, 'frostpane.gau')]),
     startView([path.join(fixtures, 'fault_hang.gau'), '--timeout', '1']),
   ]);
 
   // thrustlamp: a click on the upper lamp lights it in #gauge.
   const page = await openPage(server);
   const names = await page.$$eval('#modules button', (b) => b.map((x) => x.textContent));
-  check(names.length === 3 && names[0] === 'thrustlamp.gau', `the page lists the modules (${names.join(', ')})`);
+  check(names.length === 4 && names[0] === 'thrustlamp.gau', `the page lists the modules (${names.join(', ')})`);
   const size = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
   check(size[0] === 100 && size[1] === 205, `#gauge is the frame's own size (${size})`);
   const dark = await pixel(page, 10, 10);
@@ -209,6 +209,22 @@ try {
   const back = await page.waitForFunction(() => !window.gaugeView.stopped && document.getElementById('fault').hidden, { timeout })
     .then(() => true, () => false);
   check(back, 'Reset starts the crashed module afresh');
+  // frostpane, version 800: its services, and the named cells its first
+  // reset service writes.
+  await selectModule(page, 3);
+  check(await page.$eval('#services', (e) => !e.hidden), 'the services are offered for a version-800 gauge');
+  const cell = await page.waitForSelector('#named tr[data-key="nwindshield_anti_ice"] input', { timeout });
+  await cell.click({ clickCount: 3 });
+  await cell.type('1');
+  await cell.press('Enter');
+  await page.waitForFunction(() => window.gaugeView.state.named.some((n) => n.name === 'windshield_anti_ice' && n.value === 1), { timeout });
+  await page.click('button[data-service="10"]');
+  const written = await page.waitForFunction(() => {
+    const n = window.gaugeView.state.named.find((n) => n.name === 'windshield_anti_ice');
+    return n && n.value === 0 && [...document.querySelectorAll('#log li.write')].some((li) => li.textContent.includes('windshield_anti_ice := 0'));
+  }, { timeout }).then(() => true, () => false);
+  check(written, 'service 10 clears the named cell the page set, and the log shows the write');
+
   await selectModule(page, 0);
   const still = await page.evaluate(() => window.gaugeView.state.elements.find((e) => e.image === 8192).state);
   check(still === 0, 'the other modules kept their state meanwhile');
