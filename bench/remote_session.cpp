@@ -183,24 +183,11 @@ bool RemoteSession::start(std::string& error) {
 
 void RemoteSession::stop() {
   if (!child_) return;
-  if (!child_->gone) {
-    const char quit[] = "quit\n";
-    DWORD done;
-    WriteFile(child_->requests, quit, sizeof quit - 1, &done, nullptr);
-    if (WaitForSingleObject(child_->process, 1000) != WAIT_OBJECT_0) TerminateProcess(child_->process, 1);
-  }
-  WaitForSingleObject(child_->process, 5000);
+  // Its answers are in: nothing the child still does can matter, and
+  // waiting for it to wind down would only cost time.
+  if (!child_->gone) TerminateProcess(child_->process, 0);
   CloseHandle(child_->requests);
   child_->requests = nullptr;
-  // The reader ends when the child's end of the pipe closes.
-  for (int i = 0; i < 100; ++i) {
-    {
-      std::lock_guard<std::mutex> hold(child_->inbox->lock);
-      if (child_->inbox->closed) break;
-    }
-    WaitForSingleObject(child_->inbox->arrived, 10);
-  }
-  if (child_->inbox->closed && child_->reader.joinable()) child_->reader.join();
   child_.reset();
 }
 
