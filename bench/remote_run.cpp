@@ -80,6 +80,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
   }
   take(run, r);
   if (!sc.steps.empty()) {
+    bool shown = false;
     json head = {{"count", sc.steps.size()}, {"path", sc.path}, {"frames", bool(o.on_frame)}};
     r = child.request("steps " + head.dump(), step_lines(sc), [&](Record& rec) {
       if (!o.on_frame) return;
@@ -87,7 +88,15 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
       host::Frame f = frame_of(rec);
       for (const Step& st : sc.steps)
         if (st.line == line) return o.on_frame(st, f);
-    }, "the scenario");
+    }, "the scenario", [&](const std::string& step) {
+      if (!o.progress) return;
+      // Only the counts of long update runs are shown, over one line.
+      if (step.find(": update ") != std::string::npos && step.find(" of ") != std::string::npos) {
+        std::fprintf(stderr, "\r  %s   ", step.c_str());
+        shown = true;
+      }
+    });
+    if (shown && o.progress) std::fprintf(stderr, "\r%70s\r", "");
     if (failed(r)) return run;
     if (r.body.contains("error")) {
       run.cause = r.body["error"].get<std::string>();

@@ -17,6 +17,7 @@ struct RemoteRunOptions {
   int timeout_seconds = 60;
   bool trace = false;
   bool final_draw = false;  // draw once more after the last step
+  bool progress = false;    // show long runs of updates on stderr, for a terminal
   // Each frame step's frame, as it arrives.
   std::function<void(const Step&, host::Frame&)> on_frame;
 };

@@ -192,7 +192,8 @@ void RemoteSession::stop() {
 }
 
 Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
-                             const std::function<void(Record&)>& on_frame, const std::string& doing) {
+                             const std::function<void(Record&)>& on_frame, const std::string& doing,
+                             const std::function<void(const std::string&)>& on_progress) {
   const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
   Reply r;
   if (!running()) {
@@ -212,6 +213,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   Record* last_event = nullptr;
   bool want_data = false;
   uint32_t beat = c.progress->beat;
+  std::string shown_step = c.progress->step;
   auto quiet_since = Clock::now();
   std::string prefix = "GBR " + c.token + " ";
   auto broken = [&](const std::string& why) {
@@ -305,6 +307,10 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     if (c.progress->beat != beat) {
       beat = c.progress->beat;
       quiet_since = Clock::now();
+      if (on_progress) {
+        std::string step(c.progress->step, strnlen(c.progress->step, sizeof c.progress->step));
+        if (step != shown_step) on_progress(shown_step = step);
+      }
     } else if (Clock::now() - quiet_since > std::chrono::seconds(timeout_seconds_)) {
       std::string where = c.progress->where, step = c.progress->step;
       TerminateProcess(c.process, 1);

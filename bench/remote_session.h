@@ -103,8 +103,10 @@ class RemoteSession {
   // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
   // `doing` names the request in a cause ("during doing") when no call
   // into the module was in progress; the line itself when empty.
+  // `on_progress` sees the child's word on how far it is, when it changes.
   Reply request(const std::string& line, const std::vector<std::string>& more = {},
-                const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "");
+                const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
+                const std::function<void(const std::string&)>& on_progress = nullptr);
   // Ends the child (asking first when it is alive).
   void stop();
   const std::string& module() const { return module_; }

@@ -84,6 +84,7 @@ int run_command(int argc, char** argv) {
   RemoteRunOptions o;
   o.timeout_seconds = timeout;
   o.trace = !trace.empty();
+  o.progress = on_terminal();
   if (!frames.empty())
     o.on_frame = [&](const Step& step, host::Frame& f) {
       std::vector<uint8_t> png;

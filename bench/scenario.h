@@ -59,7 +59,9 @@ std::string check_expectation(Session& s, const Step& step, const std::string& s
 struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_frame;
   Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
-  bool progress = false;    // show long update runs on stderr, for a terminal
+  // Told how far a long run of updates is ("line 12: update 5120 of
+  // 100000"), at most four times a second.
+  std::function<void(const std::string&)> progress;
 };
 
 // Applies steps one at a time: a front end that drives a gauge step by

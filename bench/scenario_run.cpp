@@ -113,10 +113,10 @@ std::string StepRunner::apply(const Step& step) {
         if (o_.progress && (i & 1023) == 1023 &&
             std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
           shown = std::chrono::steady_clock::now();
-          std::fprintf(stderr, "\r  line %d: update %lld of %lld", step.line, i + 1, step.number);
+          o_.progress("line " + std::to_string(step.line) + ": update " + std::to_string(i + 1) + " of " +
+                      std::to_string(step.number));
         }
       }
-      if (o_.progress && step.number >= 1024) std::fprintf(stderr, "\r%60s\r", "");
       break;
     }
     case Step::SERVICE: h.service(uint32_t(step.number)); break;

@@ -167,6 +167,7 @@ struct Child {
   RunOptions options(bool send_frames) {
     RunOptions o;
     if (tracing) o.trace = &tracer;
+    o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
