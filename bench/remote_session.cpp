@@ -267,13 +267,16 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     // Wait for more, watching for the end of the child and for a hang.
     WaitForSingleObject(c.inbox->arrived, 20);
     bool closed;
+    size_t had = pending.size();
     {
       std::lock_guard<std::mutex> hold(c.inbox->lock);
       pending += c.inbox->bytes;
       c.inbox->bytes.clear();
       closed = c.inbox->closed;
     }
-    if (pending.find('\n') != std::string::npos) {
+    // Only new bytes count as life: a child that died halfway through a
+    // record leaves a head line whose body never comes.
+    if (pending.size() != had) {
       quiet_since = Clock::now();
       continue;
     }
@@ -283,19 +286,26 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         // Its last bytes may still be on their way.
         WaitForSingleObject(c.inbox->arrived, 200);
         std::lock_guard<std::mutex> hold(c.inbox->lock);
+        size_t before = pending.size();
         pending += c.inbox->bytes;
         c.inbox->bytes.clear();
-        if (pending.find('\n') != std::string::npos) continue;
+        if (pending.size() != before) continue;
       }
-      WaitForSingleObject(c.process, 2000);
+      bool ended = WaitForSingleObject(c.process, 2000) == WAIT_OBJECT_0;
+      std::string where = c.progress->where, step = c.progress->step, cause = c.progress->cause;
       DWORD code = 0;
       GetExitCodeProcess(c.process, &code);
+      // A child whose channel closed while it runs on has lost it to the
+      // module (handles closed or overwritten); it is ended here, so
+      // nothing of it outlives the request.
+      TerminateProcess(c.process, 1);
       c.gone = true;
-      std::string where = c.progress->where, step = c.progress->step, cause = c.progress->cause;
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       if (!cause.empty())
         r.cause = cause;
+      else if (!ended || code == STILL_ACTIVE || code == CHANNEL_BROKEN_EXIT)
+        r.cause = "the module closed or broke the bench's channel " + (where.empty() ? during : where);
       else if (code >= 0xc0000000u || code == 0x80000003u)
         r.cause = "crashed: " + host::exception_name(code) + ", " + (where.empty() ? during : where);
       else

@@ -33,7 +33,7 @@ void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
     return true;
   };
   if (!write_all(head.data(), head.size()) || !write_all(bytes, length))
-    TerminateProcess(GetCurrentProcess(), 4);  // the parent is gone
+    TerminateProcess(GetCurrentProcess(), CHANNEL_BROKEN_EXIT);
 }
 
 void ReplyWriter::event(const json& body, const std::vector<uint8_t>* data) {

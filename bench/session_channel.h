@@ -23,6 +23,10 @@ namespace bench {
 
 using json = nlohmann::json;
 
+// The child's exit code when its end of a pipe fails under it: the module
+// closed or overwrote the channel's handles (or the parent is gone).
+constexpr unsigned long CHANNEL_BROKEN_EXIT = 0x0c4a77e1;
+
 // 32 hexadecimal digits from the system's random source.
 std::string new_session_token();
 

@@ -343,7 +343,8 @@ int session_child(int argc, char** argv) {
   RequestReader requests(in);
   Child child{module, out, nullptr, {}, {}};
   out.reply({{"ready", true}});
-  for (std::string line; requests.next(line);) {
+  bool quit = false;
+  for (std::string line; !quit && requests.next(line);) {
     std::vector<std::string> w = split(line);
     if (w.empty()) continue;
     const std::string& verb = w[0];
@@ -359,12 +360,12 @@ int session_child(int argc, char** argv) {
     else if (verb == "calls") child.call_log();
     else if (verb == "quit") {
       out.reply(json::object());
-      break;
+      quit = true;
     } else child.one_step(line);
   }
   // The module may have threads of its own; none of them decides the exit.
   std::fflush(stdout);
-  TerminateProcess(GetCurrentProcess(), 0);
+  TerminateProcess(GetCurrentProcess(), quit ? 0 : CHANNEL_BROKEN_EXIT);
   return 0;
 }
 

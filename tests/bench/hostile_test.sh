@@ -59,6 +59,7 @@ hostile_single_step | lifecycle | crashed: single step (the trap flag) (0x800000
 hostile_divide | lifecycle | crashed: integer divide by zero (0xc0000094) at offset | --updates 1 | integer divide by zero (0xc0000094)
 hostile_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
 hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
+hostile_close_handles | lifecycle | the module closed or broke the bench's channel | --updates 1 | the module closed or broke the bench's channel
 hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine is 0x7ff00000, which is not in the module's code
 hostile_read_only_data | linkage | in a read-only section: the records the host writes must be in writable data | | in a read-only section
 hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall | | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall
@@ -76,6 +77,8 @@ grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.che
 for at in load unload; do
   [ "$(grep -c 'hung for' "$work/hostile_hang_at_$at.check")" -eq 1 ] || fail "hang at $at: more than one timeout"
 done
+# Nothing of a module that took the channel away is left running.
+pgrep -f "hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
 # The module that does nothing hostile passes, built the same way.
 "$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
 
