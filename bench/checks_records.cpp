@@ -175,6 +175,16 @@ void check_elements(const std::string&, host::Host& h, const CheckOptions&, Find
         expect_zero(out, e->zero_10, where + " 0x10..0x1f");
         if (e->zero_24) out.fail(where + " word 0x24 must be zero");
         expect_zero(out, e->zero_34, where + " 0x34..0x3b");
+        if (icon) {
+          // The host writes the embedded variable's cells; the data leaves them null.
+          const HOST_VARIABLE* var = host::icon_parts(g, e).variable;
+          if (var->var_data)
+            out.fail(where + " state_variable.var_data is " + hex(word(var->var_data)) +
+                     ", must be null in the module's data: the host writes it");
+          if (var->host_08 || var->host_14[0] || var->host_14[1])
+            out.fail(where + " state_variable words 0x08, 0x14 and 0x18 are the host's and must be zero in the "
+                             "module's data");
+        }
         if (icon && v800) {
           auto* i = reinterpret_cast<ICON_ELEMENT_800*>(e);
           // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
@@ -250,6 +260,8 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
         continue;
       }
       if (a->handler) out.fail(where + ": only AREA_CLICK entries have a handler");
+      if (a->event_mask)
+        out.fail(where + ": event_mask is " + hex(a->event_mask) + "; only AREA_CLICK entries have one, it must be zero");
       if (!zero_box) out.fail(where + ": only AREA_CLICK entries have a box");
       if (a->area_kind == AREA_GROUP_START && at == START) at = BODY;
       else if (a->area_kind == AREA_GROUP_END && at == BODY) at = END;

@@ -50,6 +50,8 @@ fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outs
 fault_800_area_outside mouse-areas reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
 fault_800_handler_allocates allocation a click handler allocated 1 time(s) through LocalAlloc
 fault_800_trap_in_handler lifecycle slot 35
+fault_icon_var_data elements state_variable.var_data is 0x[0-9a-f]*, must be null in the module's data: the host writes it
+fault_800_marker_event_mask mouse-areas mouse area 0: event_mask is 0x1000; only AREA_CLICK entries have one, it must be zero
 fault_800_trap_in_handler random (click [0-9]* [0-9]*): the module called slot 35
 TABLE
 
