@@ -239,7 +239,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       std::string body = pending.substr(eol + 1, size_t(length));
       pending.erase(0, eol + 1 + size_t(length));
       if (kind == "end") {
-        r.finished = !r.body.is_null();
+        r.finished = r.body.is_object();
         if (!r.finished) return broken("the child ended a reply it had not sent"), r;
         return r;
       }

@@ -84,7 +84,7 @@ struct Reply {
   bool hung = false;
   bool at_load = false;   // it died or hung while Windows loaded the module
   std::string where;      // the call in progress then ("in DllMain, at unload")
-  json faults() const { return body.value("faults", json::array()); }
+  json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 
 class RemoteSession {
