@@ -95,6 +95,9 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   }
   RemoteSession child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
+  // Routines that hung, and in which check: later checks do not wait for
+  // them again.
+  std::vector<std::pair<std::string, std::string>> hung_in;
   for (const Check* c : checks) {
     Result r;
     if (c->loads && !not_loaded.empty()) {
@@ -103,7 +106,19 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     } else {
       std::string error;
       Reply reply;
-      if (!child.running() && !child.start(error)) {
+      bool ready = child.running();
+      if (!ready && child.start(error)) {
+        ready = true;
+        for (const auto& [check, where] : hung_in) {
+          Reply skip = child.request("skip " + check + " " + where);
+          if (!skip.finished) {
+            ready = false;
+            error = skip.cause;
+            break;
+          }
+        }
+      }
+      if (!ready) {
         reply.cause = error;
       } else {
         reply = child.request(std::string("check ") + c->name + " " + std::to_string(o.seed) + " " +
@@ -125,6 +140,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
         else if (reply.hung && reply.where.find("at unload") != std::string::npos)
           not_loaded = std::string("the module hung at unload (see ") + c->name + ")";
+        else if (reply.hung && reply.where.rfind("in the ", 0) == 0)
+          hung_in.push_back({c->name, reply.where});
         child.stop();
       }
     }

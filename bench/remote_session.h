@@ -54,6 +54,10 @@
 //                         unloaded after (not while it is open). {"check", "verdict": "pass" |
 //                         "warn" | "fail", "causes", "warnings", "seed",
 //                         "load_error"? when the module did not load}
+//   skip CHECK WHERE      a routine hung WHERE ("in the update_routine", as
+//                         Reply::where reads) during CHECK: later checks do
+//                         not call it and fail with "not run: the module
+//                         hung WHERE during the CHECK check". {}
 //   quit                  end the child.
 // Frames come as events before the reply: `frames` holds each with its
 // "frame" label, "line", "width", "height" and "format" "rgba" (4 bytes a

@@ -1,6 +1,7 @@
 // The child side of the session layer: `gaugebench __session ...`, started
 // by RemoteSession. It hosts one module and answers requests on its pipes;
 // see remote_session.h for the requests and their replies.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,7 @@ struct Child {
   Tracer calls;
   size_t faults_seen = 0;
   bool tracing = false;
+  std::vector<std::pair<std::string, std::string>> skipped;  // where a routine hung, and why it is not called
 
   void end_if_tainted(json& reply, const host::Host& h) {
     if (!h.tainted()) return;
@@ -87,6 +89,7 @@ struct Child {
     {
       host::Host h;
       h.set_progress(g_progress);
+      for (const auto& [where, why] : skipped) h.skip_routine(where, why);
       if (c->loads) {
         std::string error;
         if (!h.load(module, error)) {
@@ -98,6 +101,13 @@ struct Child {
         }
       }
       c->run(module, h, o, found);
+      // A check that needed a routine which hung fails, whatever else it saw.
+      for (const auto& [where, why] : skipped)
+        if (std::find(h.faults().begin(), h.faults().end(), why) != h.faults().end() &&
+            std::find(found.problems.begin(), found.problems.end(), why) == found.problems.end() &&
+            std::none_of(found.problems.begin(), found.problems.end(),
+                         [&](const std::string& p) { return p.find(why) != std::string::npos; }))
+          found.fail(why);
       size_t before = h.faults().size();
       h.unload();
       for (size_t i = before; i < h.faults().size(); ++i) found.fail("at unload: " + h.faults()[i]);
@@ -355,7 +365,13 @@ int session_child(int argc, char** argv) {
       child.tracing = w.size() > 1 && w[1] == "on";
       out.reply(json::object());
     } else if (verb == "steps") child.batch(line.substr(line.find_first_of(" \t") + 1), requests);
-    else if (verb == "draw") child.draw();
+    else if (verb == "skip" && w.size() > 2) {
+      // skip CHECK WHERE...: the routine hung there during that check.
+      std::string where = line.substr(line.find(w[1], line.find("skip") + 4) + w[1].size() + 1);
+      child.skipped.push_back(
+          {where, "not run: the module hung " + where + " during the " + w[1] + " check"});
+      out.reply(json::object());
+    } else if (verb == "draw") child.draw();
     else if (verb == "state") child.state();
     else if (verb == "calls") child.call_log();
     else if (verb == "quit") {

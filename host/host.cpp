@@ -114,6 +114,11 @@ bool Host::call_module(const std::string& label, void* routine, std::initializer
     refused_after_taint_ = true;
     return false;
   }
+  for (const auto& [where, why] : skipped_)
+    if (where == "in the " + label) {
+      fault(why);
+      return false;
+    }
   if (!in_code(routine)) {
     fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
     return false;

@@ -118,6 +118,11 @@ class Host {
   // that does not point into the module's code, called or not.
   void check_routine_pointers();
 
+  // A routine that hung once is not called again: a call `where` it would
+  // run ("in the update_routine", as Progress::where reads) becomes the
+  // fault `why` instead.
+  void skip_routine(std::string where, std::string why) { skipped_.push_back({std::move(where), std::move(why)}); }
+
   // Where progress is kept; the host's own record unless set.
   void set_progress(Progress* p) { progress_ = p; }
   Progress& progress() { return *progress_; }
@@ -232,6 +237,7 @@ class Host {
   std::vector<Call> calls_;
   std::vector<KeyEvent> key_events_;
   std::vector<std::string> faults_;
+  std::vector<std::pair<std::string, std::string>> skipped_;
 
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;

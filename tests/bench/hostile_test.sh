@@ -68,14 +68,22 @@ hostile_huge_image_count | bitmaps | icon 8192 has image_count 4294967295 | | ic
 hostile_two_images_no_routine | bitmaps | bitmap 8193 is missing from the module | --set 163=1 | bitmap 8193 is missing from the module
 hostile_hang_at_load | linkage | hung for 2 s in DllMain, at load | | hung for 2 s in DllMain, at load
 hostile_hang_at_unload | linkage | hung for 2 s in DllMain, at unload | | hung for 2 s in DllMain, at unload
+hostile_hang_in_update | lifecycle | hung for 2 s in the update_routine | --updates 1 | hung for 2 s in the update_routine
 TABLE
 
 # A hang at load costs one timeout for the module: the checks it keeps
 # from running say so.
 grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.check" ||
   { fail "hang at load: later checks not marked not run"; cat "$work/hostile_hang_at_load.check"; }
-for at in load unload; do
-  [ "$(grep -c 'hung for' "$work/hostile_hang_at_$at.check")" -eq 1 ] || fail "hang at $at: more than one timeout"
+# A routine that hung is not waited for again: the later checks that
+# call it fail, naming it.
+for check in allocation random; do
+  sed -n "/^  FAIL $check\$/,/^  [A-Z]/p" "$work/hostile_hang_in_update.check" |
+    grep -q "not run: the module hung in the update_routine during the lifecycle check" ||
+    { fail "hang in update: $check does not name the earlier hang"; cat "$work/hostile_hang_in_update.check"; }
+done
+for at in at_load at_unload in_update; do
+  [ "$(grep -c 'hung for' "$work/hostile_hang_$at.check")" -eq 1 ] || fail "hang $at: more than one timeout"
 done
 # Nothing of a module that took the channel away is left running.
 pgrep -f "hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
