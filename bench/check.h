@@ -66,6 +66,12 @@ void check_routines(const std::string&, host::Host&, const CheckOptions&, Findin
 void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);
+// What a host refuses a module for when it loads it, before it drives
+// it: the linkage and pointers checks' findings, and once installed, a
+// mouse-area list whose kinds break its shape. render, run and sheet
+// refuse such a module as check fails it.
+void check_loading_records(host::Host& h, Findings& out);
+void check_installed_areas(host::Host& h, Findings& out);
 // What the machines of the host's era take (checks_compat.cpp).
 void check_compat(const std::string&, host::Host&, const CheckOptions&, Findings&);
 

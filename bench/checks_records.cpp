@@ -343,4 +343,32 @@ void check_routines(const std::string&, host::Host& h, const CheckOptions&, Find
   }
 }
 
+void check_loading_records(host::Host& h, Findings& out) {
+  check_linkage("", h, {}, out);
+  check_pointers("", h, {}, out);
+}
+
+void check_installed_areas(host::Host& h, Findings& out) {
+  const MOUSE_AREA* a = h.installed_areas();
+  if (!a) return;
+  // GROUP_START, CLICK..., GROUP_END, LIST_END: the host walks no other.
+  enum { START, BODY, END } at = START;
+  for (int n = 0;; ++n, ++a) {
+    if (n == 64 || !h.in_image(a, sizeof *a)) {
+      out.fail("the mouse-area list has no AREA_LIST_END inside the image within 64 entries");
+      return;
+    }
+    uint32_t kind = a->area_kind;
+    if (kind == AREA_CLICK && at == BODY) continue;
+    if (kind == AREA_GROUP_START && at == START) at = BODY;
+    else if (kind == AREA_GROUP_END && at == BODY) at = END;
+    else if (kind == AREA_LIST_END && at == END) return;
+    else {
+      out.fail("mouse area " + std::to_string(n) + ": kind " + std::to_string(kind) +
+               " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)");
+      return;
+    }
+  }
+}
+
 }  // namespace bench

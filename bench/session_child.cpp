@@ -139,7 +139,18 @@ struct Child {
       session.reset();
       return out.reply(r);
     }
-    session->install();
+    Findings refused;
+    check_loading_records(session->host, refused);
+    if (refused.passed()) {
+      session->install();
+      check_installed_areas(session->host, refused);
+    }
+    if (!refused.passed()) {
+      json r = {{"error", "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0] +
+                              (refused.problems.size() > 1 ? " (and more; gaugebench check lists them)" : "")}};
+      session.reset();
+      return out.reply(r);
+    }
     // What a host may call at any time must be code, called here or not.
     session->host.check_routine_pointers();
     if (tracing) tracer.flush(session->host, "\"line\":0");

@@ -60,7 +60,7 @@ hostile_divide | lifecycle | crashed: integer divide by zero (0xc0000094) at off
 hostile_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
 hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
 hostile_close_handles | lifecycle | the module closed or broke the bench's channel | --updates 1 | the module closed or broke the bench's channel
-hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine is 0x7ff00000, which is not in the module's code
+hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine 0x7ff00000 does not point into the module's code
 hostile_read_only_data | linkage | in a read-only section: the records the host writes must be in writable data | | in a read-only section
 hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall | | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall
 hostile_cdecl_handler | lifecycle | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall | --click 10,10 | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall
