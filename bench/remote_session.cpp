@@ -202,6 +202,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   }
   Child& c = *child_;
   std::memset(c.progress->where, 0, sizeof c.progress->where);
+  c.progress->call_routine = 0;
   if (!line.empty()) {
     std::string text = line + "\n";
     for (const std::string& m : more) text += m + "\n";
@@ -292,7 +293,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         if (pending.size() != before) continue;
       }
       bool ended = WaitForSingleObject(c.process, 2000) == WAIT_OBJECT_0;
-      std::string where = c.progress->where, step = c.progress->step, cause = c.progress->cause;
+      std::string where = host::where_text(*c.progress), step = c.progress->step, cause = c.progress->cause;
       DWORD code = 0;
       GetExitCodeProcess(c.process, &code);
       // A child whose channel closed while it runs on has lost it to the
@@ -322,7 +323,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         if (step != shown_step) on_progress(shown_step = step);
       }
     } else if (Clock::now() - quiet_since > std::chrono::seconds(timeout_seconds_)) {
-      std::string where = c.progress->where, step = c.progress->step;
+      std::string where = host::where_text(*c.progress), step = c.progress->step;
       TerminateProcess(c.process, 1);
       WaitForSingleObject(c.process, 2000);
       c.gone = true;

@@ -97,15 +97,35 @@ bool Host::guard(F f) {
   return guarded_call([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
-void Host::enter(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(progress_->where, sizeof progress_->where, fmt, ap);
-  va_end(ap);
+std::string label_text(CallLabel l) {
+  std::string n = std::to_string(l.number);
+  switch (l.routine) {
+    case Routine::none: return "";
+    case Routine::install: return "install_routine";
+    case Routine::initialize: return "initialize_routine";
+    case Routine::query: return "query_routine";
+    case Routine::update: return "update_routine";
+    case Routine::generate: return "generate_routine";
+    case Routine::draw: return "draw_routine";
+    case Routine::kill: return "kill_routine";
+    case Routine::state: return "state routine of icon " + n;
+    case Routine::handler: return "handler of mouse area " + n;
+    case Routine::service: return "event_routine (service " + n + ")";
+  }
+  return "routine " + std::to_string(uint32_t(l.routine));
+}
+
+std::string where_text(const Progress& p) {
+  if (p.call_routine) return "in the " + label_text({Routine(p.call_routine), p.call_number});
+  return std::string(p.where, strnlen(p.where, sizeof p.where));
+}
+
+void Host::enter(const char* where) {
+  std::snprintf(progress_->where, sizeof progress_->where, "%s", where);
   progress_->beat = progress_->beat + 1;
 }
 
-bool Host::call_module(const std::string& label, void* routine, std::initializer_list<uint32_t> args, bool floating,
+bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint32_t> args, bool floating,
                        double* result) {
   // After a stack overflow the stack has no guard left: the module's
   // first fault stands, and nothing of it runs again here.
@@ -115,11 +135,12 @@ bool Host::call_module(const std::string& label, void* routine, std::initializer
     return false;
   }
   for (const auto& [where, why] : skipped_)
-    if (where == "in the " + label) {
+    if (where == "in the " + label_text(name)) {
       fault(why);
       return false;
     }
   if (!in_code(routine)) {
+    std::string label = label_text(name);
     fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
     return false;
   }
@@ -128,14 +149,21 @@ bool Host::call_module(const std::string& label, void* routine, std::initializer
   c.count = uint32_t(std::min<size_t>(args.size(), 4));
   std::copy_n(args.begin(), c.count, c.args);
   c.floating = floating;
-  char outer[sizeof progress_->where];
-  std::memcpy(outer, progress_->where, sizeof outer);
-  enter("in the %s", label.c_str());
+  uint32_t outer_routine = progress_->call_routine, outer_number = progress_->call_number;
+  progress_->call_number = name.number;
+  progress_->call_routine = uint32_t(name.routine);
+  progress_->beat = progress_->beat + 1;
   bool returned = guard([&] { host_checked_call(&c); });
-  std::memcpy(progress_->where, outer, sizeof outer);
+  progress_->call_routine = outer_routine;
+  progress_->call_number = outer_number;
   progress_->beat = progress_->beat + 1;
   if (!returned) return false;
   int32_t left = c.left_on_stack();
+  if (left == 0 && std::memcmp(c.saved, c.after, sizeof c.saved) == 0) {
+    if (result) *result = floating ? c.st0 : double(c.eax);
+    return true;
+  }
+  std::string label = label_text(name);
   std::string plural = c.count > 1 ? "s" : "";
   if (left > 0)
     fault(label + " did not remove its argument" + plural + " (" + std::to_string(left) +
@@ -188,7 +216,7 @@ bool Host::load(const std::string& path, std::string& error) {
     m = LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     load_error = GetLastError();
   });
-  enter("%s", "");
+  enter("");
   SetErrorMode(old_mode);
   if (!returned) {
     // Abandoned inside the system's loader: nothing more is safe here.
@@ -221,7 +249,7 @@ bool Host::load(const std::string& path, std::string& error) {
   enter("at load");
   bool written = guard([&] { import_table_[0].import_table = Ops::table(); });
   following_ = nullptr;
-  enter("%s", "");
+  enter("");
   if (!written) {
     std::string why = faults_.back();
     faults_.pop_back();
@@ -244,7 +272,7 @@ void Host::unload() {
     enter("in DllMain, at unload");
     HMODULE m = static_cast<HMODULE>(module_);
     if (!guard([&] { FreeLibrary(m); })) tainted_ = true;
-    enter("%s", "");
+    enter("");
   }
   if (Ops::current == this) Ops::current = nullptr;
   module_ = nullptr;
@@ -284,19 +312,19 @@ void Host::install() {
   }
   ROUTINE_OR_FAULT(install_routine);
   log_routine("gauge_install", {word(module_)});
-  call_module("install_routine", reinterpret_cast<void*>(routine), {word(module_)});
+  call_module({Routine::install}, reinterpret_cast<void*>(routine), {word(module_)});
 }
 
 void Host::initialize() {
   ROUTINE_OR_FAULT(initialize_routine);
   log_routine("gauge_initialize", {});
-  call_module("initialize_routine", reinterpret_cast<void*>(routine), {});
+  call_module({Routine::initialize}, reinterpret_cast<void*>(routine), {});
 }
 
 void Host::query() {
   ROUTINE_OR_FAULT(query_routine);
   log_routine("gauge_query", {});
-  call_module("query_routine", reinterpret_cast<void*>(routine), {});
+  call_module({Routine::query}, reinterpret_cast<void*>(routine), {});
 }
 
 void Host::update() {
@@ -306,13 +334,13 @@ void Host::update() {
   }
   ROUTINE_OR_FAULT(update_routine);
   log_routine("gauge_update", {});
-  call_module("update_routine", reinterpret_cast<void*>(routine), {});
+  call_module({Routine::update}, reinterpret_cast<void*>(routine), {});
 }
 
 void Host::generate(uint32_t value) {
   ROUTINE_OR_FAULT(generate_routine);
   log_routine("gauge_generate", {value});
-  call_module("generate_routine", reinterpret_cast<void*>(routine), {value});
+  call_module({Routine::generate}, reinterpret_cast<void*>(routine), {value});
 }
 
 void Host::draw() {
@@ -322,7 +350,7 @@ void Host::draw() {
   }
   ROUTINE_OR_FAULT(draw_routine);
   log_routine("gauge_draw", {});
-  call_module("draw_routine", reinterpret_cast<void*>(routine), {});
+  call_module({Routine::draw}, reinterpret_cast<void*>(routine), {});
 }
 
 void Host::kill() {
@@ -333,7 +361,7 @@ void Host::kill() {
   }
   ROUTINE_OR_FAULT(kill_routine);
   log_routine("gauge_kill", {});
-  call_module("kill_routine", reinterpret_cast<void*>(routine), {});
+  call_module({Routine::kill}, reinterpret_cast<void*>(routine), {});
 }
 
 void Host::reset() { service(SERVICE_RESET); }
@@ -342,7 +370,7 @@ void Host::service(uint32_t number) {
   ROUTINE_OR_FAULT(event_routine);
   GAUGE_HEADER* h = header_;
   log_routine("event_routine", {word(h), number, 0});
-  call_module("event_routine (service " + std::to_string(number) + ")", reinterpret_cast<void*>(routine),
+  call_module({Routine::service, number}, reinterpret_cast<void*>(routine),
               {word(h), number, 0});
 }
 
@@ -365,7 +393,7 @@ bool Host::click(int x, int y) {
     uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
     auto handler = a->handler;
     log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
-    call_module("handler of mouse area " + std::to_string(a - areas_), reinterpret_cast<void*>(handler),
+    call_module({Routine::handler, uint32_t(a - areas_)}, reinterpret_cast<void*>(handler),
                 {point, AREA_EVENT_CLICK});
     return true;
   }
@@ -431,9 +459,9 @@ std::vector<ElementView> Host::elements() {
 int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
   auto [var, routine, count] = icon_parts(header_, icon);
-  std::string name = "icon " + std::to_string(icon->image_id);
+  auto name = [icon] { return "icon " + std::to_string(icon->image_id); };
   if (count > MAX_ICON_IMAGES) {
-    fault(name + " has image_count " + std::to_string(count) + "; the host draws at most " +
+    fault(name() + " has image_count " + std::to_string(count) + "; the host draws at most " +
           std::to_string(MAX_ICON_IMAGES) + " images an icon");
     count = MAX_ICON_IMAGES;
   }
@@ -446,7 +474,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   double state = routine || var->var_id ? var->value.n : 0.0;
   if (routine) {
     log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
-    if (!call_module("state routine of " + name, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
+    if (!call_module({Routine::state, icon->image_id}, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
       state = -1.0;
   }
   int s = -1;
@@ -456,7 +484,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     } else {
       char shown[32];
       std::snprintf(shown, sizeof shown, "%g", state);
-      fault(name + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
+      fault(name() + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
             (count == 1 ? "" : "s") + (count ? " (" + std::to_string(icon->image_id) + " to " +
                                                    std::to_string(uint64_t(icon->image_id) + count - 1) + ")"
                                              : "") +

@@ -68,16 +68,30 @@ struct IconParts {
 };
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
 
+// What the host calls in the module, as a fixed kind and a number, so
+// that no call formats words: label_text() formats them only when a fault
+// or a hang is said ("state routine of icon 8192").
+enum class Routine : uint32_t { none, install, initialize, query, update, generate, draw, kill, state, handler, service };
+struct CallLabel {
+  Routine routine = Routine::none;
+  uint32_t number = 0;  // the icon's image, the area's index, the service
+};
+std::string label_text(CallLabel label);
+
 // Where the host is, kept where a watching process can read it even after
 // this one has died: a count bumped at every call into the module, the
-// call in progress ("in the state routine of icon 8192"), and what the
-// driver last said it was doing.
+// call in progress, where the host is outside calls ("in DllMain, at
+// load"), and what the driver last said it was doing.
 struct Progress {
   volatile uint32_t beat;
+  volatile uint32_t call_routine;  // a Routine; none outside calls
+  volatile uint32_t call_number;
   char where[160];
   char step[160];
   char cause[320];  // set just before the process ends itself
 };
+// "in the state routine of icon 8192" in a call, else `where`.
+std::string where_text(const Progress& p);
 
 // What the host knows of one element of the chain.
 struct ElementView {
@@ -212,11 +226,11 @@ class Host {
   void log_op(const char* name, std::vector<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
   // Calls a routine of the module through the checking thunk, with
-  // `label` naming it in faults ("state routine of icon 8192"). False
+  // `label` naming it in faults. False
   // when it was not called or did not return.
-  bool call_module(const std::string& label, void* routine, std::initializer_list<uint32_t> args,
-                   bool floating = false, double* result = nullptr);
-  void enter(const char* fmt, ...);
+  bool call_module(CallLabel label, void* routine, std::initializer_list<uint32_t> args, bool floating = false,
+                   double* result = nullptr);
+  void enter(const char* where);
   void evaluate_icons();
   Canvas canvas_of(std::span<const ElementView> chain);
   void walk(std::pmr::vector<ElementView>& out);

@@ -221,7 +221,8 @@ std::string words_of(const EXCEPTION_RECORD* r, uintptr_t top) {
       s += " (offset " + hex(uint32_t(target) - word(h->module_handle())) +
            " of the module, in a read-only section: the records the host writes must be in writable data)";
   }
-  if (h && h->progress().where[0]) s += (s.back() == 'd' && s.compare(s.size() - 6, 6, "raised") == 0 ? " " : ", ") + std::string(h->progress().where);
+  std::string where = h ? where_text(h->progress()) : "";
+  if (!where.empty()) s += (s.back() == 'd' && s.compare(s.size() - 6, 6, "raised") == 0 ? " " : ", ") + where;
   return s;
 }
 
@@ -269,7 +270,8 @@ struct CrashGuard {
   std::snprintf(what, sizeof what, "the module called slot %u (offset 0x%x), which the host does not provide",
                 slot, slot * 4);
   std::string text = what;
-  if (h && h->progress().where[0]) text += std::string(", ") + h->progress().where;
+  std::string where = h ? where_text(h->progress()) : "";
+  if (!where.empty()) text += ", " + where;
   if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) {
     text += ", outside any call of the host's on its thread";
     if (h) std::snprintf(h->progress().cause, sizeof h->progress().cause, "%s", text.c_str());
