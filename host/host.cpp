@@ -66,9 +66,24 @@ double Host::variable(uint32_t id) const {
 
 void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
 
-void Host::log_routine(const char* name, std::vector<uint32_t> args) { calls_.push_back({false, name, std::move(args)}); }
+// Every call is logged: a cleared entry's storage is taken again, so that
+// a driver that clears the log allocates nothing per call.
+void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) {
+  Call c;
+  if (!spare_calls_.empty()) {
+    c = std::move(spare_calls_.back());
+    spare_calls_.pop_back();
+  }
+  c.op = op;
+  c.name = name;
+  c.args.assign(args);
+  calls_.push_back(std::move(c));
+}
 
-void Host::log_op(const char* name, std::vector<uint32_t> args) { calls_.push_back({true, name, std::move(args)}); }
+void Host::clear_calls() {
+  for (Call& c : calls_) spare_calls_.push_back(std::move(c));
+  calls_.clear();
+}
 
 bool Host::guarded_call(void (*thunk)(void*), void* context) {
   void* buffer[5];

@@ -178,7 +178,7 @@ class Host {
   }
 
   const std::vector<Call>& calls() const { return calls_; }
-  void clear_calls() { calls_.clear(); }
+  void clear_calls();
   const std::vector<KeyEvent>& key_events() const { return key_events_; }
   // Trapped slots, bad records, missing bitmaps: everything a host would
   // have to refuse or work around.
@@ -222,8 +222,9 @@ class Host {
   template <class F>
   bool guard(F f);
   void fault(std::string what);
-  void log_routine(const char* name, std::vector<uint32_t> args);
-  void log_op(const char* name, std::vector<uint32_t> args);
+  void log_routine(const char* name, std::initializer_list<uint32_t> args) { log(false, name, args); }
+  void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
+  void log(bool op, const char* name, std::initializer_list<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
   // Calls a routine of the module through the checking thunk, with
   // `label` naming it in faults. False
@@ -249,6 +250,7 @@ class Host {
   std::map<const ELEMENT_HEAD*, int> icon_states_;
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
+  std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
   std::vector<KeyEvent> key_events_;
   std::vector<std::string> faults_;
   std::vector<std::pair<std::string, std::string>> skipped_;
