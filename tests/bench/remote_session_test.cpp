@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "module_files.h"
 #include "remote_session.h"
@@ -95,6 +98,25 @@ TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
   r = s.request("check exports 1 10");
   ASSERT_TRUE(r.finished) << r.cause;
   EXPECT_EQ(r.body["verdict"], "pass");
+}
+
+TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
+  const char* program = std::getenv("HALF_RECORD_CHILD");
+  ASSERT_TRUE(program);
+  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  // Well before the 600 s a hang would take.
+  auto answer = std::async(std::launch::async, [&] { return s.request("update"); });
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    // The request would never return, nor the future's destructor.
+    std::fprintf(stderr, "FAIL: the request still waits 30 s after its child ended\n");
+    std::_Exit(1);
+  }
+  bench::Reply r = answer.get();
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(r.cause, "the module ended the process (exit code 7) during 'update'");
+  EXPECT_FALSE(s.running());
 }
 
 TEST(RemoteSession, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
