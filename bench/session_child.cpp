@@ -62,7 +62,7 @@ struct Child {
   Tracer calls;
   size_t faults_seen = 0;
   bool tracing = false;
-  std::vector<std::pair<std::string, std::string>> skipped;  // where a routine hung, and why it is not called
+  std::vector<std::pair<std::string, std::string>> skipped{};  // where a routine hung, and why it is not called
 
   void end_if_tainted(json& reply, const host::Host& h) {
     if (!h.tainted()) return;
@@ -338,6 +338,7 @@ std::vector<std::string> split(const std::string& line) {
 int session_child(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_unhandled);
+  host::Host::Ops::thread_fault = [](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); };
   g_main_thread = GetCurrentThreadId();
   HANDLE in = nullptr, reply = nullptr, shared = nullptr;
   std::string token, module;

@@ -13,6 +13,7 @@
 namespace host {
 
 Host* Host::Ops::current = nullptr;
+void (*Host::Ops::thread_fault)(void*) = nullptr;
 
 namespace {
 
@@ -240,7 +241,8 @@ std::string Host::crash_fault() {
 // A fault while the host is in a call into the module, on the thread that
 // made it, becomes a fault of that call: the thread resumes in a thunk
 // that returns to the host. Informational exceptions pass on; faults on
-// other threads go to the process's unhandled-exception filter.
+// other threads go to thread_fault when in the module's code, else to the
+// process's unhandled-exception filter.
 struct CrashGuard {
   [[noreturn]] static void resume() { __builtin_longjmp(static_cast<void**>(Host::Ops::current->jump_), 1); }
 
@@ -248,6 +250,9 @@ struct CrashGuard {
     Host* h = Host::Ops::current;
     DWORD code = e->ExceptionRecord->ExceptionCode;
     if ((code & 0xc0000000u) == 0x40000000u || code < 0x80000000u) return EXCEPTION_CONTINUE_SEARCH;
+    if (h && GetCurrentThreadId() != h->thread_ && Host::Ops::thread_fault &&
+        h->in_image(e->ExceptionRecord->ExceptionAddress, 1))
+      Host::Ops::thread_fault(e);
     if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) return EXCEPTION_CONTINUE_SEARCH;
     // Little stack may be left here (an overflow): keep the record and
     // find the words once back in the host's frame.

@@ -26,6 +26,11 @@ struct Host::Ops {
   // call that entered the module; the slot's arguments are unknown, so
   // returning to the module is not possible.
   [[noreturn]] static void trap(unsigned slot);
+  // Sees a fault of the module's own code on a thread the module started.
+  // Nothing of the host's is there to take it back, and the module may
+  // have replaced the process's unhandled-exception filter, so a driver
+  // that must not hand it to the system's debugger ends the process here.
+  static void (*thread_fault)(void* exception_pointers);
 };
 
 // A crash as words: the exception by name, what it read or wrote, where

@@ -58,6 +58,7 @@ hostile_privileged_instruction | lifecycle | crashed: privileged instruction (0x
 hostile_single_step | lifecycle | crashed: single step (the trap flag) (0x80000004) at offset | --updates 1 | single step (the trap flag) (0x80000004)
 hostile_divide | lifecycle | crashed: integer divide by zero (0xc0000094) at offset | --updates 1 | integer divide by zero (0xc0000094)
 hostile_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
+hostile_unguarded_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
 hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
 hostile_close_handles | lifecycle | the module closed or broke the bench's channel | --updates 1 | the module closed or broke the bench's channel
 hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine 0x7ff00000 does not point into the module's code
