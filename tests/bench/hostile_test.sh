@@ -1,10 +1,14 @@
 #!/bin/sh
 # Hostile modules: each is failed by check and makes render exit non-zero,
 # with its cause in words, a few lines, no crash dump, in bounded time.
-# usage: hostile_test.sh WINE_RUN GAUGEBENCH FIXTURE_DIR WORK_DIR
+# usage: hostile_test.sh WINE_RUN GAUGEBENCH FIXTURE_DIR WORK_DIR [SHARD COUNT]
+# With SHARD and COUNT it takes every COUNT-th row from row SHARD, so that
+# the table runs as several tests at once.
 set -u
-run=$1 bench=$2 fixtures=$3 work=$4
+run=$1 bench=$2 fixtures=$3 work=$4 shard=${5:-0} count=${6:-1}
 rm -rf "$work" && mkdir -p "$work"
+row=0
+ran() { [ -f "$work/$1.check" ]; }
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -14,6 +18,8 @@ dumped() { grep -q -i -e 'unhandled exception' -e 'backtrace' -e 'register dump'
 
 # fixture | check that fails | words of its cause | render options | words on render's stderr
 while IFS='|' read -r fixture check words options render_words; do
+  row=$((row + 1))
+  [ $(( (row - 1) % count )) -eq "$shard" ] || continue
   fixture=$(echo $fixture) check=$(echo $check) options=$(echo $options)
   words=$(echo "$words" | sed 's/^ *//; s/ *$//') render_words=$(echo "$render_words" | sed 's/^ *//; s/ *$//')
   module="$fixtures/$fixture.gau"
@@ -74,22 +80,31 @@ TABLE
 
 # A hang at load costs one timeout for the module: the checks it keeps
 # from running say so.
-grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.check" ||
-  { fail "hang at load: later checks not marked not run"; cat "$work/hostile_hang_at_load.check"; }
+if ran hostile_hang_at_load; then
+  grep -q "not run: the module hung (see linkage)" "$work/hostile_hang_at_load.check" ||
+    { fail "hang at load: later checks not marked not run"; cat "$work/hostile_hang_at_load.check"; }
+fi
 # A routine that hung is not waited for again: the later checks that
 # call it fail, naming it.
-for check in allocation random; do
-  sed -n "/^  FAIL $check\$/,/^  [A-Z]/p" "$work/hostile_hang_in_update.check" |
-    grep -q "not run: the module hung in the update_routine during the lifecycle check" ||
-    { fail "hang in update: $check does not name the earlier hang"; cat "$work/hostile_hang_in_update.check"; }
-done
+if ran hostile_hang_in_update; then
+  for check in allocation random; do
+    sed -n "/^  FAIL $check\$/,/^  [A-Z]/p" "$work/hostile_hang_in_update.check" |
+      grep -q "not run: the module hung in the update_routine during the lifecycle check" ||
+      { fail "hang in update: $check does not name the earlier hang"; cat "$work/hostile_hang_in_update.check"; }
+  done
+fi
 for at in at_load at_unload in_update; do
+  ran hostile_hang_$at || continue
   [ "$(grep -c 'hung for' "$work/hostile_hang_$at.check")" -eq 1 ] || fail "hang $at: more than one timeout"
 done
 # Nothing of a module that took the channel away is left running.
-pgrep -f "hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
+if ran hostile_close_handles; then
+  pgrep -f "hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
+fi
 # The module that does nothing hostile passes, built the same way.
-"$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
+if [ "$shard" -eq 0 ]; then
+  "$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
+fi
 
 [ $failed -eq 0 ] && echo "bench_hostile: all checks passed"
 exit $failed
