@@ -534,7 +534,15 @@ const Bitmap* Host::image(uint32_t id) {
     fault("bitmap " + std::to_string(id) + " is missing from the module");
     return nullptr;
   }
-  if (!decode_bitmap(static_cast<const uint8_t*>(data), SizeofResource(m, r), b, reason)) {
+  DWORD size = SizeofResource(m, r);
+  // The resource directory is the module's word; a size past the image
+  // would have the host read memory that is not the module's.
+  if (!in_image(data, size)) {
+    fault("bitmap " + std::to_string(id) + " claims " + std::to_string(size) +
+          " bytes, which run past the end of the module image");
+    return nullptr;
+  }
+  if (!decode_bitmap(static_cast<const uint8_t*>(data), size, b, reason)) {
     fault("bitmap " + std::to_string(id) + " is unusable: " + reason);
     b = Bitmap{};
     return nullptr;

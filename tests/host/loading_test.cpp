@@ -92,4 +92,26 @@ TEST(Loading, UnloadsSoTheNextLoadStartsFresh) {
   }
 }
 
+// The resource directory is the module's own word: a bitmap whose size
+// runs past the image is refused, not read beyond it.
+TEST(Loading, RefusesABitmapThatRunsPastTheImage) {
+  host::Host h;
+  std::string error;
+  ASSERT_TRUE(h.load(module_path("thrustlamp"), error)) << error;
+  uint32_t id = h.root()->image_id;
+  HMODULE m = static_cast<HMODULE>(h.module_handle());
+  // A found resource is its data entry in the mapped image.
+  auto* entry = reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(
+      FindResourceA(m, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP)));
+  ASSERT_NE(entry, nullptr);
+  DWORD old;
+  ASSERT_TRUE(VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old));
+  entry->Size = 0x7fffffff;
+  EXPECT_EQ(h.image(id), nullptr);
+  ASSERT_FALSE(h.faults().empty());
+  EXPECT_NE(h.faults().back().find("claims 2147483647 bytes, which run past the end of the module image"),
+            std::string::npos)
+      << h.faults().back();
+}
+
 }  // namespace
