@@ -46,7 +46,11 @@ bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& r
   if (colours == 0) colours = 256;
   bool top_down = height < 0;
   if (top_down) height = -height;
-  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || colours > 256) {
+  if (colours > 256) {
+    reason = "its header says " + std::to_string(colours) + " palette colours; an 8-bit bitmap has at most 256";
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
     reason = "implausible size " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }

@@ -114,4 +114,45 @@ TEST(Loading, RefusesABitmapThatRunsPastTheImage) {
       << h.faults().back();
 }
 
+// A bitmap's header read for what it claims, each refusal in its words.
+TEST(Loading, BitmapHeadersAreReadForWhatTheyClaim) {
+  struct Case {
+    int32_t width, height;
+    uint16_t bits;
+    uint32_t colours;
+    const char* reason;  // null: decodes
+  } cases[] = {
+      {4, 2, 8, 0, nullptr},
+      {4, -2, 8, 2, nullptr},
+      {4, 2, 24, 0, "24 bits a pixel; the host needs 8"},
+      {4, 2, 8, 0xffffffff, "its header says 4294967295 palette colours; an 8-bit bitmap has at most 256"},
+      {4, 2, 8, 257, "its header says 257 palette colours"},
+      {0, 2, 8, 0, "implausible size 0 x 2"},
+      {5000, 2, 8, 0, "implausible size 5000 x 2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bmp(40 + 4 * 256 + 4 * 2, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int b = 0; b < 4; ++b) bmp[at + b] = uint8_t(v >> (8 * b));
+    };
+    put32(0, 40);
+    put32(4, uint32_t(c.width));
+    put32(8, uint32_t(c.height));
+    bmp[12] = 1;
+    bmp[14] = uint8_t(c.bits);
+    put32(32, c.colours);
+    host::Bitmap out;
+    std::string reason;
+    bool ok = host::decode_bitmap(bmp.data(), bmp.size(), out, reason);
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.colours));
+    if (!c.reason) {
+      EXPECT_TRUE(ok) << reason;
+      EXPECT_EQ(out.width, c.width);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+  }
+}
+
 }  // namespace
