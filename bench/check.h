@@ -53,6 +53,10 @@ const Check* find_check(const std::string& name);
 // stdout; the exit code is 0 when it passed.
 int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o);
 
+// The module's file as the static checks read it; false with the reason
+// as a finding.
+bool read_module_file(const std::string& path, host::PeFile& pe, Findings& out);
+
 // Checks that read the loaded records (checks_records.cpp) and those that
 // drive the gauge (checks_drive.cpp).
 void check_exports(const std::string&, host::Host&, const CheckOptions&, Findings&);

@@ -148,13 +148,8 @@ void check_instructions(const host::PeFile& pe, Findings& out) {
 }  // namespace
 
 void check_compat(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
   host::PeFile pe;
-  if (!host::read_file(path, bytes, reason) || !host::parse_pe(std::move(bytes), pe, reason)) {
-    out.fail(reason);
-    return;
-  }
+  if (!read_module_file(path, pe, out)) return;
   check_versions(pe, out);
   check_tls(pe, out);
   check_imports(pe, out);

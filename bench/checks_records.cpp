@@ -55,14 +55,17 @@ bool system_dll(std::string name) {
 
 }  // namespace
 
-void check_exports(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
+bool read_module_file(const std::string& path, host::PeFile& pe, Findings& out) {
   std::vector<uint8_t> bytes;
   std::string reason;
+  if (host::read_file(path, bytes, reason) && host::parse_pe(std::move(bytes), pe, reason)) return true;
+  out.fail(reason);
+  return false;
+}
+
+void check_exports(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
   host::PeFile pe;
-  if (!host::read_file(path, bytes, reason) || !host::parse_pe(std::move(bytes), pe, reason)) {
-    out.fail(reason);
-    return;
-  }
+  if (!read_module_file(path, pe, out)) return;
   for (const char* name : {"Linkage", "ImportTable"}) {
     auto it = pe.exports.find(name);
     if (it == pe.exports.end()) {
