@@ -53,6 +53,26 @@ bool system_dll(std::string name) {
   return known.count(name) != 0;
 }
 
+// The mouse-area list's shape, as the host walks it: GROUP_START,
+// CLICK..., GROUP_END, LIST_END, within 64 entries.
+enum AreaPlace { AT_START, IN_GROUP, AFTER_GROUP, AT_END };
+constexpr int AREA_LIST_LIMIT = 64;
+const char* const NO_AREA_LIST_END = "the mouse-area list has no AREA_LIST_END inside the image within 64 entries";
+
+// Moves past a group or list marker; false when `kind` is out of place.
+bool step_past_marker(AreaPlace& at, uint32_t kind) {
+  if (kind == AREA_GROUP_START && at == AT_START) at = IN_GROUP;
+  else if (kind == AREA_GROUP_END && at == IN_GROUP) at = AFTER_GROUP;
+  else if (kind == AREA_LIST_END && at == AFTER_GROUP) at = AT_END;
+  else return false;
+  return true;
+}
+
+std::string area_out_of_place(int n, uint32_t kind) {
+  return "mouse area " + std::to_string(n) + ": kind " + std::to_string(kind) +
+         " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)";
+}
+
 }  // namespace
 
 bool read_module_file(const std::string& path, host::PeFile& pe, Findings& out) {
@@ -235,20 +255,20 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
   if (!list) {
     out.fail("no mouse-area list was handed to the host");
   } else {
-    enum { START, BODY, END, DONE } at = START;
-    for (int n = 0; at != DONE; ++n) {
+    AreaPlace at = AT_START;
+    for (int n = 0; at != AT_END; ++n) {
       MOUSE_AREA* a = list + n;
       std::string where = "mouse area " + std::to_string(n);
-      if (n == 64 || !h.in_image(a, sizeof *a)) {
-        out.fail("the mouse-area list has no AREA_LIST_END inside the image within 64 entries");
+      if (n == AREA_LIST_LIMIT || !h.in_image(a, sizeof *a)) {
+        out.fail(NO_AREA_LIST_END);
         break;
       }
       if (a->zero_18 || a->zero_20 || a->zero_28) out.fail(where + ": words 0x18, 0x20 and 0x28 must be zero");
       bool zero_box = !a->box_x && !a->box_y && !a->box_width && !a->box_height;
       if (a->area_kind == AREA_CLICK) {
-        if (at != BODY && at != START) out.fail(where + ": AREA_CLICK outside the group");
-        if (at == START) out.fail(where + ": the list does not start with AREA_GROUP_START");
-        at = BODY;
+        if (at != IN_GROUP && at != AT_START) out.fail(where + ": AREA_CLICK outside the group");
+        if (at == AT_START) out.fail(where + ": the list does not start with AREA_GROUP_START");
+        at = IN_GROUP;
         if (!in_code(h, reinterpret_cast<void*>(a->handler))) out.fail(where + ": handler is not a routine of the module");
         if (!a->event_mask) out.fail(where + ": event_mask is zero, so no event reaches the handler");
         if (a->box_width <= 0 || a->box_height <= 0) out.fail(where + ": empty box");
@@ -266,12 +286,8 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
       if (a->event_mask)
         out.fail(where + ": event_mask is " + hex(a->event_mask) + "; only AREA_CLICK entries have one, it must be zero");
       if (!zero_box) out.fail(where + ": only AREA_CLICK entries have a box");
-      if (a->area_kind == AREA_GROUP_START && at == START) at = BODY;
-      else if (a->area_kind == AREA_GROUP_END && at == BODY) at = END;
-      else if (a->area_kind == AREA_LIST_END && at == END) at = DONE;
-      else {
-        out.fail(where + ": kind " + std::to_string(a->area_kind) +
-                 " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)");
+      if (!step_past_marker(at, a->area_kind)) {
+        out.fail(area_out_of_place(n, a->area_kind));
         break;
       }
     }
@@ -352,23 +368,19 @@ void check_loading_records(host::Host& h, Findings& out) {
 }
 
 void check_installed_areas(host::Host& h, Findings& out) {
-  const MOUSE_AREA* a = h.installed_areas();
-  if (!a) return;
-  // GROUP_START, CLICK..., GROUP_END, LIST_END: the host walks no other.
-  enum { START, BODY, END } at = START;
-  for (int n = 0;; ++n, ++a) {
-    if (n == 64 || !h.in_image(a, sizeof *a)) {
-      out.fail("the mouse-area list has no AREA_LIST_END inside the image within 64 entries");
+  const MOUSE_AREA* list = h.installed_areas();
+  if (!list) return;
+  // The host walks no other shape; the rest of the area rules are check's.
+  AreaPlace at = AT_START;
+  for (int n = 0; at != AT_END; ++n) {
+    const MOUSE_AREA* a = list + n;
+    if (n == AREA_LIST_LIMIT || !h.in_image(a, sizeof *a)) {
+      out.fail(NO_AREA_LIST_END);
       return;
     }
-    uint32_t kind = a->area_kind;
-    if (kind == AREA_CLICK && at == BODY) continue;
-    if (kind == AREA_GROUP_START && at == START) at = BODY;
-    else if (kind == AREA_GROUP_END && at == BODY) at = END;
-    else if (kind == AREA_LIST_END && at == END) return;
-    else {
-      out.fail("mouse area " + std::to_string(n) + ": kind " + std::to_string(kind) +
-               " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)");
+    if (a->area_kind == AREA_CLICK && at == IN_GROUP) continue;
+    if (!step_past_marker(at, a->area_kind)) {
+      out.fail(area_out_of_place(n, a->area_kind));
       return;
     }
   }
