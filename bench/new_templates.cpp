@@ -60,14 +60,14 @@ constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_STANDARD);
 
 // The dark lamp in its frame, always drawn.
-constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_SPEC{
+constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_FIELDS{
     .image_id = BACKGROUND_IMAGE,
     .image_flags = IMAGE_FLAGS_BACKGROUND,
     .children = plist1,
 });
 
 // The lit face over it: shown while lamp_state returns 0.0, hidden at -1.0.
-constinit ICON_ELEMENT lamp = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT lamp = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = LAMP_IMAGE,
     .image_flags = IMAGE_FLAGS_LAMP,
     .var_id = LAMP_VARIABLE,
@@ -188,7 +188,7 @@ constinit GAUGE_HEADER_800 gauge_header =
     header_800(gauge_name, list, GAUGE_SIZE_STANDARD, mouse_rect, gauge_event);
 
 // The frame, always drawn.
-constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.common, STATIC_SPEC{
+constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.common, STATIC_FIELDS{
     .image_id = BACKGROUND_IMAGE,
     .image_flags = IMAGE_FLAGS_800,
     .children = plist1,
@@ -197,7 +197,7 @@ constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.commo
 
 // The host refreshes the icon's state_variable (LAMP_VARIABLE) itself
 // before each lamp_state call: 0.0 shows image 8192, 1.0 image 8193.
-constinit ICON_ELEMENT_800 lamp = icon_element_800(&gauge_header.common, ICON_SPEC{
+constinit ICON_ELEMENT_800 lamp = icon_element_800(&gauge_header.common, ICON_FIELDS{
     .image_id = LAMP_IMAGE,
     .image_flags = IMAGE_FLAGS_800,
     .image_count = 2,

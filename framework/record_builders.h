@@ -41,7 +41,7 @@ constexpr HOST_VARIABLE host_variable(uint32_t var_id) { return {.var_id = var_i
 // What differs between elements, by name; owner_header comes from the
 // builder. children: a null-terminated list, or null. failures: a list
 // ended by FAILURE_LIST_END, or null.
-struct STATIC_SPEC {
+struct STATIC_FIELDS {
   uint32_t image_id;
   int32_t x = 0;
   int32_t y = 0;
@@ -52,7 +52,7 @@ struct STATIC_SPEC {
 
 // var_id: the host variable the host refreshes into the icon's
 // state_variable before each state_routine call (0 for none).
-struct ICON_SPEC {
+struct ICON_FIELDS {
   uint32_t image_id;
   int32_t x = 0;
   int32_t y = 0;
@@ -76,12 +76,12 @@ constexpr ELEMENT_HEAD element_head(uint32_t kind, GAUGE_HEADER* owner, uint32_t
           .image_flags = image_flags};
 }
 
-constexpr STATIC_ELEMENT static_element(GAUGE_HEADER* owner, const STATIC_SPEC& s) {
+constexpr STATIC_ELEMENT static_element(GAUGE_HEADER* owner, const STATIC_FIELDS& s) {
   return {.head = element_head(STATIC_ELEMENT_KIND, owner, s.image_id, s.x, s.y, s.image_flags, s.children,
                                s.failures)};
 }
 
-constexpr ICON_ELEMENT icon_element(GAUGE_HEADER* owner, const ICON_SPEC& s) {
+constexpr ICON_ELEMENT icon_element(GAUGE_HEADER* owner, const ICON_FIELDS& s) {
   return {.head = element_head(ICON_ELEMENT_KIND, owner, s.image_id, s.x, s.y, s.image_flags, s.children,
                                s.failures),
           .state_variable = {.var_id = s.var_id},
@@ -89,12 +89,12 @@ constexpr ICON_ELEMENT icon_element(GAUGE_HEADER* owner, const ICON_SPEC& s) {
           .image_count = s.image_count};
 }
 
-constexpr STATIC_ELEMENT_800 static_element_800(GAUGE_HEADER* owner, const STATIC_SPEC& s) {
+constexpr STATIC_ELEMENT_800 static_element_800(GAUGE_HEADER* owner, const STATIC_FIELDS& s) {
   return {.head = element_head(STATIC_ELEMENT_KIND, owner, s.image_id, s.x, s.y, s.image_flags, s.children,
                                s.failures)};
 }
 
-constexpr ICON_ELEMENT_800 icon_element_800(GAUGE_HEADER* owner, const ICON_SPEC& s) {
+constexpr ICON_ELEMENT_800 icon_element_800(GAUGE_HEADER* owner, const ICON_FIELDS& s) {
   return {.head = element_head(ICON_ELEMENT_KIND, owner, s.image_id, s.x, s.y, s.image_flags, s.children,
                                s.failures),
           .state_variable = {.var_id = s.var_id},

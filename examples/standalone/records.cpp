@@ -21,14 +21,14 @@ constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_STANDARD);
 
 // The dark lamp in its frame, always drawn.
-constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_SPEC{
+constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_FIELDS{
     .image_id = BACKGROUND_IMAGE,
     .image_flags = IMAGE_FLAGS_BACKGROUND,
     .children = plist1,
 });
 
 // The lit face over it: shown while lamp_state returns 0.0, hidden at -1.0.
-constinit ICON_ELEMENT lamp = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT lamp = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = LAMP_IMAGE,
     .image_flags = IMAGE_FLAGS_LAMP,
     .var_id = LAMP_VARIABLE,

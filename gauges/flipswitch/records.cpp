@@ -14,7 +14,7 @@ constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
 constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_SWITCH, switch_install, switch_update, switch_kill);
 
-constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_SPEC{
+constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_FIELDS{
     .image_id = 4096,
     .image_flags = IMAGE_FLAGS_BACKGROUND,
     .children = plist2,
@@ -22,7 +22,7 @@ constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_SPEC{
 
 // The two levers carry no state routine and no variable: the switch's
 // own code shows one and hides the other. The switch starts down.
-constinit ICON_ELEMENT paneloff = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT paneloff = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = 8195,
     .x = 21,
     .y = 20,
@@ -32,7 +32,7 @@ constinit ICON_ELEMENT paneloff = icon_element(&gauge_header, ICON_SPEC{
     .failures = fail,
 });
 
-constinit ICON_ELEMENT panelon = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT panelon = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = 8192,
     .x = 23,
     .y = 15,

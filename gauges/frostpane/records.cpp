@@ -38,7 +38,7 @@ constinit HEADER_BLOCK header_block = {
 constinit HOST_VARIABLE anti_ice_var = {};
 constinit HOST_VARIABLE anti_fog_var = {};
 
-constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.common, STATIC_SPEC{
+constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.common, STATIC_FIELDS{
     .image_id = 5120,
     .image_flags = IMAGE_FLAGS_800,
     .children = element_lists.plist2,
@@ -46,7 +46,7 @@ constinit STATIC_ELEMENT_800 background = static_element_800(&gauge_header.commo
 });
 
 // Beside the background, not on it: the host is given the position as it stands.
-constinit ICON_ELEMENT_800 ice_icon = icon_element_800(&gauge_header.common, ICON_SPEC{
+constinit ICON_ELEMENT_800 ice_icon = icon_element_800(&gauge_header.common, ICON_FIELDS{
     .image_id = 4864,
     .x = 336,
     .y = 147,

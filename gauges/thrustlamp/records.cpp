@@ -17,13 +17,13 @@ constinit ELEMENT_HEAD* list[] = {&background.head, nullptr};
 
 constinit GAUGE_HEADER gauge_header = header_610(gauge_name, list, GAUGE_SIZE_STANDARD);
 
-constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_SPEC{
+constinit STATIC_ELEMENT background = static_element(&gauge_header, STATIC_FIELDS{
     .image_id = 4096,
     .image_flags = IMAGE_FLAGS_BACKGROUND,
     .children = plist2,
 });
 
-constinit ICON_ELEMENT thrust_lamp = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT thrust_lamp = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = 8195,
     .image_flags = IMAGE_FLAGS_LAMP,
     .var_id = REVERSER_VARIABLE,
@@ -32,7 +32,7 @@ constinit ICON_ELEMENT thrust_lamp = icon_element(&gauge_header, ICON_SPEC{
     .failures = fail,
 });
 
-constinit ICON_ELEMENT unlock_lamp = icon_element(&gauge_header, ICON_SPEC{
+constinit ICON_ELEMENT unlock_lamp = icon_element(&gauge_header, ICON_FIELDS{
     .image_id = 8192,
     .y = 106,
     .image_flags = IMAGE_FLAGS_LAMP,

@@ -78,7 +78,7 @@ done <<'TABLE'
 new|int* grow(int n) { return new int[n]; }|has no heap: keep the state in a constinit global
 delete|void drop(int* p) { delete p; }|has no heap
 static constructor|struct Boot { int v; Boot() : v(3) {} }; Boot boot;|needs a constructor at start-up
-not stdcall|#include "record_builders.h"\nstatic double plain(HOST_VARIABLE*) { return 0; }\nconstinit ICON_ELEMENT extra = icon_element(&gauge_header, ICON_SPEC{.image_id = 8192, .image_flags = 6, .state_routine = plain});|invalid conversion from .* to .STATE_ROUTINE
+not stdcall|#include "record_builders.h"\nstatic double plain(HOST_VARIABLE*) { return 0; }\nconstinit ICON_ELEMENT extra = icon_element(&gauge_header, ICON_FIELDS{.image_id = 8192, .image_flags = 6, .state_routine = plain});|invalid conversion from .* to .STATE_ROUTINE
 TABLE
 cp "$work/routines.cpp" "$routines"
 cmake --build "$project/build" --target testlamp >"$work/hint.log" 2>&1 || fail "restored gauge does not build"
