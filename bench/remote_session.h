@@ -7,7 +7,7 @@
 //   std::string error;
 //   if (!s.start(error)) ...                     // cannot start the child
 //   Reply r = s.request("open");                 // load and install
-//   r = s.request("set 163 -2500");              // any scenario step line
+//   r = s.request("set 200 -2500");              // any scenario step line
 //   r = s.request("frame lit");                  // r.frames[0]: the pixels
 //   r = s.request("state");                      // r.body: a JSON snapshot
 //   r = s.request("close");                      // kill and unload

@@ -22,7 +22,7 @@ const char* RENDER_HELP =
     "Exits non-zero, with the cause, when the module faults at any point, the\n"
     "final draw and kill included.\n";
 
-// "--set 163=-1" becomes the step line "set 163 -1".
+// "--set 200=-1" becomes the step line "set 200 -1".
 std::string step_line(const char* verb, std::string arg, char separator) {
   size_t at = arg.find(separator);
   if (at != std::string::npos) arg[at] = ' ';
