@@ -79,10 +79,29 @@ struct RemoteSession::Child {
   std::thread reader;
   bool gone = false;
 
+  bool reader_ended(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(inbox->lock);
+        if (inbox->closed) return true;
+      }
+      const ULONGLONG now = GetTickCount64();
+      if (now >= until) return false;
+      WaitForSingleObject(inbox->arrived, DWORD(until - now));
+    }
+  }
+
   ~Child() {
-    // A process the module started may hold the pipe open; the reader
-    // then waits on its own, harmlessly, until this process ends.
-    if (reader.joinable()) reader.detach();
+    // The bench must not exit with the reader still inside ReadFile: wine
+    // can take so long to tear such a thread down that the exit is killed.
+    // The reader ends once the child's end of the pipe is gone, which a
+    // process the module started may hold open: then it is left to wait.
+    if (process) WaitForSingleObject(process, 2000);
+    if (reader.joinable()) {
+      if (reader_ended(1000)) reader.join();
+      else reader.detach();
+    }
     if (process) CloseHandle(process);
     if (requests) CloseHandle(requests);
     if (progress) UnmapViewOfFile(progress);
