@@ -41,6 +41,31 @@ constexpr bool at_least(uint32_t b, float c) { return b - pattern(c) <= FLOAT_IN
 // lo <= v <= hi, for 0 < lo <= hi.
 constexpr bool within(uint64_t b, double lo, double hi) { return b - pattern(lo) <= pattern(hi) - pattern(lo); }
 
+// The halves of a double in memory, read one at a time, so that a test
+// the high word settles never loads the low one.
+inline uint32_t high_word(const double& v) {
+  uint32_t w;
+  __builtin_memcpy(&w, reinterpret_cast<const char*>(&v) + 4, sizeof w);
+  return w;
+}
+inline uint32_t low_word(const double& v) {
+  uint32_t w;
+  __builtin_memcpy(&w, &v, sizeof w);
+  return w;
+}
+
+// lo <= v <= hi, for 0 < lo <= hi <= infinity given as patterns whose low
+// word is zero, as round constants' are: the high word decides everywhere
+// but at hi's own high word, where only a zero low word is not above hi.
+template <uint64_t LO, uint64_t HI>
+inline bool within_high_word(const double& v) {
+  static_assert(uint32_t(LO) == 0 && uint32_t(HI) == 0, "a bound's low word is not zero");
+  static_assert(LO - 1 < HI && HI <= DOUBLE_INFINITY, "bounds out of order or not positive");
+  constexpr uint32_t lo = uint32_t(LO >> 32), span = uint32_t(HI >> 32) - lo;
+  const uint32_t d = high_word(v) - lo;
+  return d < span || (d == span && low_word(v) == 0);
+}
+
 // v > c, for c < 0: every non-negative value up to the infinity, and the
 // negative ones nearer zero than c (below c's pattern among the signed).
 constexpr bool above_negative(uint64_t b, double c) {

@@ -7,7 +7,10 @@ void __stdcall gauge_install(MODULE_HANDLE module) {
   gauge_own_install(module);
 }
 
-void __stdcall gauge_update() {
+// Runs at every update: the hooks are inlined into it, with what they
+// call, which the compiler leaves as calls once a hook grows past a few
+// tests.
+__attribute__((flatten)) void __stdcall gauge_update() {
   gauge_own_update_before();
   forward_update();
   gauge_own_update_after();

@@ -14,14 +14,13 @@ double __stdcall slat_lamp_state(HOST_VARIABLE* state_variable) {
 }
 
 // The tests use the 64-bit value; only the counting step sees the rounded copy.
+// They read its high word alone where that settles them, and the range
+// test goes first: it needs no other load and lights the lamp on its own.
 double __stdcall door_lamp_state(HOST_VARIABLE* state_variable) {
-  door_last_value = static_cast<float>(state_variable->value.n);
-  // The tests read the value's pattern afresh, in integer registers: one
-  // read shared with the conversion would pass through the stack into the
-  // FPU, and a store of two halves read back whole stalls.
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  const uint64_t v = bits_of(state_variable->value.n);
-  bool lit = door_test_count > 0 || within(v, 3.0, 16000.0) || (door_hold_count > 0 && at_least(v, 16000.0));
+  const double& v = state_variable->value.n;
+  door_last_value = static_cast<float>(v);
+  bool lit = within_high_word<pattern(3.0), pattern(16000.0)>(v) || door_test_count > 0 ||
+             (door_hold_count > 0 && within_high_word<pattern(16000.0), DOUBLE_INFINITY>(v));
   return lit ? 0.0 : -1.0;
 }
 
@@ -39,13 +38,19 @@ void gauge_own_install(MODULE_HANDLE) {}
 void gauge_own_update_before() {}
 
 // Runs after elements_update, so door_last_value is this call's value when
-// the host evaluated the icons, and 0.0 before the first evaluation.
+// the host evaluated the icons, and 0.0 before the first evaluation. Most
+// calls find the door value in travel, between 0 and 16000, and no lamp
+// test running: that path is one range test and one test of both counts.
 void gauge_own_update_after() {
   const uint32_t last = bits_of(door_last_value);
-  if (!above_zero(last)) door_hold_count = DOOR_HOLD_UPDATES;  // NaN arms too
-  if (slat_test_count > 0) --slat_test_count;
-  if (door_test_count > 0) --door_test_count;
-  if (at_least(last, 16000.0f) && door_hold_count > 0) --door_hold_count;
+  if (last - 1 >= pattern(16000.0f) - 1) {
+    if (!above_zero(last)) door_hold_count = DOOR_HOLD_UPDATES;  // NaN arms too
+    else if (door_hold_count > 0) --door_hold_count;           // 16000 or more (infinity too)
+  }
+  if ((slat_test_count | door_test_count) != 0) {
+    if (slat_test_count > 0) --slat_test_count;
+    if (door_test_count > 0) --door_test_count;
+  }
 }
 
 void gauge_own_kill() {}

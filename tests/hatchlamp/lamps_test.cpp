@@ -1,5 +1,6 @@
 // The door and slat lamps driven through the host, which evaluates the
 // icons inside elements_update, before the module's counting step.
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -96,6 +97,11 @@ TEST_F(Hatchlamp, DoorLampPhasesAndTheHoldCount) {
       {0, 8000.0, LIT, 0},
       {0, 2.999, DARK, 0},
       {0, 0.0, DARK, 200},
+      // Values that share a bound's high word and differ in the low one.
+      {0, std::nextafter(16000.0, INF), DARK, 0},
+      {0, std::nextafter(16000.0, 0.0), LIT, 0},
+      {0, std::nextafter(3.0, 0.0), DARK, 0},
+      {150, std::bit_cast<double>(uint64_t{0x7FF0000000000001}), DARK, 200},  // NaN beside the infinity
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.before << ", v(332) = " << c.v);
