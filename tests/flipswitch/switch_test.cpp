@@ -85,6 +85,11 @@ TEST_F(Flipswitch, SpringsBackNineTicksAfterTheLastPress) {
       {"an update at the press tick keeps it up", {{'p', 100, true}, {'u', 100, true}, {'u', 100.5, true}}},
       {"the due tick wraps past 2^32",
        {{'p', 4294967290.0, true}, {'u', 4294967295.0, true}, {'u', 4294967296.0, true}, {'u', 4294967299.0, false}}},
+      // Ticks read from the high word alone and ticks that need both words.
+      {"across 2^21", {{'p', 2097151.5, true}, {'u', 2097159.9, true}, {'u', 2097160.0, false}}},
+      {"0.5 reads as 0", {{'p', 0.5, true}, {'u', 8.9, true}, {'u', 9.0, false}}},
+      {"-5.5 reads as -5", {{'p', -5.5, true}, {'u', 3.0, true}, {'u', 4.0, false}}},
+      {"2^53 + 2 and on", {{'p', 9007199254740994.0, true}, {'u', 9007199254741002.0, true}, {'u', 9007199254741004.0, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
