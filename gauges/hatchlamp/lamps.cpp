@@ -47,7 +47,7 @@ void gauge_own_update_after() {
     if (!above_zero(last)) door_hold_count = DOOR_HOLD_UPDATES;  // NaN arms too
     else if (door_hold_count > 0) --door_hold_count;           // 16000 or more (infinity too)
   }
-  if ((slat_test_count | door_test_count) != 0) {
+  if (__builtin_expect((slat_test_count | door_test_count) != 0, 0)) {
     if (slat_test_count > 0) --slat_test_count;
     if (door_test_count > 0) --door_test_count;
   }

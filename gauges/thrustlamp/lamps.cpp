@@ -32,9 +32,12 @@ int32_t __stdcall thrust_lamp_press(uint32_t, uint32_t) {
 void gauge_own_install(MODULE_HANDLE) {}
 void gauge_own_update_before() {}
 
+// Most updates find no lamp test running: one test of both counts.
 void gauge_own_update_after() {
-  if (unlock_test_count > 0) --unlock_test_count;
-  if (thrust_test_count > 0) --thrust_test_count;
+  if (__builtin_expect((unlock_test_count | thrust_test_count) != 0, 0)) {
+    if (unlock_test_count > 0) --unlock_test_count;
+    if (thrust_test_count > 0) --thrust_test_count;
+  }
 }
 
 void gauge_own_kill() {}
