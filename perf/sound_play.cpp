@@ -6,6 +6,19 @@
 #include "timing.h"
 
 namespace perf {
+namespace {
+
+// The floor, a call with sound_play's arguments and result like the other
+// floors: the record's next buffer, its status asked, then Play.
+__attribute__((noinline)) int32_t __stdcall floor_play(SOUND_RECORD* record, uint32_t flags) {
+  SOUND_BUFFER_SET* set = record->buffer_set;
+  IDirectSoundBuffer* buffer = set->buffers[set->next_buffer];
+  DWORD status;
+  buffer->lpVtbl->GetStatus(buffer, &status);
+  return buffer->lpVtbl->Play(buffer, 0, 0, flags) < 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int sound_figures(const std::string& dir) {
   std::string path = dir + "/flipswitch.gau";  // its CLICK resource
@@ -37,9 +50,7 @@ int sound_figures(const std::string& dir) {
   // The floor: the contract asks the buffer's status before it plays.
   auto floor = [&] {
     fb->status = 0;
-    DWORD status;
-    buffer->lpVtbl->GetStatus(buffer, &status);
-    buffer->lpVtbl->Play(buffer, 0, 0, 0);
+    floor_play(&click, SOUND_PLAY_ONCE);
   };
   Pair f = side_by_side(play, floor);
   ratio_row("sound_play, one idle buffer (fake device), against GetStatus + Play", f, 1.25, "", true);

@@ -54,12 +54,9 @@ void __stdcall buffer_set_free(SOUND_BUFFER_SET* set) {
   sound_platform.local_free(set);
 }
 
-IDirectSoundBuffer* __stdcall buffer_set_pick(SOUND_BUFFER_SET* set) {
-  if (!set) return nullptr;
-  IDirectSoundBuffer* buffer = set->buffers[set->next_buffer];
-  if (!buffer) return nullptr;
-
-  DWORD status = buffer_status(buffer);
+// The rest of a pick, for a next buffer that still sounds or was lost.
+// Out of line: the common case, an idle buffer, needs none of it.
+[[gnu::noinline]] static IDirectSoundBuffer* pick_busy(SOUND_BUFFER_SET* set, IDirectSoundBuffer* buffer, DWORD status) {
   if (status & DSBSTATUS_PLAYING) {
     // A single buffer that still sounds is neither cut off nor restarted.
     if (set->buffer_count <= 1) return nullptr;
@@ -76,11 +73,22 @@ IDirectSoundBuffer* __stdcall buffer_set_pick(SOUND_BUFFER_SET* set) {
   return buffer;
 }
 
+[[gnu::always_inline]] static inline IDirectSoundBuffer* pick(SOUND_BUFFER_SET* set) {
+  if (!set) return nullptr;
+  IDirectSoundBuffer* buffer = set->buffers[set->next_buffer];
+  if (!buffer) return nullptr;
+  const DWORD status = buffer_status(buffer);
+  if (status & (DSBSTATUS_PLAYING | DSBSTATUS_BUFFERLOST)) return pick_busy(set, buffer, status);
+  return buffer;
+}
+
+IDirectSoundBuffer* __stdcall buffer_set_pick(SOUND_BUFFER_SET* set) { return pick(set); }
+
 int32_t __stdcall buffer_set_play(SOUND_BUFFER_SET* set, uint32_t flags) {
   if (!set) return 0;
   // Only one-buffer sets may loop.
   if ((flags & DSBPLAY_LOOPING) && set->buffer_count != 1) return 0;
-  IDirectSoundBuffer* buffer = buffer_set_pick(set);
+  IDirectSoundBuffer* buffer = pick(set);
   if (!buffer) return 0;
   return buffer->lpVtbl->Play(buffer, 0, 0, flags) < 0 ? 0 : 1;
 }
