@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   // processors, and two runs at once should not share one.
   SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR(1) << (GetCurrentProcessorNumber() % 32));
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  // A processor that has idled runs slow for a while: the first figure of a
+  // group would pay for it.
+  for (double end = perf::now_ns() + 300e6; perf::now_ns() < end;) {
+  }
   if (group == "calls") return perf::calls_figures(dir, sound_dir);
   if (group == "sound") return perf::sound_figures(dir);
   if (group == "size") return perf::size_figures(dir);

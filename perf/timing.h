@@ -37,7 +37,7 @@ struct Pair {
 };
 
 constexpr long MAX_CALLS = 10000000;
-constexpr int ROUNDS = 7;
+constexpr int ROUNDS = 11;
 
 // Rounds alternate between the two loops so both see the same machine.
 // Slow routines get fewer calls, so a round stays near 40 ms; fast ones
