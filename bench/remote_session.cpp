@@ -9,6 +9,7 @@
 
 #include "fault_words.h"
 #include "host.h"
+#include "session.h"
 #include "wide_path.h"
 
 namespace bench {
@@ -74,6 +75,9 @@ struct RemoteSession::Child {
   HANDLE replies = nullptr;   // our end: the reader thread reads
   HANDLE mapping = nullptr;
   host::Progress* progress = nullptr;
+  HANDLE frames = nullptr;       // the frame area
+  HANDLE frames_free = nullptr;  // set when the child may write the area again
+  const uint8_t* frame_area = nullptr;
   std::string token;
   std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
   std::thread reader;
@@ -106,6 +110,9 @@ struct RemoteSession::Child {
     if (requests) CloseHandle(requests);
     if (progress) UnmapViewOfFile(progress);
     if (mapping) CloseHandle(mapping);
+    if (frame_area) UnmapViewOfFile(frame_area);
+    if (frames) CloseHandle(frames);
+    if (frames_free) CloseHandle(frames_free);
   }
 };
 
@@ -131,6 +138,11 @@ bool RemoteSession::start(std::string& error) {
     return false;
   }
   std::memset(c->progress, 0, sizeof(host::Progress));
+  // Without the frame area frames take the pipe: slower, but they arrive.
+  c->frames = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(FRAME_AREA_BYTES), nullptr);
+  c->frames_free = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+  if (c->frames) c->frame_area = static_cast<const uint8_t*>(MapViewOfFile(c->frames, FILE_MAP_READ, 0, 0, 0));
+  const bool share_frames = c->frame_area && c->frames_free;
   c->token = new_session_token();
 
   std::wstring self = host::widen(program_);
@@ -140,8 +152,10 @@ bool RemoteSession::start(std::string& error) {
   }
   auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); };
   std::wstring command = quote_argument(self) + L" __session --in " + number(child_in) +
-                         L" --out " + number(child_out) + L" --progress " + number(c->mapping) + L" --token " +
-                         host::widen(c->token) + L" " + quote_argument(host::widen(module_));
+                         L" --out " + number(child_out) + L" --progress " + number(c->mapping) +
+                         (share_frames ? L" --frames " + number(c->frames) + L" --frames-free " + number(c->frames_free)
+                                       : L"") +
+                         L" --token " + host::widen(c->token) + L" " + quote_argument(host::widen(module_));
   PROCESS_INFORMATION pi{};
   BOOL started;
   {
@@ -151,6 +165,8 @@ bool RemoteSession::start(std::string& error) {
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              OPEN_EXISTING, 0, nullptr);
     for (HANDLE h : {child_in, child_out, c->mapping}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    if (share_frames)
+      for (HANDLE h : {c->frames, c->frames_free}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -163,7 +179,8 @@ bool RemoteSession::start(std::string& error) {
       if (HANDLE job = children_job()) AssignProcessToJobObject(job, pi.hProcess);
       ResumeThread(pi.hThread);
     }
-    SetHandleInformation(c->mapping, HANDLE_FLAG_INHERIT, 0);
+    for (HANDLE h : {c->mapping, c->frames, c->frames_free})
+      if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   }
   CloseHandle(child_in);
@@ -263,8 +280,16 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         if (!r.finished) return broken("the child ended a reply it had not sent"), r;
         return r;
       }
-      if (kind == "data" && want_data) {
-        last_event->data.assign(body.begin(), body.end());
+      if ((kind == "data" || kind == "shared") && want_data) {
+        if (kind == "data") {
+          last_event->data.assign(body.begin(), body.end());
+        } else {
+          long long n = -1;
+          if (!c.frame_area || !parse_int(body, n) || n < 0 || size_t(n) > FRAME_AREA_BYTES)
+            return broken("the child's reply channel named frame bytes outside the frame area"), r;
+          last_event->data.assign(c.frame_area, c.frame_area + n);
+          SetEvent(c.frames_free);
+        }
         want_data = false;
         if (on_frame) {
           on_frame(*last_event);

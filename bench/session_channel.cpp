@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <windows.h>
 
@@ -39,7 +40,14 @@ void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
 void ReplyWriter::event(const json& body, const std::vector<uint8_t>* data) {
   std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
   record("event", text.data(), text.size());
-  if (data) record("data", data->data(), data->size());
+  if (!data) return;
+  if (area_ && data->size() <= FRAME_AREA_BYTES && WaitForSingleObject(area_free_, INFINITE) == WAIT_OBJECT_0) {
+    std::memcpy(area_, data->data(), data->size());
+    std::string count = std::to_string(data->size());
+    record("shared", count.data(), count.size());
+  } else {
+    record("data", data->data(), data->size());
+  }
 }
 
 void ReplyWriter::reply(const json& body) {

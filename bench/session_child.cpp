@@ -340,7 +340,7 @@ int session_child(int argc, char** argv) {
   SetUnhandledExceptionFilter(on_unhandled);
   host::Host::Ops::thread_fault = [](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); };
   g_main_thread = GetCurrentThreadId();
-  HANDLE in = nullptr, reply = nullptr, shared = nullptr;
+  HANDLE in = nullptr, reply = nullptr, shared = nullptr, frames = nullptr, frames_free = nullptr;
   std::string token, module;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -351,6 +351,8 @@ int session_child(int argc, char** argv) {
     if (a == "--in") handle(in);
     else if (a == "--out") handle(reply);
     else if (a == "--progress") handle(shared);
+    else if (a == "--frames") handle(frames);
+    else if (a == "--frames-free") handle(frames_free);
     else if (a == "--token" && i + 1 < argc) token = argv[++i];
     else module = a;
   }
@@ -362,6 +364,8 @@ int session_child(int argc, char** argv) {
   if (!g_progress) return 3;
   set_check_progress_sink(progress_to_shared);
   ReplyWriter out(reply, token);
+  if (frames && frames_free)
+    if (void* area = MapViewOfFile(frames, FILE_MAP_WRITE, 0, 0, FRAME_AREA_BYTES)) out.share_frames(area, frames_free);
   RequestReader requests(in);
   Child child{module, out, nullptr, {}, {}};
   out.reply({{"ready", true}});

@@ -100,9 +100,53 @@ TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
   EXPECT_EQ(r.body["verdict"], "pass");
 }
 
-TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
-  const char* program = std::getenv("HALF_RECORD_CHILD");
+// Frames of one batch come through the frame area one after another: each
+// must be the frame of its own step, not one drawn after it.
+TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
+  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  ASSERT_TRUE(s.request("open").finished);
+  const std::vector<std::string> states = {"set 163 0", "set 163 -1500", "set 163 -2500"};
+  std::vector<std::vector<uint8_t>> alone;
+  for (const std::string& set : states) {
+    ASSERT_TRUE(s.request(set).finished);
+    ASSERT_TRUE(s.request("update").finished);
+    bench::Reply r = s.request("frame");
+    ASSERT_TRUE(r.finished) << r.cause;
+    ASSERT_EQ(r.frames.size(), 1u);
+    alone.push_back(r.frames[0].data);
+  }
+  ASSERT_NE(alone[0], alone[1]);
+  ASSERT_NE(alone[1], alone[2]);
+  std::vector<std::string> batch;
+  for (const std::string& set : states)
+    for (const std::string& line : {set, std::string("update"), std::string("frame")})
+      batch.push_back(std::to_string(batch.size() + 1) + "\t" + line);
+  bench::json head = {{"count", batch.size()}, {"path", "batch"}, {"frames", true}};
+  bench::Reply r = s.request("steps " + head.dump(), batch);
+  ASSERT_TRUE(r.finished) << r.cause;
+  ASSERT_EQ(r.frames.size(), states.size());
+  for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(r.frames[i].data == alone[i]) << "frame " << i + 1;
+}
+
+TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
+  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
+  SetEnvironmentVariableA("ROGUE_CHILD", "frame-overrun");
+  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  bench::Reply r = s.request("frame");
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(r.cause, "the child's reply channel named frame bytes outside the frame area");
+  EXPECT_FALSE(s.running());
+}
+
+TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
+  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
+  ASSERT_TRUE(program);
+  SetEnvironmentVariableA("ROGUE_CHILD", "half-record");
   bench::RemoteSession s(fixture("hostile_none"), 600, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;

@@ -1,0 +1,42 @@
+// A stand-in for the bench's child that answers "ready", then breaks its
+// next answer as ROGUE_CHILD says:
+//   half-record    the head line of a record is sent, its body never, and
+//                  the process ends
+//   frame-overrun  a frame event whose bytes, it says, run past the end of
+//                  the frame area
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+  HANDLE in = nullptr, out = nullptr;
+  std::string token;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--in")) in = reinterpret_cast<HANDLE>(std::strtoul(argv[i + 1], nullptr, 10));
+    if (!std::strcmp(argv[i], "--out")) out = reinterpret_cast<HANDLE>(std::strtoul(argv[i + 1], nullptr, 10));
+    if (!std::strcmp(argv[i], "--token")) token = argv[i + 1];
+  }
+  const char* mode = std::getenv("ROGUE_CHILD");
+  auto send = [&](const std::string& s) {
+    DWORD done;
+    WriteFile(out, s.data(), DWORD(s.size()), &done, nullptr);
+  };
+  auto record = [&](const std::string& kind, const std::string& body) {
+    send("GBR " + token + " " + kind + " " + std::to_string(body.size()) + "\n" + body);
+  };
+  record("reply", "{\"ready\":true}");
+  record("end", "");
+  char c;
+  DWORD got;
+  while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+  }
+  if (mode && !std::strcmp(mode, "frame-overrun")) {
+    record("event", "{\"width\":4096,\"height\":4097,\"format\":\"rgba\"}");
+    record("shared", std::to_string(4096ull * 4097 * 4));
+    Sleep(INFINITE);
+  }
+  send("GBR " + token + " reply 100\n{\"fau");
+  ExitProcess(7);
+}
