@@ -69,7 +69,9 @@ async function measure(browser, format) {
           cold = !cold;
           act(`set 341 ${cold ? -20 : 0}`);
         }
-        await new Promise((r) => requestAnimationFrame(r));
+        // Not once a browser frame: a flip that waits up to 16 ms for one
+        // can miss the next update, and its frame with it.
+        await new Promise((r) => setTimeout(r, 2));
       }
       const elapsed = (performance.now() - t0) / 1000;
       const out = { updates: (v.tick - tick0) / elapsed, frames: (v.frames - frames0) / elapsed };

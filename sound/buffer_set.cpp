@@ -4,7 +4,7 @@
 #include "sound_device.h"
 #include "wave_resource.h"
 
-static DWORD buffer_status(IDirectSoundBuffer* buffer) {
+[[gnu::always_inline]] static inline DWORD buffer_status(IDirectSoundBuffer* buffer) {
   DWORD status = 0;
   // A failed query counts as neither playing nor lost.
   if (buffer->lpVtbl->GetStatus(buffer, &status) < 0) return 0;
