@@ -39,6 +39,38 @@ group() {
   tr -d '\r' <"$tmp/err" >&2
 }
 
+# A group of nanosecond figures from three processes: each figure's
+# measured and baseline times are the best of the three, as a process's
+# own figures are the best of its rounds. Where a process's stack and the
+# module's data fall in memory can cost a routine a cycle or two for the
+# whole life of that process.
+best_group() {
+  for n in 1 2 3; do group "$1" >"$tmp/run$n"; done
+  awk -F'|' '
+    function ns(field) { return field ~ /^ *[0-9.]+ ns *$/ ? field + 0 : -1 }
+    function cell(v, like) { return sprintf(like ~ /\./ ? "%.2f ns" : "%.0f ns", v) }
+    FNR == 1 { file++; section = 0 }
+    /^## / { section++ }
+    {
+      m = ns($3); b = ns($4); k = section "|" $2
+      timed = /^\| / && m >= 0 && b > 0
+      if (timed) {
+        if (!(k in bm) || m < bm[k]) bm[k] = m
+        if (!(k in bb) || b < bb[k]) bb[k] = b
+      }
+    }
+    file == 3 && !timed { print }
+    file == 3 && timed {
+      r = bm[k] / bb[k]; goal = $6; verdict = $7
+      if (match(goal, /[0-9.]+x/)) {
+        g = substr(goal, RSTART, RLENGTH - 1) + 0
+        met = goal ~ /<=/ ? r <= g : r < g
+        sub(/^ *(met|\*\*missed\*\*)/, met ? " met" : " **missed**", verdict)
+      }
+      printf "|%s| %s | %s | %.2fx |%s|%s|\n", $2, cell(bm[k], $3), cell(bb[k], $4), r, goal, verdict
+    }' "$tmp/run1" "$tmp/run2" "$tmp/run3"
+}
+
 now() { date +%s%N; }
 
 # Best wall clock of three runs of `gaugebench run`, in nanoseconds.
@@ -80,12 +112,12 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   echo "## Gauge routines against their contract's floor (goal 1.25x or less)"
   echo
   head_row
-  group calls
+  best_group calls
   echo
   echo "## sound_play against its contract's floor (goal 1.25x or less)"
   echo
   head_row
-  group sound
+  best_group sound
   echo
   echo "## Module size less resources (goal 8 KiB or less)"
   echo
