@@ -96,6 +96,14 @@ bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& r
   return true;
 }
 
+static inline void copy_pixels(uint32_t* to, const uint32_t* from, size_t n) {
+  if (n < 64) {  // a call to memcpy costs more than a short copy
+#pragma GCC unroll 4
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else
+    std::memcpy(to, from, n * sizeof *from);
+}
+
 void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
   // The part of the bitmap inside the frame; 64-bit, so that no position
   // a module gives can wrap.
@@ -108,6 +116,17 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
     // Whole rows on both sides: one block.
     std::memcpy(&f.rgba[size_t(y + row0) * f.width], &b.rgba[size_t(row0) * b.width],
                 size_t(row1 - row0) * n * sizeof(uint32_t));
+    return;
+  }
+  if (!opaque && col0 == 0 && col1 == b.width) {
+    // No side clipped, the common case: every run as it stands.
+    for (int64_t row = row0; row < row1; ++row) {
+      const uint32_t* src = &b.rgba[size_t(row) * b.width];
+      uint32_t* dst = &f.rgba[size_t(y + row) * f.width + size_t(x)];
+      const Bitmap::Run* run = b.runs.data() + b.row_runs[size_t(row)];
+      for (const Bitmap::Run* end = b.runs.data() + b.row_runs[size_t(row) + 1]; run != end; ++run)
+        copy_pixels(dst + run->start, src + run->start, run->length);
+    }
     return;
   }
   for (int64_t row = row0; row < row1; ++row) {
@@ -125,10 +144,7 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
       size_t m = size_t(to - from);
       const uint32_t* s = src + (from - col0);
       uint32_t* d = dst + (from - col0);
-      if (m < 64)  // a call to memcpy costs more than a short copy
-        for (size_t i = 0; i < m; ++i) d[i] = s[i];
-      else
-        std::memcpy(d, s, m * sizeof *s);
+      copy_pixels(d, s, m);
     }
   }
 }
