@@ -111,22 +111,12 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
   int64_t row0 = std::max<int64_t>(0, -int64_t(y)), row1 = std::min<int64_t>(b.height, int64_t(f.height) - y);
   if (col0 >= col1 || row0 >= row1) return;
   size_t n = size_t(col1 - col0);
+  const int32_t first = int32_t(col0), last = int32_t(col1);
   if (b.solid) opaque = true;
   if (opaque && n == size_t(b.width) && n == size_t(f.width)) {
     // Whole rows on both sides: one block.
     std::memcpy(&f.rgba[size_t(y + row0) * f.width], &b.rgba[size_t(row0) * b.width],
                 size_t(row1 - row0) * n * sizeof(uint32_t));
-    return;
-  }
-  if (!opaque && col0 == 0 && col1 == b.width) {
-    // No side clipped, the common case: every run as it stands.
-    for (int64_t row = row0; row < row1; ++row) {
-      const uint32_t* src = &b.rgba[size_t(row) * b.width];
-      uint32_t* dst = &f.rgba[size_t(y + row) * f.width + size_t(x)];
-      const Bitmap::Run* run = b.runs.data() + b.row_runs[size_t(row)];
-      for (const Bitmap::Run* end = b.runs.data() + b.row_runs[size_t(row) + 1]; run != end; ++run)
-        copy_pixels(dst + run->start, src + run->start, run->length);
-    }
     return;
   }
   for (int64_t row = row0; row < row1; ++row) {
@@ -137,14 +127,11 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
       continue;
     }
     // Only the runs between key pixels; most are whole rows or a few pixels.
+    // The clipped columns lie within the bitmap's width: 32 bits hold them.
     for (uint32_t k = b.row_runs[size_t(row)]; k < b.row_runs[size_t(row) + 1]; ++k) {
-      int64_t from = std::max<int64_t>(b.runs[k].start, col0);
-      int64_t to = std::min<int64_t>(b.runs[k].start + b.runs[k].length, col1);
-      if (from >= to) continue;
-      size_t m = size_t(to - from);
-      const uint32_t* s = src + (from - col0);
-      uint32_t* d = dst + (from - col0);
-      copy_pixels(d, s, m);
+      const int32_t from = std::max<int32_t>(b.runs[k].start, first);
+      const int32_t to = std::min<int32_t>(b.runs[k].start + b.runs[k].length, last);
+      if (from < to) copy_pixels(dst + (from - first), src + (from - first), size_t(to - from));
     }
   }
 }
