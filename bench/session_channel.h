@@ -7,8 +7,9 @@
 // KIND is "event" (JSON), "data" (bytes belonging to the event before
 // it), "shared" (the same, but the bytes are in the frame area and the
 // body is their count in decimal), "reply" (the JSON answer to the
-// request) or "end" (LENGTH 0, after the reply). TOKEN is random per child and given to it on its
-// command line, so a record that lacks it was not written by the bench.
+// request) or "end" (LENGTH 0, after the reply). TOKEN is random per
+// child and given to it on its command line, so a record that lacks it
+// was not written by the bench.
 //
 // The frame area is memory the parent shares with the child: a pipe moves
 // a large frame at a fraction of the speed. The child waits for the area's
