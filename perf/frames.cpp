@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "session.h"
+#include "child/hosted_gauge.h"
 #include "timing.h"
 
 namespace perf {
@@ -38,7 +38,7 @@ void frost_step(host::Host& h, int i) {
 
 // Seconds for one scenario run, and the frame's byte count.
 bool run_bench(const std::string& path, const Scenario& sc, double& seconds, size_t& frame_bytes) {
-  bench::Session s;
+  bench::HostedGauge s;
   if (!s.open(path)) return false;
   double t0 = now_ns();
   size_t bytes = 0;

@@ -1,5 +1,5 @@
 // Each module's file size less its resources (.rsrc's raw size).
-#include "pe_file.h"
+#include "host/pe_file.h"
 #include "timing.h"
 
 namespace perf {

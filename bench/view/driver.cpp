@@ -1,21 +1,17 @@
 // The driver over the bench's session layer: the module in a child process.
-#include "driver.h"
+#include "view/driver.h"
 
 #include <map>
 #include <utility>
 
-#include "remote_session.h"
+#include "host/words.h"
+#include "session/client.h"
 
 namespace bench::view {
 namespace {
 
+using host::hex;
 using nlohmann::json;
-
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
 
 }  // namespace
 

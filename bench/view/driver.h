@@ -1,5 +1,5 @@
 // One module for the page's server, hosted in a child process of its own
-// through the bench's session layer (remote_session.h), so that a module
+// through the bench's session layer (session/client.h), so that a module
 // that crashes, hangs or ends its process takes only that child down.
 // After it has gone, alive() is false, stopped() says how in words, and
 // open() starts a fresh child.
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pixels.h"
+#include "view/pixels.h"
 
 namespace bench::view {
 

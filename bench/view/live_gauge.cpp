@@ -1,4 +1,4 @@
-#include "live_gauge.h"
+#include "view/live_gauge.h"
 
 #include <cstdio>
 #include <future>
@@ -8,8 +8,8 @@
 #define STBI_WRITE_NO_STDIO
 #include "stb_image_write.h"
 
-#include "base64.h"
-#include "scenario.h"
+#include "view/base64.h"
+#include "scenario/scenario.h"
 
 namespace bench::view {
 namespace {

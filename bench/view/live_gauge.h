@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver.h"
+#include "view/driver.h"
 
 namespace bench::view {
 

@@ -1,4 +1,4 @@
-#include "page.h"
+#include "view/page.h"
 
 #include <windows.h>
 

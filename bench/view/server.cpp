@@ -1,4 +1,4 @@
-#include "server.h"
+#include "view/server.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include "page.h"
+#include "view/page.h"
 
 namespace bench::view {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "live_gauge.h"
+#include "view/live_gauge.h"
 
 namespace bench::view {
 

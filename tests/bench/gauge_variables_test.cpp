@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gauge_variables.h"
+#include "checks/gauge_variables.h"
 #include "module_files.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <future>
 
 #include "module_files.h"
-#include "remote_session.h"
-#include "fault_words.h"
-#include "wide_path.h"
+#include "session/client.h"
+#include "host/fault_words.h"
+#include "host/wide_path.h"
 
 namespace {
 

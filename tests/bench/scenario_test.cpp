@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "frame.h"
+#include "host/frame.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "host.h"
+#include "host/host.h"
 #include "module_files.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the host carries on.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "host/host.h"
 #include "module_files.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gauge_fixture.h"
-#include "random.h"
+#include "host/random.h"
 
 namespace soak {
 

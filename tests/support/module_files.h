@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_file.h"
+#include "host/pe_file.h"
 
 namespace testing_support {
 

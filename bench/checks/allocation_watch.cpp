@@ -1,0 +1,139 @@
+#include "checks/allocation_watch.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+namespace {
+
+enum Routine { HEAP_ALLOC, HEAP_REALLOC, LOCAL_ALLOC, LOCAL_REALLOC, GLOBAL_ALLOC, GLOBAL_REALLOC, VIRTUAL_ALLOC,
+               MALLOC, CALLOC, REALLOC, OPERATOR_NEW, OPERATOR_NEW_ARRAY, ROUTINES };
+
+const char* const NAMES[ROUTINES] = {"HeapAlloc",   "HeapReAlloc", "LocalAlloc", "LocalReAlloc", "GlobalAlloc",
+                                     "GlobalReAlloc", "VirtualAlloc", "malloc",   "calloc",       "realloc",
+                                     "??2@YAPAXI@Z", "??_U@YAPAXI@Z"};
+
+int g_counts[ROUTINES];
+void* g_real[ROUTINES];
+
+template <class F>
+F real(Routine r) {
+  return reinterpret_cast<F>(g_real[r]);
+}
+
+LPVOID WINAPI hook_heap_alloc(HANDLE h, DWORD f, SIZE_T n) {
+  ++g_counts[HEAP_ALLOC];
+  return real<decltype(&HeapAlloc)>(HEAP_ALLOC)(h, f, n);
+}
+LPVOID WINAPI hook_heap_realloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+  ++g_counts[HEAP_REALLOC];
+  return real<decltype(&HeapReAlloc)>(HEAP_REALLOC)(h, f, p, n);
+}
+HLOCAL WINAPI hook_local_alloc(UINT f, SIZE_T n) {
+  ++g_counts[LOCAL_ALLOC];
+  return real<decltype(&LocalAlloc)>(LOCAL_ALLOC)(f, n);
+}
+HLOCAL WINAPI hook_local_realloc(HLOCAL p, SIZE_T n, UINT f) {
+  ++g_counts[LOCAL_REALLOC];
+  return real<decltype(&LocalReAlloc)>(LOCAL_REALLOC)(p, n, f);
+}
+HGLOBAL WINAPI hook_global_alloc(UINT f, SIZE_T n) {
+  ++g_counts[GLOBAL_ALLOC];
+  return real<decltype(&GlobalAlloc)>(GLOBAL_ALLOC)(f, n);
+}
+HGLOBAL WINAPI hook_global_realloc(HGLOBAL p, SIZE_T n, UINT f) {
+  ++g_counts[GLOBAL_REALLOC];
+  return real<decltype(&GlobalReAlloc)>(GLOBAL_REALLOC)(p, n, f);
+}
+LPVOID WINAPI hook_virtual_alloc(LPVOID p, SIZE_T n, DWORD t, DWORD f) {
+  ++g_counts[VIRTUAL_ALLOC];
+  return real<decltype(&VirtualAlloc)>(VIRTUAL_ALLOC)(p, n, t, f);
+}
+void* __cdecl hook_malloc(size_t n) {
+  ++g_counts[MALLOC];
+  return real<void*(__cdecl*)(size_t)>(MALLOC)(n);
+}
+void* __cdecl hook_calloc(size_t n, size_t m) {
+  ++g_counts[CALLOC];
+  return real<void*(__cdecl*)(size_t, size_t)>(CALLOC)(n, m);
+}
+void* __cdecl hook_realloc(void* p, size_t n) {
+  ++g_counts[REALLOC];
+  return real<void*(__cdecl*)(void*, size_t)>(REALLOC)(p, n);
+}
+void* __cdecl hook_new(size_t n) {
+  ++g_counts[OPERATOR_NEW];
+  return real<void*(__cdecl*)(size_t)>(OPERATOR_NEW)(n);
+}
+void* __cdecl hook_new_array(size_t n) {
+  ++g_counts[OPERATOR_NEW_ARRAY];
+  return real<void*(__cdecl*)(size_t)>(OPERATOR_NEW_ARRAY)(n);
+}
+
+void* const HOOKS[ROUTINES] = {
+    reinterpret_cast<void*>(hook_heap_alloc),     reinterpret_cast<void*>(hook_heap_realloc),
+    reinterpret_cast<void*>(hook_local_alloc),    reinterpret_cast<void*>(hook_local_realloc),
+    reinterpret_cast<void*>(hook_global_alloc),   reinterpret_cast<void*>(hook_global_realloc),
+    reinterpret_cast<void*>(hook_virtual_alloc),  reinterpret_cast<void*>(hook_malloc),
+    reinterpret_cast<void*>(hook_calloc),         reinterpret_cast<void*>(hook_realloc),
+    reinterpret_cast<void*>(hook_new),            reinterpret_cast<void*>(hook_new_array),
+};
+
+void write_slot(void** slot, void* value) {
+  DWORD old;
+  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old)) return;
+  *slot = value;
+  VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+}  // namespace
+
+bool AllocationWatch::attach(void* module) {
+  detach();
+  auto* base = static_cast<uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  module_ = module;
+  if (!dir.VirtualAddress) return true;  // imports nothing, so allocates through nothing
+  uint32_t image = nt->OptionalHeader.SizeOfImage;
+  auto inside = [&](uint32_t rva, uint32_t n) { return rva < image && n <= image - rva; };
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       inside(uint32_t(reinterpret_cast<uint8_t*>(d) - base), sizeof *d) && d->Name; ++d) {
+    uint32_t names = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+    for (uint32_t i = 0; inside(names + 4 * i, 4) && inside(d->FirstThunk + 4 * i, 4); ++i) {
+      uint32_t entry = *reinterpret_cast<uint32_t*>(base + names + 4 * i);
+      if (!entry) break;
+      if (entry & 0x80000000u || !inside(entry + 2, 1)) continue;  // by ordinal
+      const char* name = reinterpret_cast<const char*>(base + entry + 2);
+      for (int r = 0; r < ROUTINES; ++r) {
+        if (std::strcmp(name, NAMES[r]) != 0) continue;
+        auto** slot = reinterpret_cast<void**>(base + d->FirstThunk + 4 * i);
+        g_real[r] = *slot;
+        patched_[slot] = *slot;
+        write_slot(slot, HOOKS[r]);
+      }
+    }
+  }
+  reset();
+  return true;
+}
+
+void AllocationWatch::detach() {
+  for (auto& [slot, original] : patched_) write_slot(slot, original);
+  patched_.clear();
+  module_ = nullptr;
+}
+
+void AllocationWatch::reset() { std::memset(g_counts, 0, sizeof g_counts); }
+
+std::map<std::string, int> AllocationWatch::counts() const {
+  std::map<std::string, int> out;
+  for (int r = 0; r < ROUTINES; ++r)
+    if (g_counts[r]) out[NAMES[r]] = g_counts[r];
+  return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,156 @@
+// compat: would the module load on Windows 95 and NT 4, and run on a
+// Pentium, the machines of the host's era? Reads the file alone.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include <Zydis/Decoder.h>
+#include <Zydis/MetaInfo.h>
+#include <Zydis/Mnemonic.h>
+
+#include "checks/check.h"
+#include "checks/compat_imports.h"
+#include "host/pe_file.h"
+#include "host/words.h"
+
+namespace bench {
+namespace {
+
+using host::hex;
+
+// The instruction sets of a Pentium without MMX, x87 included. PAUSE is
+// REP NOP, which every processor runs as a NOP. Everything else (CMOV and
+// FCMOV, FCOMI, UD2 and the rest of the Pentium Pro's, the multi-byte NOP,
+// MMX, SSE...) faults there.
+bool pentium_runs(ZydisISASet set) {
+  switch (set) {
+    case ZYDIS_ISA_SET_I86:
+    case ZYDIS_ISA_SET_I186:
+    case ZYDIS_ISA_SET_I286REAL:
+    case ZYDIS_ISA_SET_I286PROTECTED:
+    case ZYDIS_ISA_SET_I386:
+    case ZYDIS_ISA_SET_I486REAL:
+    case ZYDIS_ISA_SET_I486:
+    case ZYDIS_ISA_SET_PENTIUMREAL:
+    case ZYDIS_ISA_SET_X87:
+    case ZYDIS_ISA_SET_LAHF:
+    case ZYDIS_ISA_SET_PAUSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void check_versions(const host::PeFile& pe, Findings& out) {
+  auto above_4 = [](uint16_t major, uint16_t minor) { return major > 4 || (major == 4 && minor > 0); };
+  if (above_4(pe.os_major, pe.os_minor))
+    out.fail("the PE header asks for OS version " + std::to_string(pe.os_major) + "." + std::to_string(pe.os_minor) +
+             ", and Windows 95 and NT 4 load nothing above 4.0: link with --major-os-version 4 "
+             "--minor-os-version 0");
+  if (above_4(pe.subsystem_major, pe.subsystem_minor))
+    out.fail("the PE header asks for subsystem version " + std::to_string(pe.subsystem_major) + "." +
+             std::to_string(pe.subsystem_minor) +
+             ", and Windows 95 and NT 4 load nothing above 4.0: link with --subsystem windows:4.0");
+}
+
+void check_tls(const host::PeFile& pe, Findings& out) {
+  if (!pe.tls_callbacks.empty())
+    out.fail("it has " + std::to_string(pe.tls_callbacks.size()) + " TLS callback" +
+             (pe.tls_callbacks.size() > 1 ? "s" : "") + " (the first at " + hex(pe.tls_callbacks[0]) +
+             "), which Windows before Vista does not run for a DLL that a host loads at run time: drop "
+             "thread_local and __declspec(thread), and any TLS callback");
+  else if (pe.tls_rva)
+    out.warn("it has a TLS directory: thread-local data of a DLL that a host loads at run time does not work "
+             "before Windows Vista");
+}
+
+bool is_dsound(std::string dll) {
+  for (char& c : dll) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return dll == "dsound.dll";
+}
+
+void check_imports(const host::PeFile& pe, Findings& out) {
+  // A DLL outside the table is named once, with what it is asked for.
+  std::map<std::string, std::vector<std::string>> unknown;
+  for (const host::PeFile::Import& i : pe.imported_functions) {
+    if (!compat_dll_known(i.dll))
+      unknown[i.dll].push_back(i.function);
+    else if (i.function[0] == '#')
+      out.fail("it imports ordinal " + i.function.substr(1) + " of " + i.dll +
+               ", which may not exist on Windows 95 or NT 4: import by name");
+    else if (!compat_import_exists(i.dll, i.function))
+      out.fail("it imports " + i.function + " from " + i.dll +
+               ", which is not among the functions that exist since Windows 95 and NT 4");
+  }
+  for (const auto& [dll, functions] : unknown) {
+    std::string names;
+    for (size_t k = 0; k < functions.size() && k < 4; ++k) names += (k ? ", " : "") + functions[k];
+    if (functions.size() > 4) names += " and " + std::to_string(functions.size() - 4) + " more";
+    out.fail("it imports " + names + " from " + dll +
+             ", a DLL outside the bench's table of what Windows 95 and NT 4 both have");
+  }
+  for (const std::string& dll : pe.imports)
+    if (is_dsound(dll))
+      out.warn("it imports dsound.dll statically, so on a system without DirectX it does not load at all: load "
+               "dsound.dll with LoadLibraryA and GetProcAddress to run there without sound");
+}
+
+void check_instructions(const host::PeFile& pe, Findings& out) {
+  ZydisDecoder decoder;
+  ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+  struct Seen {
+    uint32_t first = 0;
+    int count = 0;
+    ZydisISASet set = ZYDIS_ISA_SET_INVALID;
+  };
+  std::map<std::string, Seen> beyond;
+  int total = 0;
+  for (const host::PeSection& s : pe.sections) {
+    if (!s.executable()) continue;
+    uint32_t size = s.virtual_size && s.virtual_size < s.raw_size ? s.virtual_size : s.raw_size;
+    if (uint64_t(s.raw_offset) + size > pe.bytes.size()) size = uint32_t(pe.bytes.size() - std::min<size_t>(pe.bytes.size(), s.raw_offset));
+    const uint8_t* code = pe.bytes.data() + s.raw_offset;
+    // A linear sweep, as the code is laid out; a byte that decodes to
+    // nothing (padding, data) is stepped over.
+    for (uint32_t at = 0; at < size;) {
+      ZydisDecodedInstruction insn;
+      if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, nullptr, code + at, size - at, &insn))) {
+        ++at;
+        continue;
+      }
+      if (!pentium_runs(insn.meta.isa_set)) {
+        Seen& seen = beyond[ZydisMnemonicGetString(insn.mnemonic)];
+        if (!seen.count++) {
+          seen.first = pe.image_base + s.virtual_address + at;
+          seen.set = insn.meta.isa_set;
+        }
+        ++total;
+      }
+      at += insn.length;
+    }
+  }
+  if (beyond.empty()) return;
+  std::string list;
+  for (const auto& [mnemonic, seen] : beyond) {
+    if (!list.empty()) list += ", ";
+    list += mnemonic + " (" + ZydisISASetGetString(seen.set) + ") at " + hex(seen.first);
+    if (seen.count > 1) list += " and " + std::to_string(seen.count - 1) + " more";
+  }
+  out.fail(std::to_string(total) + " instruction" + (total > 1 ? "s" : "") +
+           " beyond the Pentium's (i586 with x87), which fault there: " + list +
+           "; build with -march=pentium -mfpmath=387 -mno-mmx -mno-sse");
+}
+
+}  // namespace
+
+void check_compat(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
+  host::PeFile pe;
+  if (!read_module_file(path, pe, out)) return;
+  check_versions(pe, out);
+  check_tls(pe, out);
+  check_imports(pe, out);
+  check_instructions(pe, out);
+}
+
+}  // namespace bench

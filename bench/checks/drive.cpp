@@ -1,0 +1,336 @@
+// Checks that drive the gauge as a host does and watch what it calls.
+// Every call goes through the host, which sends a version-800 gauge its
+// services where a version-610 gauge gets its routines.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "checks/allocation_watch.h"
+#include "checks/check.h"
+#include "checks/gauge_variables.h"
+#include "host/random.h"
+
+namespace bench {
+namespace {
+
+// The host operations called since `mark`, names only.
+std::vector<std::string> ops_since(const host::Host& h, size_t mark) {
+  std::vector<std::string> out;
+  for (size_t i = mark; i < h.calls().size(); ++i)
+    if (h.calls()[i].op) out.push_back(h.calls()[i].name);
+  return out;
+}
+
+std::string join(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s.empty() ? "nothing" : s;
+}
+
+// The element and mouse operations a routine may forward to; key events
+// and variable operations may come anywhere.
+bool forwarding(const std::string& op) { return op.rfind("elements_", 0) == 0 || op.rfind("mouse_areas_", 0) == 0; }
+
+// A version-610 gauge forwards each host call as its standard routine
+// does; a version-800 gauge forwards nothing.
+void expect_ops(Findings& out, const host::Host& h, size_t mark, const char* routine,
+                const std::vector<std::string>& want_610) {
+  std::vector<std::string> got;
+  for (const std::string& op : ops_since(h, mark))
+    if (forwarding(op)) got.push_back(op);
+  if (h.version_800()) {
+    for (const std::string& op : got)
+      out.fail("a version-800 gauge called " + op + " during " + routine +
+               "; it must use only the variable operations");
+    return;
+  }
+  if (got != want_610) out.fail(std::string(routine) + " called " + join(got) + "; a host expects " + join(want_610));
+}
+
+// Centres of the click areas the host has.
+std::vector<std::pair<int, int>> click_points(const host::Host& h) {
+  std::vector<std::pair<int, int>> points;
+  MOUSE_AREA* a = h.installed_areas();
+  for (int n = 0; a && n < 64 && h.in_image(a + n, sizeof *a) && a[n].area_kind != AREA_LIST_END; ++n)
+    if (a[n].area_kind == AREA_CLICK)
+      points.push_back({a[n].box_x + a[n].box_width / 2, a[n].box_y + a[n].box_height / 2});
+  return points;
+}
+
+void report_faults(Findings& out, const host::Host& h) {
+  for (const std::string& f : h.faults()) out.fail(f);
+}
+
+}  // namespace
+
+void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  size_t mark = h.calls().size();
+  h.install();
+  expect_ops(out, h, mark, "install", {"elements_install", "mouse_areas_install", "mouse_areas_register"});
+  if (!h.areas_registered()) out.fail("install did not register the mouse areas");
+  for (int i = 0; i < 5; ++i) {
+    mark = h.calls().size();
+    h.update();
+    expect_ops(out, h, mark, "update", {"elements_update"});
+  }
+  for (auto [x, y] : click_points(h)) {
+    mark = h.calls().size();
+    if (!h.click(x, y)) out.fail("a click at " + std::to_string(x) + "," + std::to_string(y) + " reached no handler");
+    expect_ops(out, h, mark, "a click handler", {});
+    h.update();
+  }
+  if (!h.version_800()) {
+    // Routines a version-800 gauge has no counterpart of.
+    struct {
+      const char* routine;
+      void (*call)(host::Host&);
+      const char* op;
+    } plain[] = {
+        {"initialize", [](host::Host& x) { x.initialize(); }, "elements_initialize"},
+        {"query", [](host::Host& x) { x.query(); }, "elements_query"},
+        {"generate", [](host::Host& x) { x.generate(0x1234); }, "elements_generate"},
+    };
+    for (auto& p : plain) {
+      mark = h.calls().size();
+      p.call(h);
+      expect_ops(out, h, mark, p.routine, {p.op});
+    }
+    for (size_t i = mark; i < h.calls().size(); ++i)
+      if (h.calls()[i].name == "elements_generate" && h.calls()[i].args.size() == 2 && h.calls()[i].args[1] != 0x1234)
+        out.fail("generate did not pass its value on unchanged");
+  } else {
+    mark = h.calls().size();
+    h.reset();
+    expect_ops(out, h, mark, "reset", {});
+  }
+  mark = h.calls().size();
+  h.draw();
+  expect_ops(out, h, mark, "draw", {"elements_draw"});
+  mark = h.calls().size();
+  h.kill();
+  expect_ops(out, h, mark, "kill", {"mouse_areas_unregister", "elements_kill"});
+  if (h.areas_registered()) out.fail("kill left the mouse areas registered");
+  report_faults(out, h);
+}
+
+void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
+  AllocationWatch watch;
+  // Install and kill may allocate (a sound library does); the hot paths not.
+  h.install();
+  if (!watch.attach(h.module_handle())) {
+    out.fail("cannot read the module's import table to watch its allocations");
+    return;
+  }
+  auto phase = [&](const char* what, auto run) {
+    watch.reset();
+    run();
+    for (auto& [routine, n] : watch.counts())
+      out.fail(std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
+  };
+  phase("update (with the state routines)", [&] {
+    for (int i = 0; i < 20; ++i) h.update();
+  });
+  phase("a click handler", [&] {
+    for (auto [x, y] : click_points(h)) h.click(x, y);
+  });
+  phase("draw (with the state routines)", [&] { h.draw(); });
+  watch.detach();
+  h.kill();
+}
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A value for a numbered variable: at or beside a place where the gauge's
+// state flips, a special value, or anything over a wide range.
+double draw_value(host::Random& rng, const std::vector<StateBoundary>& near) {
+  static const double special[] = {0.0,
+                                   -0.0,
+                                   std::numeric_limits<double>::quiet_NaN(),
+                                   INF,
+                                   -INF,
+                                   std::numeric_limits<double>::max(),
+                                   -std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::denorm_min(),
+                                   1.0,
+                                   -1.0,
+                                   4294967295.0,
+                                   4294967296.0,
+                                   -2147483648.0,
+                                   9223372036854775808.0};
+  uint64_t kind = near.empty() ? 4 + rng.below(6) : rng.below(10);
+  if (kind < 4) {
+    const StateBoundary& b = near[rng.below(near.size())];
+    switch (rng.below(4)) {
+      case 0: return b.below;
+      case 1: return b.above;
+      default: {
+        double spread = std::max(std::abs(b.below), 1.0) * (rng.below(2) ? 1e-6 : 1e-2) * rng.unit();
+        return rng.below(2) ? b.below - spread : b.above + spread;
+      }
+    }
+  }
+  if (kind < 6) return special[rng.below(std::size(special))];
+  if (kind < 8) return (rng.below(2) ? 1 : -1) * std::pow(10.0, -6.0 + 21.0 * rng.unit());
+  return double(int64_t(rng.below(200001)) - 100000);
+}
+
+int32_t draw_cell(host::Random& rng) {
+  static const int32_t special[] = {0, 0, 1, 1, -1, 2, INT32_MIN, INT32_MAX};
+  return rng.below(4) ? special[rng.below(std::size(special))] : int32_t(uint32_t(rng.next()));
+}
+
+// The shorter of the two sides of a boundary, as few digits as tell it.
+std::string shortest(double v) {
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v) break;
+  }
+  return text;
+}
+
+std::string describe(const GaugeVariables& vars, const std::vector<StateBoundary>& boundaries) {
+  std::string s;
+  for (uint32_t id : vars.numbered) {
+    s += (s.empty() ? "" : ", ") + std::to_string(id);
+    std::string at;
+    for (const StateBoundary& b : boundaries)
+      if (b.variable == id) {
+        std::string below = shortest(b.below), above = shortest(b.above);
+        at += (at.empty() ? "" : " ") + (below.size() < above.size() ? below : above);
+      }
+    if (!at.empty()) s += " (flips at " + at + ")";
+  }
+  for (const std::string& name : vars.named) s += (s.empty() ? "" : ", ") + name;
+  return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
+void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {
+  host::Random rng(o.seed);
+  const auto seed = static_cast<unsigned long long>(o.seed);
+  bool installed = false;
+  auto up = [&] {
+    h.install();
+    installed = true;
+  };
+  auto down = [&] {
+    h.kill();
+    installed = false;
+  };
+  // The variables are the gauge's own: those its icons, install and first
+  // update use, with the places its state routines react to.
+  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", seed);
+  up();
+  h.update();
+  GaugeVariables vars = gauge_variables(h);
+  std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
+  check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
+  if (!h.faults().empty()) {
+    out.fail("seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): " +
+             h.faults()[0]);
+    return;
+  }
+  std::map<uint32_t, std::vector<StateBoundary>> near;
+  for (const StateBoundary& b : boundaries) near[b.variable].push_back(b);
+  bool ticks = std::count(vars.numbered.begin(), vars.numbered.end(), 1u) != 0;
+  size_t scanned = h.calls().size();
+  // Variables a gauge first uses later (in a click handler, say) join in
+  // once it has used them.
+  auto learn = [&](int step) {
+    GaugeVariables seen = gauge_variables(h, scanned);
+    scanned = h.calls().size();
+    GaugeVariables added;
+    for (uint32_t id : seen.numbered)
+      if (!std::count(vars.numbered.begin(), vars.numbered.end(), id)) added.numbered.push_back(id);
+    for (const std::string& name : seen.named)
+      if (!std::count(vars.named.begin(), vars.named.end(), name)) added.named.push_back(name);
+    if (added.numbered.empty() && added.named.empty()) return;
+    std::vector<StateBoundary> found = state_boundaries(h, added.numbered);
+    for (const StateBoundary& b : found) near[b.variable].push_back(b);
+    check_progress("seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
+    vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
+    std::sort(vars.numbered.begin(), vars.numbered.end());
+    vars.named.insert(vars.named.end(), added.named.begin(), added.named.end());
+    std::sort(vars.named.begin(), vars.named.end());
+    ticks = ticks || std::count(added.numbered.begin(), added.numbered.end(), 1u);
+  };
+  const host::Host::Canvas canvas = h.canvas();
+  double tick = h.variable(1);
+
+  for (int step = 1; step <= o.steps; ++step) {
+    char what[160];
+    int choice = int(rng.below(100));
+    if (!installed) {
+      std::snprintf(what, sizeof what, "install again");
+      up();
+    } else if (choice < 25 && !vars.numbered.empty()) {
+      uint32_t var = vars.numbered[rng.below(vars.numbered.size())];
+      double v = draw_value(rng, near[var]);
+      std::snprintf(what, sizeof what, "set %u %.17g", var, v);
+      h.set_variable(var, v);
+    } else if (choice < 35 && ticks) {
+      // Ticks advance by one mostly, and sometimes jump, stall, run back or wrap.
+      static const double moves[] = {1, 1, 1, 0, 9, 1000, -5, 4294967296.0};
+      tick += moves[rng.below(std::size(moves))];
+      std::snprintf(what, sizeof what, "tick %.0f", tick);
+      h.set_variable(1, tick);
+    } else if (choice < 45 && !vars.named.empty()) {
+      const std::string& name = vars.named[rng.below(vars.named.size())];
+      int32_t v = draw_cell(rng);
+      std::snprintf(what, sizeof what, "named %s %d", name.c_str(), v);
+      h.named(name) = v;
+    } else if (choice >= 45 && choice < 60) {
+      auto points = click_points(h);
+      int x, y;
+      if (!points.empty() && rng.below(3)) {
+        auto p = points[rng.below(points.size())];
+        x = p.first;
+        y = p.second;
+      } else {
+        x = int(rng.below(uint64_t(canvas.width) + 40)) - 20;
+        y = int(rng.below(uint64_t(canvas.height) + 40)) - 20;
+      }
+      std::snprintf(what, sizeof what, "click %d %d", x, y);
+      h.click(x, y);
+    } else if (choice < 88) {
+      int n = 1 + int(rng.below(rng.below(5) ? 3 : 250));
+      std::snprintf(what, sizeof what, "update %d", n);
+      for (int i = 0; i < n; ++i) h.update();
+    } else if (choice < 94) {
+      std::snprintf(what, sizeof what, "draw");
+      h.draw();
+    } else if (choice < 97 && h.version_800()) {
+      static const uint32_t services[] = {0, 1, 5, 7, 10, 11, 13, 0x7fffffff, 0xffffffff};
+      uint32_t s = services[rng.below(std::size(services))];
+      std::snprintf(what, sizeof what, "service %u", s);
+      h.service(s);
+    } else {
+      std::snprintf(what, sizeof what, "kill");
+      down();
+    }
+    // The last step reached is what a crash report shows.
+    check_progress("seed %llu step %d: %s\n", seed, step, what);
+    if (!h.faults().empty()) {
+      out.fail("seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what +
+               "): " + h.faults()[0]);
+      return;
+    }
+    if (installed) learn(step);  // a killed gauge is not evaluated
+    if (!h.faults().empty()) {
+      out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
+               " (probing the state routines over variables it first used there): " + h.faults()[0]);
+      return;
+    }
+  }
+  if (installed) down();
+  report_faults(out, h);
+}
+
+}  // namespace bench

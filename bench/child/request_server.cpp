@@ -1,0 +1,404 @@
+// The child side of the session layer: `gaugebench __session ...`, started
+// by RemoteSession. It hosts one module and answers requests on its pipes;
+// see session/client.h for the requests and their replies.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <windows.h>
+
+#include "checks/check.h"
+#include "child/child.h"
+#include "checks/gauge_variables.h"
+#include "host/crash_guard.h"
+#include "child/step_runner.h"
+#include "session/channel.h"
+
+namespace bench {
+namespace {
+
+host::Progress* g_progress = nullptr;
+DWORD g_main_thread = 0;
+
+void say(char* field, size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); }
+
+// A fault the host could not take back ends the process; the words go
+// where the parent reads them.
+LONG WINAPI on_unhandled(EXCEPTION_POINTERS* e) {
+  std::string words = host::crash_words(e);
+  if (GetCurrentThreadId() != g_main_thread) words += ", on a thread the module started";
+  if (g_progress) say(g_progress->cause, sizeof g_progress->cause, words);
+  TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void progress_to_shared(const char* text) {
+  say(g_progress->step, sizeof g_progress->step, text);
+  g_progress->beat = g_progress->beat + 1;
+}
+
+json faults_since(const host::Host& h, size_t& seen) {
+  json out = json::array();
+  for (; seen < h.faults().size(); ++seen) out.push_back(h.faults()[seen]);
+  return out;
+}
+
+std::vector<uint8_t> frame_bytes(const host::Frame& f) {
+  auto* p = reinterpret_cast<const uint8_t*>(f.rgba.data());
+  return std::vector<uint8_t>(p, p + f.bytes());
+}
+
+json frame_head(const host::Frame& f) {
+  return {{"width", f.width}, {"height", f.height}, {"format", "rgba"}};
+}
+
+struct RequestServer {
+  std::string module;
+  ReplyWriter& out;
+  std::unique_ptr<HostedGauge> gauge;
+  Tracer tracer;
+  Tracer calls;
+  size_t faults_seen = 0;
+  bool tracing = false;
+  std::vector<std::pair<std::string, std::string>> skipped{};  // where a routine hung, and why it is not called
+
+  void end_if_tainted(json& reply, const host::Host& h) {
+    if (!h.tainted()) return;
+    // The host left the loader or the stack in a state that nothing more
+    // can run on; the parent starts a fresh server.
+    reply["tainted"] = true;
+    out.reply(reply);
+    TerminateProcess(GetCurrentProcess(), 0);
+  }
+
+  void check(const std::vector<std::string>& w) {
+    json reply = {{"check", w.size() > 1 ? w[1] : ""}};
+    const Check* c = w.size() == 4 ? find_check(w[1]) : nullptr;
+    long long seed = 0, steps = 0;
+    if (!c || !parse_int(w[2], seed) || !parse_int(w[3], steps)) {
+      reply["error"] = "'check' takes a check name, a seed and a step count";
+      return out.reply(reply);
+    }
+    say(g_progress->step, sizeof g_progress->step, "");
+    CheckOptions o;
+    o.seed = uint64_t(seed);
+    o.steps = int(steps);
+    Findings found;
+    {
+      host::Host h;
+      h.set_progress(g_progress);
+      for (const auto& [where, why] : skipped) h.skip_routine(where, why);
+      if (c->loads) {
+        std::string error;
+        if (!h.load(module, error)) {
+          reply["verdict"] = "fail";
+          reply["load_error"] = error;
+          reply["causes"] = json::array({error});
+          end_if_tainted(reply, h);
+          return out.reply(reply);
+        }
+      }
+      c->run(module, h, o, found);
+      // A check that needed a routine which hung fails, whatever else it saw.
+      for (const auto& [where, why] : skipped)
+        if (std::find(h.faults().begin(), h.faults().end(), why) != h.faults().end() &&
+            std::find(found.problems.begin(), found.problems.end(), why) == found.problems.end() &&
+            std::none_of(found.problems.begin(), found.problems.end(),
+                         [&](const std::string& p) { return p.find(why) != std::string::npos; }))
+          found.fail(why);
+      size_t before = h.faults().size();
+      h.unload();
+      for (size_t i = before; i < h.faults().size(); ++i) found.fail("at unload: " + h.faults()[i]);
+      reply["verdict"] = !found.passed() ? "fail" : found.warnings.empty() ? "pass" : "warn";
+      reply["causes"] = grouped(found.problems);
+      reply["warnings"] = grouped(found.warnings);
+      reply["seed"] = seed;
+      end_if_tainted(reply, h);
+    }
+    out.reply(reply);
+  }
+
+  json opened_reply() {
+    json r = {{"faults", faults_since(gauge->host, faults_seen)}};
+    if (tracing) r["trace"] = tracer.take();
+    return r;
+  }
+
+  void open() {
+    gauge = std::make_unique<HostedGauge>();
+    gauge->host.set_progress(g_progress);
+    faults_seen = 0;
+    tracer = Tracer{};
+    calls = Tracer{};
+    std::string error;
+    if (!gauge->host.load(module, error)) {
+      json r = {{"error", error}};
+      end_if_tainted(r, gauge->host);
+      gauge.reset();
+      return out.reply(r);
+    }
+    Findings refused;
+    check_loading_records(gauge->host, refused);
+    if (refused.passed()) {
+      gauge->install();
+      check_installed_areas(gauge->host, refused);
+    }
+    if (!refused.passed()) {
+      json r = {{"error", "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0] +
+                              (refused.problems.size() > 1 ? " (and more; gaugebench check lists them)" : "")}};
+      gauge.reset();
+      return out.reply(r);
+    }
+    // What a host may call at any time must be code, called here or not.
+    gauge->host.check_routine_pointers();
+    if (tracing) tracer.flush(gauge->host, "\"line\":0");
+    json r = opened_reply();
+    end_if_tainted(r, gauge->host);
+    out.reply(r);
+  }
+
+  void close() {
+    if (!gauge) return out.reply({{"faults", json::array()}});
+    gauge->host.kill();
+    if (tracing) tracer.flush(gauge->host, "\"line\":\"kill\"");
+    size_t before = gauge->host.faults().size();
+    gauge->host.unload();
+    json r = opened_reply();
+    for (size_t i = before; i < gauge->host.faults().size(); ++i)
+      r["faults"].push_back("at unload: " + gauge->host.faults()[i]);
+    end_if_tainted(r, gauge->host);
+    gauge.reset();
+    out.reply(r);
+  }
+
+  bool need_gauge() {
+    if (gauge) return true;
+    out.reply({{"error", "the module is not open; send 'open' first"}});
+    return false;
+  }
+
+  // One step; its frame goes out as an event before the reply.
+  static void step(const Step& st, StepRunner& runner, json& failures) {
+    std::string f = runner.apply(st);
+    if (!f.empty()) failures.push_back(f);
+  }
+
+  RunOptions options(bool send_frames) {
+    RunOptions o;
+    if (tracing) o.trace = &tracer;
+    o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
+    // A frame step draws whether or not its pixels are wanted: drawing
+    // is what the host does there.
+    o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
+        if (!send_frames) return;
+        json head = frame_head(f);
+        head["frame"] = st.text;
+        head["line"] = st.line;
+        std::vector<uint8_t> bytes = frame_bytes(f);
+        out.event(head, &bytes);
+      };
+    return o;
+  }
+
+  void one_step(const std::string& line) {
+    Step st;
+    std::string error;
+    if (!parse_scenario_line(line, st, error)) return out.reply({{"error", error}});
+    if (!need_gauge()) return;
+    StepRunner runner(*gauge, "request", options(true));
+    json failures = json::array();
+    say(g_progress->step, sizeof g_progress->step, "");  // the parent knows its request
+    step(st, runner, failures);
+    json r = opened_reply();
+    r["failures"] = failures;
+    out.reply(r);
+  }
+
+  void batch(const std::string& header, RequestReader& in) {
+    json h = json::parse(header, nullptr, false);
+    if (h.is_discarded() || !h.contains("count")) return out.reply({{"error", "'steps' takes a JSON header"}});
+    long long count = h["count"].get<long long>();
+    std::string path = h.value("path", std::string("scenario"));
+    std::vector<Step> steps;
+    std::vector<std::string> texts;
+    for (long long i = 0; i < count; ++i) {
+      std::string line;
+      if (!in.next(line)) return;
+      size_t tab = line.find('\t');
+      Step st;
+      std::string error;
+      long long number = 0;
+      parse_int(line.substr(0, tab), number);
+      std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
+      if (!parse_scenario_line(text, st, error)) return out.reply({{"error", path + ":" + std::to_string(number) + ": " + error}});
+      st.line = int(number);
+      steps.push_back(st);
+      texts.push_back(text);
+    }
+    if (!need_gauge()) return;
+    StepRunner runner(*gauge, path, options(h.value("frames", true)));
+    json failures = json::array();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      say(g_progress->step, sizeof g_progress->step, path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
+      step(steps[i], runner, failures);
+    }
+    json r = opened_reply();
+    r["failures"] = failures;
+    out.reply(r);
+  }
+
+  void draw() {
+    if (!need_gauge()) return;
+    host::Frame f = gauge->draw();
+    json head = frame_head(f);
+    head["frame"] = "draw";
+    std::vector<uint8_t> bytes = frame_bytes(f);
+    out.event(head, &bytes);
+    out.reply(opened_reply());
+  }
+
+  void state() {
+    if (!need_gauge()) return;
+    host::Host& h = gauge->host;
+    json r = {{"version", h.header()->header_version}, {"areas_registered", h.areas_registered()}};
+    std::string name;
+    for (const char* c = h.header()->name; h.in_image(c, 1) && *c && name.size() < 256; ++c) name += *c;
+    r["name"] = name;
+    json elements = json::array();
+    for (const host::ElementView& v : h.elements()) {
+      bool icon = v.element->element_kind == ICON_ELEMENT_KIND;
+      uint32_t shown = v.element->image_id + (icon && v.state > 0 ? uint32_t(v.state) : 0);
+      const host::Bitmap* b = h.image(shown);
+      elements.push_back({{"image", v.element->image_id},
+                          {"kind", icon ? "icon" : "static"},
+                          {"state", v.state},
+                          {"hidden", v.hidden},
+                          {"x", v.element->position_x},
+                          {"y", v.element->position_y},
+                          {"width", b ? b->width : 0},
+                          {"height", b ? b->height : 0}});
+    }
+    r["elements"] = elements;
+    json areas = json::array();
+    MOUSE_AREA* a = h.version_800() ? h.header()->mouse_areas : h.installed_areas();
+    for (int n = 0; a && n < 256 && h.in_image(a + n, sizeof *a) && a[n].area_kind != AREA_LIST_END; ++n)
+      if (a[n].area_kind == AREA_CLICK)
+        areas.push_back({{"index", n},
+                         {"x", a[n].box_x},
+                         {"y", a[n].box_y},
+                         {"width", a[n].box_width},
+                         {"height", a[n].box_height}});
+    r["areas"] = areas;
+    GaugeVariables vars = gauge_variables(h);
+    json variables = json::array();
+    for (uint32_t id : vars.numbered) variables.push_back({{"id", id}, {"value", json_value(h.variable(id))}});
+    r["variables"] = variables;
+    json named = json::array();
+    for (const std::string& name : h.named_names()) named.push_back({{"name", name}, {"value", h.named(name)}});
+    r["named"] = named;
+    r["faults"] = faults_since(h, faults_seen);
+    out.reply(r);
+  }
+
+  static json json_value(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return v;
+  }
+
+  void call_log() {
+    if (!need_gauge()) return;
+    calls.flush(gauge->host, "");
+    std::string lines = calls.take();
+    json list = json::array();
+    for (size_t at = 0; at < lines.size();) {
+      size_t end = lines.find('\n', at);
+      list.push_back(json::parse(lines.substr(at, end - at), nullptr, false));
+      at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    out.reply({{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}});
+  }
+};
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> w;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+    size_t end = line.find_first_of(" \t", at);
+    w.push_back(line.substr(at, end - at));
+    at = end == std::string::npos ? line.size() : end;
+  }
+  return w;
+}
+
+}  // namespace
+
+int session_child(int argc, char** argv) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(on_unhandled);
+  host::set_thread_fault_handler([](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); });
+  g_main_thread = GetCurrentThreadId();
+  HANDLE in = nullptr, reply = nullptr, shared = nullptr, frames = nullptr, frames_free = nullptr;
+  std::string token, module;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    auto handle = [&](HANDLE& h) {
+      long long n = 0;
+      if (i + 1 < argc && parse_int(argv[++i], n)) h = reinterpret_cast<HANDLE>(intptr_t(n));
+    };
+    if (a == "--in") handle(in);
+    else if (a == "--out") handle(reply);
+    else if (a == "--progress") handle(shared);
+    else if (a == "--frames") handle(frames);
+    else if (a == "--frames-free") handle(frames_free);
+    else if (a == "--token" && i + 1 < argc) token = argv[++i];
+    else module = a;
+  }
+  if (!in || !reply || !shared || token.empty() || module.empty()) {
+    std::fprintf(stderr, "gaugebench: __session is started by the bench itself\n");
+    return 2;
+  }
+  g_progress = static_cast<host::Progress*>(MapViewOfFile(shared, FILE_MAP_WRITE, 0, 0, sizeof(host::Progress)));
+  if (!g_progress) return 3;
+  set_check_progress_sink(progress_to_shared);
+  ReplyWriter out(reply, token);
+  if (frames && frames_free)
+    if (void* area = MapViewOfFile(frames, FILE_MAP_WRITE, 0, 0, FRAME_AREA_BYTES)) out.share_frames(area, frames_free);
+  RequestReader requests(in);
+  RequestServer server{module, out, nullptr, {}, {}};
+  out.reply({{"ready", true}});
+  bool quit = false;
+  for (std::string line; !quit && requests.next(line);) {
+    std::vector<std::string> w = split(line);
+    if (w.empty()) continue;
+    const std::string& verb = w[0];
+    if (verb == "check") server.check(w);
+    else if (verb == "open") server.open();
+    else if (verb == "close") server.close();
+    else if (verb == "trace") {
+      server.tracing = w.size() > 1 && w[1] == "on";
+      out.reply(json::object());
+    } else if (verb == "steps") server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
+    else if (verb == "skip" && w.size() > 2) {
+      // skip CHECK WHERE...: the routine hung there during that check.
+      std::string where = line.substr(line.find(w[1], line.find("skip") + 4) + w[1].size() + 1);
+      server.skipped.push_back(
+          {where, "not run: the module hung " + where + " during the " + w[1] + " check"});
+      out.reply(json::object());
+    } else if (verb == "draw") server.draw();
+    else if (verb == "state") server.state();
+    else if (verb == "calls") server.call_log();
+    else if (verb == "quit") {
+      out.reply(json::object());
+      quit = true;
+    } else server.one_step(line);
+  }
+  // The module may have threads of its own; none of them decides the exit.
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), quit ? 0 : CHANNEL_BROKEN_EXIT);
+  return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,136 @@
+// Scenario steps on the gauge hosted here, and what an expect step finds.
+#include <chrono>
+#include <optional>
+
+#include "child/step_runner.h"
+#include "pictures/png_read.h"
+
+namespace bench {
+namespace {
+
+std::optional<host::ElementView> element(host::Host& h, uint32_t id) {
+  for (const host::ElementView& v : h.elements())
+    if (v.element->image_id == id) return v;
+  return std::nullopt;
+}
+
+std::string expectation_failure(HostedGauge& s, const Step& step, const std::string& scenario_path) {
+  host::Host& h = s.host;
+  switch (step.expect) {
+    case Step::STATE: {
+      std::optional<host::ElementView> v = element(h, uint32_t(step.number));
+      if (!v) return "no element shows image " + std::to_string(step.number);
+      int state = h.evaluate_icon(v->element);
+      if (state != step.second)
+        return "image " + std::to_string(step.number) + " has state " + std::to_string(state) + ", expected " +
+               std::to_string(step.second);
+      return "";
+    }
+    case Step::HIDDEN: {
+      std::optional<host::ElementView> v = element(h, uint32_t(step.number));
+      if (!v) return "no element shows image " + std::to_string(step.number);
+      h.evaluate_icon(v->element);  // a state routine may set the bit
+      bool hidden = (v->element->image_flags & HIDE_ELEMENT) != 0;
+      if (hidden != bool(step.second))
+        return "image " + std::to_string(step.number) + (hidden ? " is hidden" : " is shown") + ", expected " +
+               (step.second ? "hidden" : "shown");
+      return "";
+    }
+    case Step::KEY: {
+      long long n = 0;
+      for (const host::KeyEvent& k : h.key_events())
+        n += k.event == uint32_t(step.number) && k.parameter == uint32_t(step.second);
+      if (n != step.count)
+        return "key event " + std::to_string(step.number) + " with parameter " + std::to_string(step.second) +
+               " came " + std::to_string(n) + " times, expected " + std::to_string(step.count);
+      return "";
+    }
+    case Step::NAMED_VALUE: {
+      if (!h.has_named(step.text)) return "no named variable '" + step.text + "'";
+      int32_t v = h.named(step.text);
+      if (v != step.number)
+        return "'" + step.text + "' holds " + std::to_string(v) + ", expected " + std::to_string(step.number);
+      return "";
+    }
+    case Step::PIXEL: {
+      const host::Frame& f = s.draw();
+      if (step.x >= f.width || step.y >= f.height)
+        return "pixel " + std::to_string(step.x) + "," + std::to_string(step.y) + " lies outside the " +
+               std::to_string(f.width) + " x " + std::to_string(f.height) + " frame";
+      if (f.pixel(step.x, step.y) != uint32_t(step.number)) {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "pixel %d,%d is %06x, expected %06llx", step.x, step.y, f.pixel(step.x, step.y),
+                      step.number);
+        return msg;
+      }
+      return "";
+    }
+    case Step::FRAME_FILE: {
+      std::string dir = scenario_path.substr(0, scenario_path.find_last_of("/\\") + 1);
+      std::string file = step.text[0] == '/' || step.text.find(':') == 1 ? step.text : dir + step.text;
+      host::Frame want;
+      const host::Frame& got = s.draw();
+      std::string error;
+      if (!read_png(file, want, error)) return error;
+      if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
+        return "the frame differs from " + step.text;
+      return "";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+StepRunner::StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o)
+    : s_(s), path_(std::move(scenario_path)), o_(std::move(o)) {}
+
+void StepRunner::trace_outside(const std::string& tag) {
+  if (o_.trace) o_.trace->flush(s_.host, tag);
+}
+
+std::string StepRunner::apply(const Step& step) {
+  host::Host& h = s_.host;
+  std::string tag = "\"line\":" + std::to_string(step.line);
+  std::string failure;
+  switch (step.kind) {
+    case Step::SET:
+      h.set_variable(step.variable, step.value);
+      if (o_.trace) o_.trace->set(tag, step.variable, step.value);
+      break;
+    case Step::NAMED:
+      h.named(step.text) = int32_t(step.number);
+      if (o_.trace) o_.trace->named(tag, step.text, int32_t(step.number));
+      break;
+    case Step::CLICK: h.click(step.x, step.y); break;
+    case Step::UPDATE: {
+      auto shown = std::chrono::steady_clock::now();
+      for (long long i = 0; i < step.number; ++i) {
+        s_.update();
+        if (o_.progress && (i & 1023) == 1023 &&
+            std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
+          shown = std::chrono::steady_clock::now();
+          o_.progress("line " + std::to_string(step.line) + ": update " + std::to_string(i + 1) + " of " +
+                      std::to_string(step.number));
+        }
+      }
+      break;
+    }
+    case Step::SERVICE: h.service(uint32_t(step.number)); break;
+    case Step::INSTALL: s_.install(); break;
+    case Step::KILL: s_.kill(); break;
+    case Step::RESET: h.reset(); break;
+    case Step::FRAME:
+      if (o_.on_frame) o_.on_frame(step, s_.draw());
+      break;
+    case Step::EXPECT: {
+      std::string what = expectation_failure(s_, step, path_);
+      if (!what.empty()) failure = path_ + ":" + std::to_string(step.line) + ": " + what;
+      break;
+    }
+  }
+  if (o_.trace) o_.trace->flush(h, tag, step.kind == Step::NAMED ? step.text : "");
+  return failure;
+}
+
+}  // namespace bench

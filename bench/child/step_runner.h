@@ -1,0 +1,40 @@
+// Scenario steps applied to a gauge hosted in this process, one at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "child/hosted_gauge.h"
+#include "child/trace.h"
+#include "host/frame.h"
+#include "scenario/scenario.h"
+
+namespace bench {
+
+struct RunOptions {
+  std::function<void(const Step&, const host::Frame&)> on_frame;
+  Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
+  // Told how far a long run of updates is ("line 12: update 5120 of
+  // 100000"), at most four times a second.
+  std::function<void(const std::string&)> progress;
+};
+
+// Applies steps one at a time: a front end that drives a gauge step by
+// step and one that replays a file share it.
+class StepRunner {
+ public:
+  StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o);
+  // Applies one step; returns the failure of an expect step as
+  // "FILE:LINE: what", or "". The step's calls are traced under its line.
+  std::string apply(const Step& step);
+  // Traces what happened outside any step (the install before the first,
+  // the kill after the last) under `tag`.
+  void trace_outside(const std::string& tag);
+
+ private:
+  HostedGauge& s_;
+  std::string path_;
+  RunOptions o_;
+};
+
+}  // namespace bench

@@ -1,0 +1,71 @@
+#include "child/trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace bench {
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (uint8_t(c) < 0x20) {
+      char e[8];
+      std::snprintf(e, sizeof e, "\\u%04x", c);
+      out += e;
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string json_number(double v) {
+  if (std::isnan(v)) return "\"nan\"";
+  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
+  char s[40];
+  std::snprintf(s, sizeof s, "%.17g", v);
+  return s;
+}
+
+void Tracer::begin(const std::string& tag) { out_ += tag.empty() ? "{" : "{" + tag + ","; }
+
+void Tracer::set(const std::string& tag, uint32_t variable, double value) {
+  begin(tag);
+  out_ += "\"set\":" + std::to_string(variable) + ",\"value\":" + json_number(value) + "}\n";
+}
+
+void Tracer::named(const std::string& tag, const std::string& name, int32_t value) {
+  begin(tag);
+  out_ += "\"named\":" + json_string(name) + ",\"value\":" + std::to_string(value) + ",\"by\":\"scenario\"}\n";
+  cells_[name] = value;
+}
+
+void Tracer::flush(const host::Host& h, const std::string& tag, const std::string& written_by_step) {
+  if (traced_ > h.calls().size()) traced_ = 0;  // the log was cleared
+  for (; traced_ < h.calls().size(); ++traced_) {
+    const host::Call& c = h.calls()[traced_];
+    begin(tag);
+    out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
+    for (size_t i = 0; i < c.args.size(); ++i) out_ += (i ? "," : "") + std::to_string(c.args[i]);
+    out_ += "]}\n";
+    if (c.name == "key_event_trigger" && c.args.size() == 2) {
+      begin(tag);
+      out_ += "\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}\n";
+    }
+  }
+  // Writes the module made into named variables show as changed cells.
+  for (const std::string& name : h.named_names()) {
+    int32_t v = const_cast<host::Host&>(h).named(name);
+    auto it = cells_.find(name);
+    if (it == cells_.end() || it->second != v) {
+      if (name != written_by_step) {
+        begin(tag);
+        out_ += "\"named\":" + json_string(name) + ",\"value\":" + std::to_string(v) + ",\"by\":\"module\"}\n";
+      }
+      cells_[name] = v;
+    }
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,36 @@
+// The trace of a run: every host call, key event and variable write as
+// JSON lines, each tagged with the scenario line that caused it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "host/host.h"
+
+namespace bench {
+
+std::string json_string(const std::string& s);
+// nan and the infinities as the strings "nan", "inf", "-inf".
+std::string json_number(double v);
+
+class Tracer {
+ public:
+  // `tag` is the JSON member that starts each line, e.g. "\"line\":12";
+  // empty for none.
+  void set(const std::string& tag, uint32_t variable, double value);
+  void named(const std::string& tag, const std::string& name, int32_t value);
+  // The calls the host logged since the last flush, and the named cells
+  // the module changed (all but `written_by_step`, which the step set).
+  void flush(const host::Host& h, const std::string& tag, const std::string& written_by_step = "");
+  std::string take() { return std::move(out_); }
+  bool empty() const { return out_.empty(); }
+
+ private:
+  void begin(const std::string& tag);
+  std::string out_;
+  size_t traced_ = 0;
+  std::map<std::string, int32_t> cells_;
+};
+
+}  // namespace bench

@@ -1,0 +1,254 @@
+// gaugebench check: runs the named checks on every module, all checks of
+// a module in one child process (session/client.h), and reports them.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks/check.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "session/client.h"
+#include "host/pe_file.h"
+#include "scenario/numbers.h"
+
+namespace bench {
+namespace {
+
+const char* CHECK_HELP =
+    "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
+    "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
+    "                        [--json] [--list]\n"
+    "\n"
+    "Validates each module the way a host meets it, one named check at a time.\n"
+    "The module runs in a child process and is loaded afresh for every check,\n"
+    "so a module that crashes, hangs or ends the process fails that check, with\n"
+    "the cause, and the run goes on. Exits 0 only when no check fails; a\n"
+    "warning (WARN) is a finding a host may live with and does not fail.\n"
+    "\n"
+    "  --only-failed     show only the checks that fail or warn\n"
+    "  --seed N          seed of the random lifecycle (default 1); a failure names\n"
+    "                    its seed and step, and the same seed replays it\n"
+    "  --steps N         steps of the random lifecycle (default 500)\n"
+    "  --check PATTERN   run only the checks whose names match (* and ? match any\n"
+    "                    text and any one letter); may be given more than once\n"
+    "  --skip PATTERN    leave out the checks whose names match\n"
+    "  --timeout S       a call into the module that has not returned after S\n"
+    "                    seconds has hung (default 60)\n"
+    "  --json            write the results as one JSON document instead:\n"
+    "                    {\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
+    "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\": [...],\n"
+    "                    \"warnings\": [...], \"seed\"}], \"summary\": {\"checks\", \"passed\",\n"
+    "                    \"warned\", \"failed\", \"not_run\"}}\n"
+    "  --list            list the checks (after --check and --skip) and exit\n"
+    "\n"
+    "Checks:\n";
+
+bool matches(const char* pattern, const char* name) {
+  if (!*pattern) return !*name;
+  if (*pattern == '*') return matches(pattern + 1, name) || (*name && matches(pattern, name + 1));
+  return *name && (*pattern == '?' || *pattern == *name) && matches(pattern + 1, name + 1);
+}
+
+struct Result {
+  std::string verdict;  // pass, warn, fail, not run
+  std::vector<std::string> causes;
+  std::vector<std::string> warnings;
+  bool unreadable = false;  // the file itself could not be read
+};
+
+std::vector<std::string> strings(const json& list) {
+  std::vector<std::string> out;
+  if (list.is_array())
+    for (const json& s : list)
+      if (s.is_string()) out.push_back(s.get<std::string>());
+  return out;
+}
+
+// Every selected check of one module, in one child while it lives.
+std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
+                                 const CheckOptions& o, const std::function<void(size_t, const Result&)>& done) {
+  std::vector<Result> results;
+  // A file that cannot be read is said once; one that is no Windows
+  // module fails the checks that read the file, and no child is started.
+  std::vector<uint8_t> bytes;
+  std::string unreadable, why;
+  host::PeFile pe;
+  bool readable = host::read_file(module, bytes, unreadable);
+  if (!readable || !host::parse_pe(std::move(bytes), pe, why)) {
+    std::string first;
+    for (size_t i = 0; i < checks.size(); ++i) {
+      if (!readable)
+        results.push_back({"not run", {"not run: " + unreadable}, {}, true});
+      else if (!checks[i]->loads)
+        results.push_back({"fail", {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
+      else {
+        results.push_back({"not run",
+                           {first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
+                                          : "not run: the module did not load (see " + first + ")"},
+                           {}});
+        if (first.empty()) first = checks[i]->name;
+      }
+      done(i, results.back());
+    }
+    return results;
+  }
+  RemoteSession child(module, o.timeout_seconds);
+  std::string not_loaded;  // why the checks that load cannot run
+  // Routines that hung, and in which check: later checks do not wait for
+  // them again.
+  std::vector<std::pair<std::string, std::string>> hung_in;
+  for (const Check* c : checks) {
+    Result r;
+    if (c->loads && !not_loaded.empty()) {
+      r.verdict = "not run";
+      r.causes.push_back("not run: " + not_loaded);
+    } else {
+      std::string error;
+      Reply reply;
+      bool ready = child.running();
+      if (!ready && child.start(error)) {
+        ready = true;
+        for (const auto& [check, where] : hung_in) {
+          Reply skip = child.request("skip " + check + " " + where);
+          if (!skip.finished) {
+            ready = false;
+            error = skip.cause;
+            break;
+          }
+        }
+      }
+      if (!ready) {
+        reply.cause = error;
+      } else {
+        reply = child.request(std::string("check ") + c->name + " " + std::to_string(o.seed) + " " +
+                                  std::to_string(o.steps),
+                              {}, nullptr, std::string("the ") + c->name + " check");
+      }
+      if (reply.finished && reply.body.contains("verdict")) {
+        r.verdict = reply.body["verdict"].get<std::string>();
+        r.causes = strings(reply.body["causes"]);
+        r.warnings = strings(reply.body.value("warnings", json::array()));
+        if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
+        if (reply.body.value("tainted", false)) child.stop();
+      } else {
+        r.verdict = "fail";
+        r.causes.push_back(reply.finished ? reply.body.value("error", std::string("the child gave no verdict"))
+                                          : reply.cause);
+        // A hang at load or unload would cost every later check its timeout.
+        if (reply.at_load)
+          not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
+        else if (reply.hung && reply.where.find("at unload") != std::string::npos)
+          not_loaded = std::string("the module hung at unload (see ") + c->name + ")";
+        else if (reply.hung && reply.where.rfind("in the ", 0) == 0)
+          hung_in.push_back({c->name, reply.where});
+        child.stop();
+      }
+    }
+    results.push_back(r);
+    done(results.size() - 1, r);
+  }
+  return results;
+}
+
+}  // namespace
+
+int check_command(int argc, char** argv) {
+  std::vector<std::string> modules, only, skip;
+  CheckOptions o;
+  bool only_failed = false, as_json = false, list = false;
+  auto usage = [](const std::string& what) {
+    std::fprintf(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
+    return 2;
+  };
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(CHECK_HELP, stdout);
+      for (const Check& c : all_checks()) std::printf("  %-12s %s\n", c.name, c.what);
+      return 0;
+    }
+    if (a == "--only-failed" || a == "--json" || a == "--list") {
+      (a == "--json" ? as_json : a == "--list" ? list : only_failed) = true;
+      continue;
+    }
+    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout") {
+      long long n = 0;
+      if (i + 1 >= argc) return usage(a + " needs a value");
+      std::string v = argv[++i];
+      if (a == "--check" || a == "--skip") {
+        bool any = false;
+        for (const Check& c : all_checks()) any |= matches(v.c_str(), c.name);
+        if (!any) return usage("no check matches '" + v + "'");
+        (a == "--check" ? only : skip).push_back(v);
+        continue;
+      }
+      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) || (a == "--timeout" && (n < 1 || n > 86400)))
+        return usage(a + " '" + v + "' is not a number in range");
+      if (a == "--seed") o.seed = uint64_t(n);
+      else if (a == "--steps") o.steps = int(n);
+      else o.timeout_seconds = int(n);
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
+    modules.push_back(a);
+  }
+  std::vector<const Check*> checks;
+  for (const Check& c : all_checks()) {
+    bool in = only.empty(), out = false;
+    for (const std::string& p : only) in |= matches(p.c_str(), c.name);
+    for (const std::string& p : skip) out |= matches(p.c_str(), c.name);
+    if (in && !out) checks.push_back(&c);
+  }
+  if (list) {
+    for (const Check* c : checks) std::printf("%s\n", c->name);
+    return 0;
+  }
+  if (modules.empty()) return usage("needs at least one MODULE");
+  if (checks.empty()) return usage("--check and --skip leave no check to run");
+  bool progress = on_terminal() && !as_json;
+  int total = 0, failed = 0, warned = 0, not_run = 0;
+  json results = json::array();
+  for (const std::string& module : modules) {
+    if (!as_json) std::printf("%s\n", module.c_str());
+    if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
+    check_module(module, checks, o, [&](size_t index, const Result& r) {
+      const Check* c = checks[index];
+      if (progress) std::fprintf(stderr, "%*s\r", 40, "");
+      ++total;
+      failed += r.verdict == "fail";
+      warned += r.verdict == "warn";
+      not_run += r.verdict == "not run";
+      if (as_json) {
+        results.push_back({{"module", module}, {"check", c->name}, {"verdict", r.verdict}, {"causes", r.causes},
+                           {"warnings", r.warnings}, {"seed", o.seed}});
+      } else if (r.unreadable) {
+        // Unreadable: one line for the module, not one a check.
+        if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
+      } else if (!(only_failed && r.verdict == "pass")) {
+        const char* word = r.verdict == "pass" ? "PASS" : r.verdict == "warn" ? "WARN" : r.verdict == "fail" ? "FAIL" : "NOT RUN";
+        std::printf("  %s %s\n", word, c->name);
+        for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
+        for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());
+      }
+      std::fflush(stdout);
+      if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
+    });
+  }
+  if (as_json) {
+    json doc = {{"gaugebench", GAUGEBENCH_VERSION},
+                {"results", results},
+                {"summary", {{"checks", total}, {"passed", total - failed - warned - not_run}, {"warned", warned},
+                             {"failed", failed}, {"not_run", not_run}}}};
+    std::printf("%s\n", doc.dump(2).c_str());
+  } else {
+    std::printf("%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
+    if (warned) std::printf(", %d warned", warned);
+    if (not_run) std::printf(", %d not run", not_run);
+    std::printf("\n");
+  }
+  return failed || not_run ? 1 : 0;
+}
+
+}  // namespace bench

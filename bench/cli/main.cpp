@@ -1,0 +1,58 @@
+// gaugebench: loads a gauge module in the host stand-in, drives it and
+// shows what the host would draw.
+#include <cstdio>
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "child/child.h"
+#include "cli/console.h"
+
+static const char* HELP =
+    "usage: gaugebench COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  check    validate modules the way a host meets them, by named checks\n"
+    "  render   draw one frame of a module to PNG\n"
+    "  run      replay a scenario, check its expect steps, write frames and a trace\n"
+    "  sheet    run a scenario and lay its labelled frames out in one PNG\n"
+    "  new      write a complete starting gauge: records, routines, artwork, preview\n"
+    "  view     a live page of modules: see, click, drive and record them\n"
+    "\n"
+    "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
+
+int main(int, char**) {
+  // UTF-8 arguments, so that a module at any path can be named.
+  std::vector<std::string> args = bench::utf8_arguments();
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int argc = int(args.size());
+  char** argv = pointers.data();
+  bench::set_line_ends();
+  bench::no_crash_dialogs();
+  if (argc < 2) {
+    std::fprintf(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
+    return 2;
+  }
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    std::fputs(HELP, stdout);
+    return 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("gaugebench %s\n", GAUGEBENCH_VERSION);
+    return 0;
+  }
+  if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "run")) return bench::run_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "view")) return bench::view_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "__session")) return bench::session_child(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
+  std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
+  return 2;
+}

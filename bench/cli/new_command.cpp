@@ -1,0 +1,186 @@
+// gaugebench new: writes a complete starting gauge that builds, passes
+// check and previews as it stands.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "scaffold/templates.h"
+#include "scaffold/placeholder_art.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* NEW_HELP =
+    "usage: gaugebench new NAME [--header 610|800] [--dir DIR] [--standalone]\n"
+    "\n"
+    "Writes a complete starting gauge named NAME: its records, routines, .def\n"
+    "and .rc, placeholder 8-bit artwork, a preview.scn with expect steps and\n"
+    "its CMake file. It is one push-to-test lamp on host variable 100.\n"
+    "\n"
+    "  --header 610  seven routines that forward to the host (the default)\n"
+    "  --header 800  one event routine that the host sends services to\n"
+    "  --dir DIR     write DIR/NAME/ instead of gauges/NAME/\n"
+    "  --standalone  write NAME/ (or DIR/NAME/) as a project of its own that\n"
+    "                builds against the installed kit (find_package(GaugeKit))\n"
+    "\n"
+    "By default the gauge goes into gauges/NAME/ of the project this is run at\n"
+    "the top of; the next make builds it into dist/NAME.gau with a preview\n"
+    "dist/preview/NAME.png, and its preview.scn runs as a test. NAME is a\n"
+    "lower-case letter, then lower-case letters, digits or _, at most 32 in all.\n"
+    "An existing folder is never written into.\n";
+
+// Names CMake or the project's own build already use, and the device
+// names Windows will not give to a file or folder.
+const char* const RESERVED[] = {"all", "clean", "help", "install", "test", "package", "gaugebench", "gaugesound",
+                                "gauge_framework", "gauge_sound", "gauge_host", "bench_core", "con", "prn",
+                                "aux", "nul"};
+
+bool windows_device(const std::string& name) {
+  return name.size() == 4 && (name.rfind("com", 0) == 0 || name.rfind("lpt", 0) == 0) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+bool good_name(const std::string& name) {
+  if (name.empty() || name.size() > 32 || name[0] < 'a' || name[0] > 'z') return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  for (const char* r : RESERVED)
+    if (name == r) return false;
+  return !windows_device(name);
+}
+
+std::string filled(std::string text, const std::string& name) {
+  const std::string key = "@NAME@";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + name.size()))
+    text.replace(at, key.size(), name);
+  return text;
+}
+
+// Binary, so every line ends in LF as on the Linux side.
+bool write_file(const fs::path& path, const std::string& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) error = "cannot write " + path.generic_string();
+  return bool(out);
+}
+
+}  // namespace
+
+int new_command(int argc, char** argv) {
+  std::string name, dir;
+  int header = 610;
+  bool standalone = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(NEW_HELP, stdout);
+      return 0;
+    }
+    if (a == "--header" || a == "--dir") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench new: %s needs a value; see gaugebench new --help\n", a.c_str());
+        return 2;
+      }
+      std::string v = argv[++i];
+      if (a == "--dir") {
+        dir = v;
+      } else if (v == "610" || v == "800") {
+        header = std::stoi(v);
+      } else {
+        std::fprintf(stderr, "gaugebench new: --header is 610 or 800, not '%s'\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--standalone") {
+      standalone = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "gaugebench new: unknown option '%s'; see gaugebench new --help\n", a.c_str());
+      return 2;
+    } else if (name.empty()) {
+      name = a;
+    } else {
+      std::fprintf(stderr, "gaugebench new: one NAME only, and '%s' is a second; see gaugebench new --help\n",
+                   a.c_str());
+      return 2;
+    }
+  }
+  if (name.empty()) {
+    std::fprintf(stderr, "gaugebench new: needs a NAME; see gaugebench new --help\n");
+    return 2;
+  }
+  if (!good_name(name)) {
+    std::fprintf(stderr,
+                 "gaugebench new: '%s' is not a gauge name: use a lower-case letter, then lower-case letters, "
+                 "digits or _ (at most 32), and no name the build or Windows keeps for itself\n",
+                 name.c_str());
+    return 2;
+  }
+  std::error_code ec;
+  if (dir.empty() && !standalone && !fs::is_directory("gauges", ec)) {
+    std::fprintf(stderr,
+                 "gaugebench new: there is no gauges/ folder here; run it at the top of the gauge project, "
+                 "or give --dir DIR or --standalone\n");
+    return 1;
+  }
+  fs::path parent = !dir.empty() ? fs::path(dir) : standalone ? fs::path(".") : fs::path("gauges");
+  fs::path folder = parent / name;
+  std::string shown = folder.lexically_normal().generic_string();
+  if (fs::exists(folder, ec)) {
+    std::fprintf(stderr, "gaugebench new: %s already exists; choose another name, or move it away first\n",
+                 shown.c_str());
+    return 1;
+  }
+  if (!fs::create_directories(folder / "res", ec)) {
+    std::fprintf(stderr, "gaugebench new: cannot make %s: %s\n", shown.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  std::string error;
+  bool ok = true;
+  for (const TemplateFile& t : gauge_templates(header)) {
+    std::string text = t.text;
+    if (standalone && std::string(t.path) == "CMakeLists.txt") text = STANDALONE_CMAKE;
+    ok = ok && write_file(folder / filled(t.path, name), filled(text, name), error);
+  }
+  auto art = [&](const char* file, LampFace face, bool framed) {
+    std::vector<uint8_t> bmp = lamp_bitmap(100, face, framed);
+    ok = ok && write_file(folder / "res" / file, std::string(bmp.begin(), bmp.end()), error);
+  };
+  if (header == 800) {
+    art("4096.bmp", LampFace::FRAME_ONLY, true);
+    art("8192.bmp", LampFace::DARK, false);
+    art("8193.bmp", LampFace::LIT, false);
+  } else {
+    art("4096.bmp", LampFace::DARK, true);
+    art("8192.bmp", LampFace::LIT, false);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "gaugebench new: %s; %s is left incomplete, remove it and try again\n", error.c_str(),
+                 shown.c_str());
+    return 1;
+  }
+
+  std::printf("Wrote %s/, a version-%d gauge: records.cpp, %s.h, %s.cpp, %s.def, %s.rc, res/, preview.scn, "
+              "CMakeLists.txt\n",
+              shown.c_str(), header, name.c_str(), name.c_str(), name.c_str(), name.c_str());
+  if (standalone)
+    std::printf("Build it against the installed kit (KIT):\n"
+                "  cmake -S %s -B %s/build -DCMAKE_TOOLCHAIN_FILE=KIT/lib/cmake/GaugeKit/mingw-i686.cmake "
+                "-DCMAKE_PREFIX_PATH=KIT\n"
+                "  cmake --build %s/build\n"
+                "  gaugebench check %s/build/%s.gau\n",
+                shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), name.c_str());
+  else
+    std::printf("Next: make builds dist/%s.gau and dist/preview/%s.png; then\n"
+                "  ./gaugebench check dist/%s.gau\n"
+                "  ./gaugebench run dist/%s.gau %s/preview.scn\n",
+                name.c_str(), name.c_str(), name.c_str(), name.c_str(), shown.c_str());
+  return 0;
+}
+
+}  // namespace bench

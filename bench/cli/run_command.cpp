@@ -1,0 +1,120 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "session/replay.h"
+#include "scenario/scenario.h"
+#include "host/wide_path.h"
+
+namespace bench {
+namespace {
+
+const char* RUN_HELP =
+    "usage: gaugebench run MODULE SCENARIO [--frames DIR] [--trace FILE] [--timeout S]\n"
+    "\n"
+    "Loads and installs MODULE, replays SCENARIO, checks its expect steps and\n"
+    "kills the gauge. Exits 0 only when every expectation held and the host saw\n"
+    "no fault, the final kill included. --frames writes each frame step to\n"
+    "DIR/NNN.png, making DIR; --trace writes every host call, key event and\n"
+    "variable write as JSON lines, each with the scenario line that caused it\n"
+    "(0 for the install before the first step, \"kill\" for the final kill). The\n"
+    "module runs in a child process; a call into it that has not returned\n"
+    "after S seconds (default 60) has hung. Files are written only when the\n"
+    "child has finished.\n"
+    "\n"
+    "Scenario steps, one a line (# starts a comment):\n";
+
+}  // namespace
+
+int run_command(int argc, char** argv) {
+  std::vector<std::string> positional;
+  std::string frames, trace;
+  int timeout = 60;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(RUN_HELP, stdout);
+      std::fputs(scenario_grammar_help("  ").c_str(), stdout);
+      return 0;
+    }
+    if (a == "--frames" || a == "--trace" || a == "--timeout") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench run: %s needs a value; see gaugebench run --help\n", a.c_str());
+        return 2;
+      }
+      std::string v = argv[++i];
+      long long n = 0;
+      if (a == "--timeout") {
+        if (!parse_int(v, n) || n < 1 || n > 86400) {
+          std::fprintf(stderr, "gaugebench run: --timeout '%s' is not a number of seconds from 1 to 86400\n", v.c_str());
+          return 2;
+        }
+        timeout = int(n);
+      } else {
+        (a == "--frames" ? frames : trace) = v;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "gaugebench run: unknown option '%s'; see gaugebench run --help\n", a.c_str());
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "gaugebench run: needs MODULE and SCENARIO; see gaugebench run --help\n");
+    return 2;
+  }
+  Scenario sc;
+  std::string error;
+  if (!parse_scenario_file(positional[1], sc, error)) {
+    std::fprintf(stderr, "gaugebench run: %s\n", error.c_str());
+    return 1;
+  }
+  // Frames are kept as PNG bytes until the child has finished.
+  std::vector<std::vector<uint8_t>> pngs;
+  bool encoded = true;
+  RemoteRunOptions o;
+  o.timeout_seconds = timeout;
+  o.trace = !trace.empty();
+  o.progress = on_terminal();
+  if (!frames.empty())
+    o.on_frame = [&](const Step& step, host::Frame& f) {
+      std::vector<uint8_t> png;
+      std::string err;
+      if (!encode_png(f, png, err, true)) {
+        std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
+        encoded = false;
+      }
+      pngs.push_back(std::move(png));
+    };
+  RemoteRun run = run_remote(positional[0], sc, o);
+  int code = report_run("run", positional[0], run, [&] {
+    std::string err;
+    if (!trace.empty() && !host::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {
+      std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+      return false;
+    }
+    if (frames.empty()) return encoded;
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(host::widen(frames)), made);
+    if (made) {
+      std::fprintf(stderr, "gaugebench run: cannot make the folder '%s': %s\n", frames.c_str(), made.message().c_str());
+      return false;
+    }
+    for (size_t i = 0; i < pngs.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%03zu.png", i + 1);
+      if (!pngs[i].empty() && !host::write_file(frames + name, pngs[i], err)) {
+        std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+        return false;
+      }
+    }
+    return encoded;
+  });
+  if (code == 0) std::printf("%s: %zu steps, every expectation held\n", sc.path.c_str(), sc.steps.size());
+  return code;
+}
+
+}  // namespace bench

@@ -1,0 +1,151 @@
+// gaugebench view: the live page of one or more modules.
+#define _CRT_RAND_S
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "cli/commands.h"
+#include "scenario/scenario.h"
+#include "view/server.h"
+
+namespace bench {
+namespace {
+
+const char* VIEW_HELP =
+    "usage: gaugebench view MODULE... [--port N] [--scenario FILE] [--open] [--png]\n"
+    "                       [--timeout S]\n"
+    "\n"
+    "Installs each MODULE in a host stand-in and serves a live page of them on\n"
+    "127.0.0.1: the gauge drawn as the host draws it, clicks on it, its host\n"
+    "variables, the clock, the services, the event log, and a recording of\n"
+    "every action that \"Save scenario\" downloads for gaugebench run. The first\n"
+    "line on stdout is the page's address with this run's token; it runs until\n"
+    "interrupted.\n"
+    "\n"
+    "  --port N         listen on port N (default: any free port)\n"
+    "  --scenario FILE  play FILE's steps into every module first\n"
+    "  --open           open the page in the system's browser\n"
+    "  --png            push frames as PNG rather than raw RGBA\n"
+    "  --timeout S      a module that takes longer than S seconds (default 5)\n"
+    "                   over one step hangs: its process is ended\n"
+    "\n"
+    "Each module runs in a process of its own: one that crashes, hangs or ends\n"
+    "its process is shown stopped with the cause, and Install or Reset on the\n"
+    "page starts it afresh.\n";
+
+std::string new_token() {
+  std::string t;
+  for (int i = 0; i < 4; ++i) {
+    unsigned v = 0;
+    rand_s(&v);
+    char s[16];
+    std::snprintf(s, sizeof s, "%08x", v);
+    t += s;
+  }
+  return t;
+}
+
+bool open_browser = false;
+
+void ready(const std::string& url) {
+  std::printf("%s\n", url.c_str());
+  std::fflush(stdout);
+  if (open_browser) ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+int view_command(int argc, char** argv) {
+  std::vector<std::string> modules;
+  std::string scenario;
+  std::chrono::seconds timeout{5};
+  view::ServerOptions o;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(VIEW_HELP, stdout);
+      return 0;
+    }
+    if (a == "--port" || a == "--scenario" || a == "--timeout") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench view: %s needs a value; see gaugebench view --help\n", a.c_str());
+        return 2;
+      }
+      std::string v = argv[++i];
+      long long port = 0;
+      long long seconds = 0;
+      if (a == "--scenario") {
+        scenario = v;
+      } else if (a == "--timeout") {
+        if (!parse_int(v, seconds) || seconds < 1 || seconds > 3600) {
+          std::fprintf(stderr, "gaugebench view: timeout '%s' is not a number of seconds from 1 to 3600\n", v.c_str());
+          return 2;
+        }
+        timeout = std::chrono::seconds(seconds);
+      } else if (!parse_int(v, port) || port < 1 || port > 65535) {
+        std::fprintf(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
+        return 2;
+      } else {
+        o.port = int(port);
+      }
+    } else if (a == "--open") {
+      open_browser = true;
+    } else if (a == "--png") {
+      o.png_frames = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "gaugebench view: unknown option '%s'; see gaugebench view --help\n", a.c_str());
+      return 2;
+    } else {
+      modules.push_back(a);
+    }
+  }
+  if (modules.empty()) {
+    std::fprintf(stderr, "gaugebench view: needs at least one MODULE; see gaugebench view --help\n");
+    return 2;
+  }
+  Scenario sc;
+  std::string error;
+  if (!scenario.empty() && !parse_scenario_file(scenario, sc, error)) {
+    std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::string> lines;
+  if (!scenario.empty()) {
+    std::ifstream in(scenario);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == '#') continue;
+      line = line.substr(first);
+      // The page draws its own frames; expectations are for gaugebench run.
+      if (line.rfind("frame", 0) == 0 || line.rfind("expect", 0) == 0) continue;
+      lines.push_back(line);
+    }
+  }
+
+  std::vector<std::unique_ptr<view::LiveGauge>> gauges;
+  for (const std::string& m : modules) {
+    auto g = std::make_unique<view::LiveGauge>(m, o.png_frames ? view::FrameFormat::PNG : view::FrameFormat::RGBA,
+                                               timeout);
+    if (!g->start(error)) {
+      std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
+      return 1;
+    }
+    for (const std::string& line : lines) g->act(line);
+    gauges.push_back(std::move(g));
+  }
+  o.token = new_token();
+  if (!view::serve(gauges, o, ready, error)) {
+    std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,282 @@
+#include "scenario/scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+
+
+namespace bench {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool parse_int_in(const std::string& text, long long lo, long long hi, long long& out) {
+  return parse_int(text, out) && out >= lo && out <= hi;
+}
+
+// The rest of the line after the first `skip` words.
+std::string rest(const std::string& line, int skip) {
+  size_t at = 0;
+  for (int i = 0; i < skip; ++i) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return "";
+  }
+  size_t begin = line.find_first_not_of(" \t", at);
+  if (begin == std::string::npos) return "";
+  std::string r = line.substr(begin);
+  while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.pop_back();
+  return r;
+}
+
+}  // namespace
+
+// One step line as its parser sees it.
+struct Line {
+  const std::vector<std::string>& w;
+  const std::string& text;
+  Step& step;
+  std::string& error;
+  // The line has exactly n words, or the error says what the step takes.
+  bool want(size_t n, const std::string& name, const char* usage) {
+    if (w.size() == n) return true;
+    error = "'" + name + "' takes " + usage;
+    return false;
+  }
+  bool fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+};
+
+namespace {
+
+bool value_step(Line& l, bool tick) {
+  long long n = 0;
+  if (!l.want(tick ? 2 : 3, l.w[0], tick ? "a value" : "a variable number and a value")) return false;
+  if (!tick && !parse_int_in(l.w[1], 1, 0xffffffffLL, n))
+    return l.fail("variable number '" + l.w[1] + "' is not a positive 32-bit number");
+  l.step.kind = Step::SET;
+  l.step.variable = tick ? 1 : uint32_t(n);
+  const std::string& v = l.w[tick ? 1 : 2];
+  if (!parse_value(v, l.step.value)) return l.fail("value '" + v + "' is not a number, nan, inf or -inf");
+  return true;
+}
+
+bool set_step(Line& l) { return value_step(l, false); }
+bool tick_step(Line& l) { return value_step(l, true); }
+
+bool named_step(Line& l) {
+  long long n = 0;
+  if (!l.want(3, "named", "a variable name and a 32-bit integer")) return false;
+  if (!parse_int_in(l.w[2], INT32_MIN, INT32_MAX, n)) return l.fail("value '" + l.w[2] + "' is not a 32-bit integer");
+  l.step.kind = Step::NAMED;
+  l.step.text = l.w[1];
+  l.step.number = n;
+  return true;
+}
+
+bool click_step(Line& l) {
+  long long x, y;
+  if (!l.want(3, "click", "X and Y")) return false;
+  if (!parse_int_in(l.w[1], -32768, 32767, x) || !parse_int_in(l.w[2], -32768, 32767, y))
+    return l.fail("click position '" + l.w[1] + " " + l.w[2] + "' is not two pixel numbers");
+  l.step.kind = Step::CLICK;
+  l.step.x = int(x);
+  l.step.y = int(y);
+  return true;
+}
+
+bool update_step(Line& l) {
+  if (l.w.size() > 2) return l.want(2, "update", "at most one count");
+  long long n = 1;
+  if (l.w.size() == 2 && !parse_int_in(l.w[1], 0, 100000000, n))
+    return l.fail("update count '" + l.w[1] + "' is not a number from 0 to 100000000");
+  l.step.kind = Step::UPDATE;
+  l.step.number = n;
+  return true;
+}
+
+bool service_step(Line& l) {
+  long long n = 0;
+  if (!l.want(2, "service", "a service number")) return false;
+  if (!parse_int_in(l.w[1], 0, 0xffffffffLL, n)) return l.fail("service '" + l.w[1] + "' is not an unsigned 32-bit number");
+  l.step.kind = Step::SERVICE;
+  l.step.number = n;
+  return true;
+}
+
+template <Step::Kind K>
+bool bare_step(Line& l) {
+  if (!l.want(1, l.w[0], "nothing")) return false;
+  l.step.kind = K;
+  return true;
+}
+
+bool frame_step(Line& l) {
+  l.step.kind = Step::FRAME;
+  l.step.text = rest(l.text, 1);
+  return true;
+}
+
+bool expect_state(Line& l) {
+  l.step.expect = Step::STATE;
+  if (!l.want(4, "expect state", "an image number and a state")) return false;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) || !parse_int_in(l.w[3], -1, 1000, l.step.second))
+    return l.fail("'expect state' takes an image number and a state from -1 up");
+  return true;
+}
+
+bool expect_hidden(Line& l) {
+  l.step.expect = Step::HIDDEN;
+  if (!l.want(4, "expect hidden", "an image number and yes or no")) return false;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) || (l.w[3] != "yes" && l.w[3] != "no"))
+    return l.fail("'expect hidden' takes an image number and yes or no");
+  l.step.second = l.w[3] == "yes";
+  return true;
+}
+
+bool expect_key(Line& l) {
+  l.step.expect = Step::KEY;
+  if (!l.want(5, "expect key", "an event number, a parameter and a count")) return false;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) ||
+      !parse_int_in(l.w[3], INT32_MIN, 0xffffffffLL, l.step.second) || !parse_int_in(l.w[4], 0, 1LL << 40, l.step.count))
+    return l.fail("'expect key' takes an event number, a 32-bit parameter and a count");
+  return true;
+}
+
+bool expect_named(Line& l) {
+  l.step.expect = Step::NAMED_VALUE;
+  if (!l.want(4, "expect named", "a variable name and a 32-bit integer")) return false;
+  l.step.text = l.w[2];
+  if (!parse_int_in(l.w[3], INT32_MIN, INT32_MAX, l.step.number))
+    return l.fail("value '" + l.w[3] + "' is not a 32-bit integer");
+  return true;
+}
+
+bool expect_pixel(Line& l) {
+  l.step.expect = Step::PIXEL;
+  long long x, y, c;
+  if (!l.want(5, "expect pixel", "X, Y and a colour RRGGBB")) return false;
+  if (!parse_int_in(l.w[2], 0, 4095, x) || !parse_int_in(l.w[3], 0, 4095, y) || l.w[4].size() != 6 ||
+      !parse_int_in("0x" + l.w[4], 0, 0xffffff, c))
+    return l.fail("'expect pixel' takes X, Y and a colour RRGGBB");
+  l.step.x = int(x);
+  l.step.y = int(y);
+  l.step.number = c;
+  return true;
+}
+
+bool expect_frame(Line& l) {
+  l.step.expect = Step::FRAME_FILE;
+  l.step.text = rest(l.text, 2);
+  if (l.step.text.empty()) return l.fail("'expect frame' takes a PNG file");
+  return true;
+}
+
+// Every step of the language, in the order help shows them.
+const StepForm GRAMMAR[] = {
+    {"set", nullptr, "set VAR VALUE", "host variable VAR := VALUE (a number, nan, inf, -inf)", set_step},
+    {"tick", nullptr, "tick VALUE", "the host's tick counter (variable 1) := VALUE", tick_step},
+    {"named", nullptr, "named NAME INT", "named host variable NAME := INT", named_step},
+    {"click", nullptr, "click X Y", "a click at X,Y in gauge pixels", click_step},
+    {"update", nullptr, "update [N]", "N update calls (default 1)", update_step},
+    {"service", nullptr, "service N", "service N to a version-800 gauge", service_step},
+    {"install", nullptr, "install", "the host's install (version 800: the set-up service)", bare_step<Step::INSTALL>},
+    {"kill", nullptr, "kill", "the host's kill (version 800: the release service)", bare_step<Step::KILL>},
+    {"reset", nullptr, "reset", "the reset service of a version-800 gauge", bare_step<Step::RESET>},
+    {"frame", nullptr, "frame LABEL", "draw a frame, labelled (sheet, run --frames)", frame_step},
+    {"expect", "state", "expect state ID S",
+     "the icon with image ID, evaluated now, has state S (-1 hidden)", expect_state},
+    {"expect", "hidden", "expect hidden ID yes|no",
+     "the element with image ID has HIDE_ELEMENT set, an icon once evaluated now", expect_hidden},
+    {"expect", "key", "expect key EVENT PARAM N", "N key events EVENT with PARAM so far", expect_key},
+    {"expect", "named", "expect named NAME INT", "named host variable NAME holds INT", expect_named},
+    {"expect", "pixel", "expect pixel X Y RRGGBB", "the frame the host draws now has that colour there",
+     expect_pixel},
+    {"expect", "frame", "expect frame FILE.png", "the frame drawn now equals FILE.png (beside the scenario)",
+     expect_frame},
+};
+
+// "set, tick, named, ..." or, for expect, "state, hidden, ...".
+std::string known(bool expect) {
+  std::vector<std::string> names;
+  for (const StepForm& f : GRAMMAR) {
+    if (expect != (f.what != nullptr)) continue;
+    std::string name = expect ? f.what : f.verb;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (!expect) names.push_back("expect");
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+const std::vector<StepForm>& scenario_grammar() {
+  static const std::vector<StepForm> table(std::begin(GRAMMAR), std::end(GRAMMAR));
+  return table;
+}
+
+std::string scenario_grammar_help(const char* indent) {
+  std::string out;
+  for (const StepForm& f : GRAMMAR) {
+    char row[200];
+    std::snprintf(row, sizeof row, "%s%-24s %s\n", indent, f.form, f.meaning);
+    out += row;
+  }
+  return out;
+}
+
+bool parse_scenario_line(const std::string& line, Step& step, std::string& error) {
+  std::vector<std::string> w = words(line);
+  step.source = line;
+  if (w.empty()) {
+    error = "an empty step";
+    return false;
+  }
+  Line l{w, line, step, error};
+  bool expect = w[0] == "expect";
+  const std::string what = expect && w.size() > 1 ? w[1] : "";
+  if (expect) step.kind = Step::EXPECT;
+  for (const StepForm& f : GRAMMAR)
+    if (w[0] == f.verb && (!expect || what == f.what)) return f.parse(l);
+  if (expect) return l.fail("unknown expectation '" + what + "' (" + known(true) + ")");
+  return l.fail("unknown step '" + w[0] + "' (" + known(false) + ")");
+}
+
+bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open scenario '" + path + "'";
+    return false;
+  }
+  out.path = path;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    Step step;
+    step.line = number;
+    std::string what;
+    if (!parse_scenario_line(line.substr(first), step, what)) {
+      error = path + ":" + std::to_string(number) + ": " + what;
+      return false;
+    }
+    out.steps.push_back(step);
+  }
+  return true;
+}
+
+}  // namespace bench

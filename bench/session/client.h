@@ -1,0 +1,130 @@
+// The session layer: one module hosted, driven and reported on in a child
+// process, so that nothing the module does (crash, hang, raise, end the
+// process, write to stdout) can take the bench down or forge a result.
+// Every command (check, render, run, sheet) is a front end on it.
+//
+//   RemoteSession s(path, timeout_seconds);     // path in UTF-8
+//   std::string error;
+//   if (!s.start(error)) ...                     // cannot start the child
+//   Reply r = s.request("open");                 // load and install
+//   r = s.request("set 200 -2500");              // any scenario step line
+//   r = s.request("frame lit");                  // r.frames[0]: the pixels
+//   r = s.request("state");                      // r.body: a JSON snapshot
+//   r = s.request("close");                      // kill and unload
+//   if (!r.finished) puts(r.cause.c_str());      // the child did not answer
+//
+// A Reply is `finished` only when the child sent its whole answer, ended
+// by an end record carrying this child's random token. Otherwise `cause`
+// says why in words ("the module ended the process (exit code 0) in the
+// install_routine", "hung for 60 s in the state routine of icon 8192",
+// "crashed: access violation (0xc0000005) reading 0x00000000 at offset
+// 0x1234 of the module, in the update_routine"), the child is gone and
+// start() begins a fresh one. No exit code is ever taken as an answer.
+//
+// Requests, one line each; every reply body is a JSON object, and
+// "faults" lists the host faults (each naming the routine and cause) met
+// since the previous reply:
+//   open                  load and install the module. {"error"} when it
+//                         does not load; {"faults", "trace"?}
+//   close                 kill and unload. {"faults", "trace"?}; faults at
+//                         unload read "at unload: ..."
+//   STEP                  a scenario step line, as scenario.h has them (set,
+//                         tick, named, click, update, service, install,
+//                         kill, reset, frame LABEL, expect ...).
+//                         {"failures": expect failures, "faults",
+//                         "trace"?}, or {"error"} for a bad line; a frame
+//                         step sends its frame.
+//   steps {JSON}          a batch: the header {"count": N, "path": FILE,
+//                         "frames": true|false} is followed by N lines
+//                         "LINE<TAB>STEP". One reply for all, as for STEP;
+//                         failures read "FILE:LINE: what".
+//   draw                  the frame the host would draw now.
+//   state                 {"name", "version", "areas_registered", "elements": [{image,
+//                         kind, state, hidden, x, y, width, height}], "areas":
+//                         [{index, x, y, width, height}], "variables": [{id,
+//                         value}], "named": [{name, value}], "faults"}
+//   calls                 {"calls": [JSON objects as run --trace writes,
+//                         without "line"], "faults"}: host calls, key events
+//                         and module writes to named variables since the
+//                         last "calls".
+//   trace on|off          tag later replies with "trace": JSON lines as run
+//                         --trace writes them (the install under line 0, the
+//                         final kill under line "kill").
+//   check NAME SEED STEPS one named check, the module loaded for it and
+//                         unloaded after (not while it is open). {"check", "verdict": "pass" |
+//                         "warn" | "fail", "causes", "warnings", "seed",
+//                         "load_error"? when the module did not load}
+//   skip CHECK WHERE      a routine hung WHERE ("in the update_routine", as
+//                         Reply::where reads) during CHECK: later checks do
+//                         not call it and fail with "not run: the module
+//                         hung WHERE during the CHECK check". {}
+//   quit                  end the child.
+// Frames come as events before the reply: `frames` holds each with its
+// "frame" label, "line", "width", "height" and "format" "rgba" (4 bytes a
+// pixel, red, green, blue, alpha 255, rows top-down, as host::Frame holds
+// them) and the pixels in `data`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/channel.h"
+
+namespace bench {
+
+struct Record {
+  json head;
+  std::vector<uint8_t> data;
+};
+
+struct Reply {
+  bool finished = false;  // the child answered in full
+  json body;              // its answer
+  std::vector<Record> frames;
+  std::string cause;      // why not finished, in words
+  bool hung = false;
+  bool at_load = false;   // it died or hung while Windows loaded the module
+  std::string where;      // the call in progress then ("in DllMain, at unload")
+  json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
+};
+
+class RemoteSession {
+ public:
+  // A hang is a call into the module (or any request with no call into
+  // it) that has not returned after `timeout_seconds`.
+  // `program` is the bench to start as the child; this program when empty.
+  explicit RemoteSession(std::string module, int timeout_seconds = 60, std::string program = "");
+  ~RemoteSession();
+  RemoteSession(const RemoteSession&) = delete;
+  RemoteSession& operator=(const RemoteSession&) = delete;
+
+  bool start(std::string& error);
+  bool running() const;
+  // Sends a request (and the lines of a batch) and waits for its reply.
+  // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
+  // `doing` names the request in a cause ("during doing") when no call
+  // into the module was in progress; the line itself when empty.
+  // `on_progress` sees the child's word on how far it is, when it changes.
+  Reply request(const std::string& line, const std::vector<std::string>& more = {},
+                const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
+                const std::function<void(const std::string&)>& on_progress = nullptr);
+  // Ends the child (asking first when it is alive).
+  void stop();
+  const std::string& module() const { return module_; }
+
+ private:
+  struct Child;
+  std::string module_;
+  int timeout_seconds_;
+  std::string program_;
+  std::unique_ptr<Child> child_;
+};
+
+// Quotes one argument for a Windows command line so that the C runtime
+// reads it back unchanged (spaces, quotes, trailing backslashes).
+std::wstring quote_argument(const std::wstring& arg);
+
+}  // namespace bench

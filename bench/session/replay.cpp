@@ -1,0 +1,120 @@
+#include "session/replay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "checks/check.h"
+
+namespace bench {
+namespace {
+
+// The step's own text back, for the child: the scenario was parsed here
+// already, so only its lines travel.
+std::vector<std::string> step_lines(const Scenario& sc) {
+  std::vector<std::string> out;
+  for (const Step& st : sc.steps) out.push_back(std::to_string(st.line) + "\t" + st.source);
+  return out;
+}
+
+void take(RemoteRun& run, const Reply& r) {
+  for (const json& f : r.faults())
+    if (f.is_string()) run.faults.push_back(f.get<std::string>());
+  for (const json& f : r.body.value("failures", json::array()))
+    if (f.is_string()) run.failures.push_back(f.get<std::string>());
+  if (r.body.contains("trace") && r.body["trace"].is_string()) run.trace += r.body["trace"].get<std::string>();
+}
+
+}  // namespace
+
+host::Frame frame_of(const Record& r) {
+  host::Frame f;
+  f.width = r.head.value("width", 0);
+  f.height = r.head.value("height", 0);
+  if (size_t(f.width) * size_t(f.height) * 4 == r.data.size()) {
+    f.rgba.resize(r.data.size() / 4);
+    std::memcpy(f.rgba.data(), r.data.data(), r.data.size());
+  } else
+    f.width = f.height = 0;
+  return f;
+}
+
+int report_run(const char* command, const std::string& module, const RemoteRun& run,
+               const std::function<bool()>& write) {
+  if (!run.load_error.empty()) {
+    std::fprintf(stderr, "gaugebench %s: %s\n", command, run.load_error.c_str());
+    return 1;
+  }
+  for (const std::string& f : run.failures) std::fprintf(stderr, "gaugebench %s: %s\n", command, f.c_str());
+  for (const std::string& f : grouped(run.faults, 5))
+    std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
+  if (!run.finished) {
+    std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
+    return 1;
+  }
+  bool written = write();
+  return written && run.failures.empty() && run.faults.empty() ? 0 : 1;
+}
+
+RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o) {
+  RemoteRun run;
+  RemoteSession child(module, o.timeout_seconds);
+  std::string error;
+  if (!child.start(error)) {
+    run.cause = error;
+    return run;
+  }
+  auto failed = [&](const Reply& r) {
+    if (r.finished) return false;
+    run.cause = r.cause;
+    return true;
+  };
+  if (o.trace) {
+    Reply r = child.request("trace on");
+    if (failed(r)) return run;
+  }
+  Reply r = child.request("open", {}, nullptr, "load and install");
+  if (failed(r)) return run;
+  if (r.body.contains("error")) {
+    run.load_error = r.body["error"].get<std::string>();
+    return run;
+  }
+  take(run, r);
+  if (!sc.steps.empty()) {
+    bool shown = false;
+    json head = {{"count", sc.steps.size()}, {"path", sc.path}, {"frames", bool(o.on_frame)}};
+    r = child.request("steps " + head.dump(), step_lines(sc), [&](Record& rec) {
+      if (!o.on_frame) return;
+      int line = rec.head.value("line", 0);
+      host::Frame f = frame_of(rec);
+      for (const Step& st : sc.steps)
+        if (st.line == line) return o.on_frame(st, f);
+    }, "the scenario", [&](const std::string& step) {
+      if (!o.progress) return;
+      // Only the counts of long update runs are shown, over one line.
+      if (step.find(": update ") != std::string::npos && step.find(" of ") != std::string::npos) {
+        std::fprintf(stderr, "\r  %s   ", step.c_str());
+        shown = true;
+      }
+    });
+    if (shown && o.progress) std::fprintf(stderr, "\r%70s\r", "");
+    if (failed(r)) return run;
+    if (r.body.contains("error")) {
+      run.cause = r.body["error"].get<std::string>();
+      return run;
+    }
+    take(run, r);
+  }
+  if (o.final_draw) {
+    r = child.request("draw", {}, nullptr, "the final draw");
+    if (failed(r)) return run;
+    if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
+    take(run, r);
+  }
+  r = child.request("close", {}, nullptr, "the final kill and unload");
+  if (failed(r)) return run;
+  take(run, r);
+  run.finished = true;
+  return run;
+}
+
+}  // namespace bench

@@ -1,0 +1,47 @@
+// A scenario replayed on a module in a child process: the one flow that
+// render, run and sheet share. Nothing is written here; the caller writes
+// its files only from a run that `finished`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "session/client.h"
+#include "scenario/scenario.h"
+
+namespace bench {
+
+struct RemoteRunOptions {
+  int timeout_seconds = 60;
+  bool trace = false;
+  bool final_draw = false;  // draw once more after the last step
+  bool progress = false;    // show long runs of updates on stderr, for a terminal
+  // Each frame step's frame, as it arrives.
+  std::function<void(const Step&, host::Frame&)> on_frame;
+};
+
+struct RemoteRun {
+  bool finished = false;  // the child answered every request to the end
+  std::string cause;      // why not, in words
+  std::string load_error;
+  std::vector<std::string> failures;  // "FILE:LINE: what"
+  std::vector<std::string> faults;    // host faults at any point, the final draw and kill included
+  std::string trace;                  // JSON lines, when asked
+  host::Frame final_frame;
+};
+
+RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o);
+
+// Says on stderr, each line "gaugebench COMMAND: ...", why the run did not
+// finish or what failed and faulted; calls `write` for the outputs only
+// when it finished. The exit code: 0 only for a finished run with no
+// failure, no fault and outputs written.
+int report_run(const char* command, const std::string& module, const RemoteRun& run,
+               const std::function<bool()>& write);
+
+// A frame as the session layer sends it.
+host::Frame frame_of(const Record& r);
+
+}  // namespace bench

@@ -1,0 +1,278 @@
+// The host stand-in: loads a gauge module, hands it an operation table and
+// drives it as a flight-simulator host does, logging every call. One module
+// is driven at a time per process, since the operation table is global.
+//
+// A version-800 gauge has one event routine instead of the seven; the host
+// reads its element and mouse-area lists from the header and sends these
+// services (logged as "event_routine" calls: header, number, 0):
+//   install()        4  set-up; the header's mouse areas count as
+//                        registered from here until kill()
+//   update()         6  evaluation, then the icon states are taken
+//   draw(), frame()  6  evaluation, then the frame is composed
+//   reset()         10  reset
+//   kill()          12  release; the mouse areas are unregistered after it
+// service(n) sends any number. initialize(), query() and generate() have
+// no version-800 counterpart and fault.
+//
+// Frames: the canvas is the background's box. A version-800 gauge's
+// elements may lie outside it (frostpane's icon sits beside its
+// background), so for version 800 the canvas grows to hold every element's
+// box from the gauge origin; nothing of such a gauge is clipped away.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory_resource>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/pe_file.h"
+#include "records.h"
+#include "services.h"
+
+namespace host {
+
+// The services a version-800 gauge is sent: the framework's numbers.
+using ::SERVICE_EVALUATE;
+using ::SERVICE_RELEASE;
+using ::SERVICE_RESET;
+using ::SERVICE_SETUP;
+
+// One call across the boundary, in order: host operations the module
+// called (`op` true) and module routines the host called.
+struct Call {
+  bool op = false;
+  std::string name;
+  std::vector<uint32_t> args;
+};
+
+struct KeyEvent {
+  uint32_t event = 0;
+  uint32_t parameter = 0;
+};
+
+// An element's size, and an icon's parts, as the header's version lays
+// them out.
+size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element);
+
+// More images than this an icon cannot show.
+constexpr uint32_t MAX_ICON_IMAGES = 1024;
+
+struct IconParts {
+  HOST_VARIABLE* variable;  // the embedded one the state routine is given
+  STATE_ROUTINE state_routine;
+  uint32_t image_count;
+};
+IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
+
+// What the host calls in the module, as a fixed kind and a number, so
+// that no call formats words: label_text() formats them only when a fault
+// or a hang is said ("state routine of icon 8192").
+enum class Routine : uint32_t { none, install, initialize, query, update, generate, draw, kill, state, handler, service };
+struct CallLabel {
+  Routine routine = Routine::none;
+  uint32_t number = 0;  // the icon's image, the area's index, the service
+};
+std::string label_text(CallLabel label);
+
+// Where the host is, kept where a watching process can read it even after
+// this one has died: a count bumped at every call into the module, the
+// call in progress, where the host is outside calls ("in DllMain, at
+// load"), and what the driver last said it was doing.
+struct Progress {
+  volatile uint32_t beat;
+  volatile uint32_t call_routine;  // a Routine; none outside calls
+  volatile uint32_t call_number;
+  char where[160];
+  char step[160];
+  char cause[320];  // set just before the process ends itself
+};
+// "in the state routine of icon 8192" in a call, else `where`.
+std::string where_text(const Progress& p);
+
+// What the host knows of one element of the chain.
+struct ElementView {
+  ELEMENT_HEAD* element = nullptr;
+  int state = 0;  // icons: the last evaluated state; -1 hidden
+  bool hidden = false;
+};
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Refuses anything that is not a 32-bit gauge module, with a reason that
+  // says what is wrong; never runs code of a file that is not a DLL. The
+  // path is UTF-8.
+  bool load(const std::string& path, std::string& error);
+  void unload();
+  bool loaded() const { return module_ != nullptr; }
+
+  void* module_handle() const { return module_; }
+  const PeFile& file() const { return file_; }
+  MODULE_LINKAGE* linkage() const { return linkage_; }
+  IMPORT_ENTRY* import_table() const { return import_table_; }
+  GAUGE_HEADER* header() const { return header_; }
+  ELEMENT_HEAD* root() const;
+  const void* panels_table() const;
+  // True when [p, p + size) lies inside the loaded module's image.
+  bool in_image(const void* p, size_t size) const;
+  // True when p points into an executable section of the loaded module.
+  // The host calls no routine pointer that is not.
+  bool in_code(const void* p) const;
+
+  // A fault for every routine pointer the host may call (the header's
+  // routines, the installed areas' handlers, the icons' state routines)
+  // that does not point into the module's code, called or not.
+  void check_routine_pointers();
+
+  // A routine that hung once is not called again: a call `where` it would
+  // run ("in the update_routine", as Progress::where reads) becomes the
+  // fault `why` instead.
+  void skip_routine(std::string where, std::string why) { skipped_.push_back({std::move(where), std::move(why)}); }
+
+  // Where progress is kept; the host's own record unless set.
+  void set_progress(Progress* p) { progress_ = p; }
+  Progress& progress() { return *progress_; }
+  // After a stack overflow or a fault inside the system's loader this
+  // process is not fit to host another module: its driver should end it.
+  bool tainted() const { return tainted_; }
+  // Which of the module's pointers the host is following, for fault words.
+  const char* following() const { return following_; }
+
+  // Version-610 routines; each is skipped with a fault when it is null.
+  // install, update, draw and kill send a version-800 gauge its services.
+  void install();
+  void initialize();
+  void query();
+  void update();
+  void generate(uint32_t value);
+  void draw();
+  void kill();
+  // Version 800: the reset service, and any service by number; a fault
+  // when the header has no event routine.
+  void reset();
+  void service(uint32_t number);
+
+  // Hit-tests a click against the registered areas and calls the handler
+  // of the first AREA_CLICK area whose box holds the point. False when no
+  // handler was called (areas not registered, or no area there).
+  bool click(int x, int y);
+
+  void set_variable(uint32_t id, double value) { variables_[id] = value; }
+  double variable(uint32_t id) const;
+  // A named host variable's 32-bit cell; made on first use.
+  int32_t& named(const std::string& name) { return named_[name]; }
+  bool has_named(const std::string& name) const { return named_.count(name) != 0; }
+  // Every named variable made so far, in name order.
+  std::vector<std::string> named_names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, cell] : named_) out.push_back(name);
+    return out;
+  }
+
+  const std::vector<Call>& calls() const { return calls_; }
+  void clear_calls();
+  const std::vector<KeyEvent>& key_events() const { return key_events_; }
+  // Trapped slots, bad records, missing bitmaps: everything a host would
+  // have to refuse or work around.
+  const std::vector<std::string>& faults() const { return faults_; }
+  bool areas_registered() const { return areas_registered_; }
+  bool version_800() const;
+  MOUSE_AREA* installed_areas() const { return areas_; }
+
+  // The element chain from the root, as far as it is sound.
+  std::vector<ElementView> elements();
+  // What the host does before it takes the icon states: the evaluation
+  // service for version 800, then every icon of the chain.
+  void evaluate();
+  // One icon now, as the host evaluates it: its embedded variable is
+  // brought up to date and its state routine called. Returns the state
+  // (-1 hidden) and keeps it as the icon's last evaluated state.
+  int evaluate_icon(ELEMENT_HEAD* icon);
+  // The box frames are composed in, from the gauge origin (see above);
+  // 0 x 0 when the background has no usable bitmap.
+  struct Canvas {
+    int width = 0;
+    int height = 0;
+  };
+  Canvas canvas();
+  // Evaluates and composes what the host would draw now.
+  // Composed into a frame the host keeps and reuses: valid until the next
+  // frame().
+  const Frame& frame();
+  const Frame& last_drawn() const { return last_drawn_; }
+  // A bitmap resource of the module, decoded; null (and a fault) if unusable.
+  const Bitmap* image(uint32_t id);
+
+  // Entry points of the operation table (operations.cpp).
+  struct Ops;
+
+ private:
+  friend struct Ops;
+  friend struct OpsImpl;
+  friend struct CrashGuard;
+  friend std::string crash_words(const void*);
+  template <class F>
+  bool guard(F f);
+  void fault(std::string what);
+  void log_routine(const char* name, std::initializer_list<uint32_t> args) { log(false, name, args); }
+  void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
+  void log(bool op, const char* name, std::initializer_list<uint32_t> args);
+  bool guarded_call(void (*thunk)(void*), void* context);
+  // Calls a routine of the module through the checking thunk, with
+  // `label` naming it in faults. False
+  // when it was not called or did not return.
+  bool call_module(CallLabel label, void* routine, std::initializer_list<uint32_t> args, bool floating = false,
+                   double* result = nullptr);
+  void enter(const char* where);
+  void evaluate_icons();
+  Canvas canvas_of(std::span<const ElementView> chain);
+  void walk(std::pmr::vector<ElementView>& out);
+  void compose(Frame& f);
+
+  void* module_ = nullptr;
+  PeFile file_;
+  MODULE_LINKAGE* linkage_ = nullptr;
+  IMPORT_ENTRY* import_table_ = nullptr;
+  GAUGE_HEADER* header_ = nullptr;
+  uintptr_t image_begin_ = 0;
+  uintptr_t image_end_ = 0;
+
+  std::map<uint32_t, double> variables_;
+  std::map<std::string, int32_t> named_;
+  std::map<const ELEMENT_HEAD*, int> icon_states_;
+  std::map<uint32_t, Bitmap> bitmaps_;
+  std::vector<Call> calls_;
+  std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
+  std::vector<KeyEvent> key_events_;
+  std::vector<std::string> faults_;
+  std::vector<std::pair<std::string, std::string>> skipped_;
+
+  bool areas_registered_ = false;
+  MOUSE_AREA* areas_ = nullptr;
+  bool elements_installed_ = false;
+  uint32_t image_record_[8] = {};  // what image_data points to
+  Frame last_drawn_;
+  Frame frame_;
+  void* jump_ = nullptr;  // where a trapped slot or a crash returns to
+  unsigned long thread_ = 0;  // the thread that calls into the module
+  const char* following_ = nullptr;  // which module pointer the host is following
+  bool tainted_ = false;
+  bool refused_after_taint_ = false;
+  // A crash caught in a call, kept until the host is back in its frame.
+  bool crashed_ = false;
+  alignas(8) unsigned char crash_record_[80] = {};
+  uintptr_t crash_top_ = 0;
+  std::string crash_fault();
+  Progress own_progress_{};
+  Progress* progress_ = &own_progress_;
+};
+
+}  // namespace host

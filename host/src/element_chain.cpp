@@ -1,0 +1,25 @@
+#include "host/element_chain.h"
+
+namespace host {
+
+std::string ChainPlace::text() const {
+  std::string s = "root element";
+  for (int i = 0; i < depth; ++i) s += " > child " + std::to_string(child[i]);
+  return s;
+}
+
+std::string as_text(uint32_t w) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    char c = char(w >> (8 * i));
+    if (c < 0x20 || c > 0x7e) return "";
+    text += c;
+  }
+  return " (the text \"" + text + "\")";
+}
+
+bool looks_like_element(const Host& h, const ELEMENT_HEAD* e) {
+  return h.in_image(e, sizeof *e) && (e->element_kind == STATIC_ELEMENT_KIND || e->element_kind == ICON_ELEMENT_KIND);
+}
+
+}  // namespace host

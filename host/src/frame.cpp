@@ -1,0 +1,193 @@
+#include "host/frame.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/wide_path.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include "stb_image_write.h"
+
+namespace host {
+namespace {
+
+uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+void append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  auto* bytes = static_cast<uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& reason) {
+  if (size < 40 || u32(data) < 40 || u32(data) > size) {
+    reason = "not a bitmap (header too short)";
+    return false;
+  }
+  uint32_t header_size = u32(data);
+  int32_t width = int32_t(u32(data + 4));
+  int32_t height = int32_t(u32(data + 8));
+  uint16_t bits = u16(data + 14);
+  uint32_t compression = u32(data + 16);
+  uint32_t colours = u32(data + 32);
+  if (bits != 8) {
+    reason = std::to_string(bits) + " bits a pixel; the host needs 8";
+    return false;
+  }
+  if (compression != 0) {
+    reason = "compressed; the host needs uncompressed pixels";
+    return false;
+  }
+  if (colours == 0) colours = 256;
+  bool top_down = height < 0;
+  if (top_down) height = -height;
+  if (colours > 256) {
+    reason = "its header says " + std::to_string(colours) + " palette colours; an 8-bit bitmap has at most 256";
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+    reason = "implausible size " + std::to_string(width) + " x " + std::to_string(height);
+    return false;
+  }
+  size_t stride = (size_t(width) + 3) & ~size_t(3);
+  size_t pixels = header_size + 4 * size_t(colours);
+  if (pixels + stride * size_t(height) > size) {
+    reason = "truncated pixel data";
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.palette.fill(0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    const uint8_t* q = data + header_size + 4 * i;
+    out.palette[i] = uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
+  }
+  out.indices.resize(size_t(width) * height);
+  for (int32_t row = 0; row < height; ++row) {
+    int32_t src = top_down ? row : height - 1 - row;
+    std::memcpy(&out.indices[size_t(row) * width], data + pixels + stride * size_t(src), size_t(width));
+  }
+  std::array<uint32_t, 256> words;
+  for (int i = 0; i < 256; ++i) words[i] = rgba_word(out.palette[i]);
+  out.rgba.resize(out.indices.size());
+  for (size_t i = 0; i < out.indices.size(); ++i) out.rgba[i] = words[out.indices[i]];
+  const uint32_t key = rgba_word(0);
+  out.runs.clear();
+  out.row_runs.assign(1, 0);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* p = &out.rgba[size_t(row) * width];
+    for (int32_t x = 0; x < width;) {
+      if (p[x] == key) {
+        ++x;
+        continue;
+      }
+      int32_t start = x;
+      while (x < width && p[x] != key) ++x;
+      out.runs.push_back({uint16_t(start), uint16_t(x - start)});
+    }
+    out.row_runs.push_back(uint32_t(out.runs.size()));
+  }
+  out.solid = std::find(out.rgba.begin(), out.rgba.end(), key) == out.rgba.end();
+  return true;
+}
+
+static inline void copy_pixels(uint32_t* to, const uint32_t* from, size_t n) {
+  if (n < 64) {  // a call to memcpy costs more than a short copy
+#pragma GCC unroll 4
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else
+    std::memcpy(to, from, n * sizeof *from);
+}
+
+void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
+  // The part of the bitmap inside the frame; 64-bit, so that no position
+  // a module gives can wrap.
+  int64_t col0 = std::max<int64_t>(0, -int64_t(x)), col1 = std::min<int64_t>(b.width, int64_t(f.width) - x);
+  int64_t row0 = std::max<int64_t>(0, -int64_t(y)), row1 = std::min<int64_t>(b.height, int64_t(f.height) - y);
+  if (col0 >= col1 || row0 >= row1) return;
+  size_t n = size_t(col1 - col0);
+  const int32_t first = int32_t(col0), last = int32_t(col1);
+  if (b.solid) opaque = true;
+  if (opaque && n == size_t(b.width) && n == size_t(f.width)) {
+    // Whole rows on both sides: one block.
+    std::memcpy(&f.rgba[size_t(y + row0) * f.width], &b.rgba[size_t(row0) * b.width],
+                size_t(row1 - row0) * n * sizeof(uint32_t));
+    return;
+  }
+  for (int64_t row = row0; row < row1; ++row) {
+    const uint32_t* src = &b.rgba[size_t(row) * b.width + size_t(col0)];
+    uint32_t* dst = &f.rgba[size_t(y + row) * f.width + size_t(x + col0)];
+    if (opaque) {
+      std::memcpy(dst, src, n * sizeof *src);
+      continue;
+    }
+    // Only the runs between key pixels; most are whole rows or a few pixels.
+    // The clipped columns lie within the bitmap's width: 32 bits hold them.
+    for (uint32_t k = b.row_runs[size_t(row)]; k < b.row_runs[size_t(row) + 1]; ++k) {
+      const int32_t from = std::max<int32_t>(b.runs[k].start, first);
+      const int32_t to = std::min<int32_t>(b.runs[k].start + b.runs[k].length, last);
+      if (from < to) copy_pixels(dst + (from - first), src + (from - first), size_t(to - from));
+    }
+  }
+}
+
+void fill_black(Frame& f) {
+  // A few pixels by hand, then what is done copied onto what is not, in
+  // ever larger blocks.
+  uint32_t* p = f.rgba.data();
+  size_t total = f.rgba.size(), done = std::min<size_t>(total, 64);
+  std::fill(p, p + done, rgba_word(0));
+  while (done < total) {
+    size_t n = std::min(done, total - done);
+    std::memcpy(p + done, p, n * sizeof *p);
+    done += n;
+  }
+}
+
+bool encode_png(const Frame& f, std::vector<uint8_t>& png, std::string& error, bool fast) {
+  if (f.width <= 0 || f.height <= 0) {
+    error = "nothing to write: the frame is empty";
+    return false;
+  }
+  // Written as RGB: alpha is always opaque, and the files stay as small.
+  std::vector<uint8_t> rgb(f.rgba.size() * 3);
+  for (size_t i = 0; i < f.rgba.size(); ++i) {
+    uint32_t c = f.rgba[i];
+    rgb[3 * i] = uint8_t(c);
+    rgb[3 * i + 1] = uint8_t(c >> 8);
+    rgb[3 * i + 2] = uint8_t(c >> 16);
+  }
+  // stb's knobs are globals; the host writes from one thread.
+  stbi_write_png_compression_level = fast ? 1 : 8;
+  stbi_write_force_png_filter = fast ? 1 : -1;
+  png.clear();
+  if (!stbi_write_png_to_func(append, &png, f.width, f.height, 3, rgb.data(), f.width * 3)) {
+    error = "cannot encode the frame as PNG";
+    return false;
+  }
+  return true;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  FILE* out = open_file(path, "wb");
+  if (!out) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) error = "cannot write '" + path + "'";
+  return ok;
+}
+
+bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast) {
+  std::vector<uint8_t> png;
+  return encode_png(f, png, error, fast) && write_file(path, png, error);
+}
+
+}  // namespace host

@@ -1,0 +1,613 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <windows.h>
+
+#include "host/checked_call.h"
+#include "host/element_chain.h"
+#include "host/fault_words.h"
+#include "operations.h"
+#include "host/wide_path.h"
+
+namespace host {
+namespace {
+
+bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HEADER_VERSION_800; }
+
+}  // namespace
+
+size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
+  bool icon = element->element_kind == ICON_ELEMENT_KIND;
+  if (is_version_800(header)) return icon ? sizeof(ICON_ELEMENT_800) : sizeof(STATIC_ELEMENT_800);
+  return icon ? sizeof(ICON_ELEMENT) : sizeof(STATIC_ELEMENT);
+}
+
+IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* element) {
+  if (is_version_800(header)) {
+    auto* icon = reinterpret_cast<ICON_ELEMENT_800*>(element);
+    return {&icon->state_variable, icon->state_routine, icon->image_count};
+  }
+  auto* icon = reinterpret_cast<ICON_ELEMENT*>(element);
+  return {&icon->state_variable, icon->state_routine, icon->image_count};
+}
+
+Host::Host() { install_crash_guard(); }
+
+Host::~Host() { unload(); }
+
+const void* Host::panels_table() const { return Ops::table(); }
+
+bool Host::in_image(const void* p, size_t size) const {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return module_ && a >= image_begin_ && a <= image_end_ && size <= image_end_ - a;
+}
+
+bool Host::in_code(const void* p) const {
+  if (!in_image(p, 1)) return false;
+  const PeSection* s = file_.section_at(word(p) - word(module_));
+  return s && s->executable();
+}
+
+ELEMENT_HEAD* Host::root() const {
+  if (!header_ || !in_image(header_->elements, sizeof(ELEMENT_HEAD*))) return nullptr;
+  ELEMENT_HEAD* r = header_->elements[0];
+  return in_image(r, sizeof(ELEMENT_HEAD)) ? r : nullptr;
+}
+
+double Host::variable(uint32_t id) const {
+  auto it = variables_.find(id);
+  return it == variables_.end() ? 0.0 : it->second;
+}
+
+void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
+
+// Every call is logged: a cleared entry's storage is taken again, so that
+// a driver that clears the log allocates nothing per call.
+void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) {
+  Call c;
+  if (!spare_calls_.empty()) {
+    c = std::move(spare_calls_.back());
+    spare_calls_.pop_back();
+  }
+  c.op = op;
+  c.name = name;
+  c.args.assign(args);
+  calls_.push_back(std::move(c));
+}
+
+void Host::clear_calls() {
+  for (Call& c : calls_) spare_calls_.push_back(std::move(c));
+  calls_.clear();
+}
+
+bool Host::guarded_call(void (*thunk)(void*), void* context) {
+  void* buffer[5];
+  void* volatile saved = jump_;
+  CheckedCall* volatile calls = host_checked_current;
+  Host* volatile self = this;
+  jump_ = buffer;
+  thread_ = GetCurrentThreadId();
+  if (__builtin_setjmp(buffer)) {
+    self->jump_ = saved;
+    host_checked_current = calls;
+    if (self->crashed_) {
+      self->crashed_ = false;
+      self->fault(self->crash_fault());
+    }
+    self->following_ = nullptr;
+    return false;
+  }
+  thunk(context);
+  self->jump_ = saved;
+  return true;
+}
+
+template <class F>
+bool Host::guard(F f) {
+  return guarded_call([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+
+std::string label_text(CallLabel l) {
+  std::string n = std::to_string(l.number);
+  switch (l.routine) {
+    case Routine::none: return "";
+    case Routine::install: return "install_routine";
+    case Routine::initialize: return "initialize_routine";
+    case Routine::query: return "query_routine";
+    case Routine::update: return "update_routine";
+    case Routine::generate: return "generate_routine";
+    case Routine::draw: return "draw_routine";
+    case Routine::kill: return "kill_routine";
+    case Routine::state: return "state routine of icon " + n;
+    case Routine::handler: return "handler of mouse area " + n;
+    case Routine::service: return "event_routine (service " + n + ")";
+  }
+  return "routine " + std::to_string(uint32_t(l.routine));
+}
+
+std::string where_text(const Progress& p) {
+  if (p.call_routine) return "in the " + label_text({Routine(p.call_routine), p.call_number});
+  return std::string(p.where, strnlen(p.where, sizeof p.where));
+}
+
+void Host::enter(const char* where) {
+  std::snprintf(progress_->where, sizeof progress_->where, "%s", where);
+  progress_->beat = progress_->beat + 1;
+}
+
+bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint32_t> args, bool floating,
+                       double* result) {
+  // After a stack overflow the stack has no guard left: the module's
+  // first fault stands, and nothing of it runs again here.
+  if (tainted_) {
+    if (!refused_after_taint_) fault("the host calls nothing more of the module in this process after that fault");
+    refused_after_taint_ = true;
+    return false;
+  }
+  for (const auto& [where, why] : skipped_)
+    if (where == "in the " + label_text(name)) {
+      fault(why);
+      return false;
+    }
+  if (!in_code(routine)) {
+    std::string label = label_text(name);
+    fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
+    return false;
+  }
+  CheckedCall c;
+  c.routine = routine;
+  c.count = uint32_t(std::min<size_t>(args.size(), 4));
+  std::copy_n(args.begin(), c.count, c.args);
+  c.floating = floating;
+  uint32_t outer_routine = progress_->call_routine, outer_number = progress_->call_number;
+  progress_->call_number = name.number;
+  progress_->call_routine = uint32_t(name.routine);
+  progress_->beat = progress_->beat + 1;
+  bool returned = guard([&] { host_checked_call(&c); });
+  progress_->call_routine = outer_routine;
+  progress_->call_number = outer_number;
+  progress_->beat = progress_->beat + 1;
+  if (!returned) return false;
+  int32_t left = c.left_on_stack();
+  if (left == 0 && std::memcmp(c.saved, c.after, sizeof c.saved) == 0) {
+    if (result) *result = floating ? c.st0 : double(c.eax);
+    return true;
+  }
+  std::string label = label_text(name);
+  std::string plural = c.count > 1 ? "s" : "";
+  if (left > 0)
+    fault(label + " did not remove its argument" + plural + " (" + std::to_string(left) +
+          " bytes): declare it __stdcall");
+  else if (left < 0)
+    fault(label + " removed " + std::to_string(-left) + " bytes more than its argument" + plural +
+          ": it takes more arguments than the host passes (" + std::to_string(c.count) + ")");
+  if (*c.clobbered())
+    fault(label + " did not restore the callee-saved register(s) " + c.clobbered() +
+          "; a __stdcall routine must keep ebx, esi, edi and ebp");
+  if (result) *result = floating ? c.st0 : double(c.eax);
+  return true;
+}
+
+bool Host::load(const std::string& path, std::string& error) {
+  unload();
+  if (Ops::current) {
+    error = "another gauge module is already loaded in this process";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!read_file(path, bytes, reason)) {
+    error = reason;
+    return false;
+  }
+  if (!parse_pe(std::move(bytes), file_, reason)) {
+    error = "'" + path + "' is not a gauge module: " + reason;
+    return false;
+  }
+  for (const char* name : {"Linkage", "ImportTable"})
+    if (!file_.exports.count(name)) {
+      error = "'" + path + "' is not a gauge module: it exports no " + name;
+      return false;
+    }
+
+  wchar_t full[32768];
+  std::wstring wide = widen(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  if (n == 0 || n >= 32768) {
+    error = "cannot resolve the path '" + path + "'";
+    return false;
+  }
+  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+  HMODULE m = nullptr;
+  DWORD load_error = 0;
+  Ops::current = this;
+  enter("in DllMain, at load");
+  bool returned = guard([&] {
+    m = LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    load_error = GetLastError();
+  });
+  enter("");
+  SetErrorMode(old_mode);
+  if (!returned) {
+    // Abandoned inside the system's loader: nothing more is safe here.
+    tainted_ = true;
+    error = "'" + path + "' " + faults_.back();
+    faults_.pop_back();
+    Ops::current = nullptr;
+    return false;
+  }
+  if (!m) {
+    Ops::current = nullptr;
+    error = "Windows could not load '" + path + "': " + windows_message(load_error, path);
+    return false;
+  }
+  module_ = m;
+  image_begin_ = reinterpret_cast<uintptr_t>(m);
+  image_end_ = image_begin_ + file_.size_of_image;
+
+  linkage_ = reinterpret_cast<MODULE_LINKAGE*>(GetProcAddress(m, "Linkage"));
+  import_table_ = reinterpret_cast<IMPORT_ENTRY*>(GetProcAddress(m, "ImportTable"));
+  auto refuse = [&](const std::string& why) {
+    error = "'" + path + "' is not a gauge module: " + why;
+    unload();
+    return false;
+  };
+  if (!in_image(import_table_, 2 * sizeof(IMPORT_ENTRY))) return refuse("ImportTable lies outside the module image");
+  if (!in_image(linkage_, sizeof(MODULE_LINKAGE))) return refuse("Linkage lies outside the module image");
+  // Before anything of the gauge runs, it must be able to reach the host.
+  following_ = "writing the operation table's address into ImportTable";
+  enter("at load");
+  bool written = guard([&] { import_table_[0].import_table = Ops::table(); });
+  following_ = nullptr;
+  enter("");
+  if (!written) {
+    std::string why = faults_.back();
+    faults_.pop_back();
+    return refuse(why);
+  }
+
+  GAUGE_HEADER* h = linkage_->gauges[0];
+  if (!in_image(h, sizeof(GAUGE_HEADER))) return refuse("Linkage names no gauge header inside the module image");
+  if (h->header_version != HEADER_VERSION_610 && h->header_version != HEADER_VERSION_800)
+    return refuse("gauge header version " + std::to_string(h->header_version) + "; the host knows 610 and 800");
+  if (is_version_800(h) && !in_image(h, sizeof(GAUGE_HEADER_800)))
+    return refuse("version-800 gauge header runs past the module image");
+  header_ = h;
+  if (!root()) return refuse("the gauge header names no root element inside the module image");
+  return true;
+}
+
+void Host::unload() {
+  if (module_) {
+    enter("in DllMain, at unload");
+    HMODULE m = static_cast<HMODULE>(module_);
+    if (!guard([&] { FreeLibrary(m); })) tainted_ = true;
+    enter("");
+  }
+  if (Ops::current == this) Ops::current = nullptr;
+  module_ = nullptr;
+  file_ = PeFile{};
+  linkage_ = nullptr;
+  import_table_ = nullptr;
+  header_ = nullptr;
+  image_begin_ = image_end_ = 0;
+  icon_states_.clear();
+  bitmaps_.clear();
+  areas_registered_ = false;
+  areas_ = nullptr;
+  elements_installed_ = false;
+}
+
+// A null routine field is a fault, not a call through null.
+#define ROUTINE_OR_FAULT(field)                                                   \
+  auto routine = header_ ? header_->field : nullptr;                              \
+  if (!routine) {                                                                 \
+    fault("the gauge header has no " #field);                                     \
+    return;                                                                       \
+  }
+
+bool Host::version_800() const { return is_version_800(header_); }
+
+void Host::install() {
+  if (version_800()) {
+    MOUSE_AREA* areas = header_->mouse_areas;
+    if (in_image(areas, sizeof *areas)) {
+      areas_ = areas;
+      areas_registered_ = true;
+    } else {
+      fault("the version-800 gauge header names no mouse-area list inside the module image");
+    }
+    service(SERVICE_SETUP);
+    return;
+  }
+  ROUTINE_OR_FAULT(install_routine);
+  log_routine("gauge_install", {word(module_)});
+  call_module({Routine::install}, reinterpret_cast<void*>(routine), {word(module_)});
+}
+
+void Host::initialize() {
+  ROUTINE_OR_FAULT(initialize_routine);
+  log_routine("gauge_initialize", {});
+  call_module({Routine::initialize}, reinterpret_cast<void*>(routine), {});
+}
+
+void Host::query() {
+  ROUTINE_OR_FAULT(query_routine);
+  log_routine("gauge_query", {});
+  call_module({Routine::query}, reinterpret_cast<void*>(routine), {});
+}
+
+void Host::update() {
+  if (version_800()) {
+    evaluate();
+    return;
+  }
+  ROUTINE_OR_FAULT(update_routine);
+  log_routine("gauge_update", {});
+  call_module({Routine::update}, reinterpret_cast<void*>(routine), {});
+}
+
+void Host::generate(uint32_t value) {
+  ROUTINE_OR_FAULT(generate_routine);
+  log_routine("gauge_generate", {value});
+  call_module({Routine::generate}, reinterpret_cast<void*>(routine), {value});
+}
+
+void Host::draw() {
+  if (version_800()) {
+    compose(last_drawn_);
+    return;
+  }
+  ROUTINE_OR_FAULT(draw_routine);
+  log_routine("gauge_draw", {});
+  call_module({Routine::draw}, reinterpret_cast<void*>(routine), {});
+}
+
+void Host::kill() {
+  if (version_800()) {
+    service(SERVICE_RELEASE);
+    areas_registered_ = false;
+    return;
+  }
+  ROUTINE_OR_FAULT(kill_routine);
+  log_routine("gauge_kill", {});
+  call_module({Routine::kill}, reinterpret_cast<void*>(routine), {});
+}
+
+void Host::reset() { service(SERVICE_RESET); }
+
+void Host::service(uint32_t number) {
+  ROUTINE_OR_FAULT(event_routine);
+  GAUGE_HEADER* h = header_;
+  log_routine("event_routine", {word(h), number, 0});
+  call_module({Routine::service, number}, reinterpret_cast<void*>(routine),
+              {word(h), number, 0});
+}
+
+#undef ROUTINE_OR_FAULT
+
+bool Host::click(int x, int y) {
+  if (!areas_registered_ || !areas_) return false;
+  for (MOUSE_AREA* a = areas_; in_image(a, sizeof *a); ++a) {
+    if (a->area_kind == AREA_LIST_END) break;
+    if (a - areas_ >= 256) {
+      fault("mouse-area list has no AREA_LIST_END within 256 entries");
+      break;
+    }
+    if (a->area_kind != AREA_CLICK || !(a->event_mask & AREA_EVENT_CLICK)) continue;
+    if (x < a->box_x || y < a->box_y || x >= a->box_x + a->box_width || y >= a->box_y + a->box_height) continue;
+    if (!a->handler) {
+      fault("AREA_CLICK area without a handler");
+      return false;
+    }
+    uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
+    auto handler = a->handler;
+    log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
+    call_module({Routine::handler, uint32_t(a - areas_)}, reinterpret_cast<void*>(handler),
+                {point, AREA_EVENT_CLICK});
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The element chain, walked twice a frame: a few elements, kept on the
+// stack unless a chain is long.
+struct Chain {
+  alignas(ElementView) std::byte buffer[16 * sizeof(ElementView)];
+  std::pmr::monotonic_buffer_resource arena{buffer, sizeof buffer};
+  std::pmr::vector<ElementView> views{&arena};
+  Chain() { views.reserve(8); }
+};
+
+}  // namespace
+
+void Host::walk(std::pmr::vector<ElementView>& out) {
+  walk_chain(
+      *this, root(),
+      [&](ELEMENT_HEAD* e, const ChainPlace&) {
+        auto it = icon_states_.find(e);
+        out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
+      },
+      [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
+}
+
+void Host::check_routine_pointers() {
+  if (!header_) return;
+  auto code = [&](const void* p, const std::string& name) {
+    if (p && !in_code(p))
+      fault(name + " is " + hex(word(p)) + ", which is not in the module's code: a host that calls it crashes");
+  };
+  const GAUGE_HEADER* g = header_;
+  if (version_800()) {
+    code(reinterpret_cast<void*>(g->event_routine), "event_routine");
+  } else {
+    code(reinterpret_cast<void*>(g->query_routine), "query_routine");
+    code(reinterpret_cast<void*>(g->install_routine), "install_routine");
+    code(reinterpret_cast<void*>(g->initialize_routine), "initialize_routine");
+    code(reinterpret_cast<void*>(g->update_routine), "update_routine");
+    code(reinterpret_cast<void*>(g->generate_routine), "generate_routine");
+    code(reinterpret_cast<void*>(g->draw_routine), "draw_routine");
+    code(reinterpret_cast<void*>(g->kill_routine), "kill_routine");
+  }
+  for (int n = 0; areas_ && n < 256 && in_image(areas_ + n, sizeof *areas_) && areas_[n].area_kind != AREA_LIST_END; ++n)
+    if (areas_[n].area_kind == AREA_CLICK)
+      code(reinterpret_cast<void*>(areas_[n].handler), "the handler of mouse area " + std::to_string(n));
+  for (const ElementView& v : elements())
+    if (v.element->element_kind == ICON_ELEMENT_KIND)
+      code(reinterpret_cast<void*>(icon_parts(header_, v.element).state_routine),
+           "the state routine of icon " + std::to_string(v.element->image_id));
+}
+
+std::vector<ElementView> Host::elements() {
+  Chain chain;
+  walk(chain.views);
+  return {chain.views.begin(), chain.views.end()};
+}
+
+int Host::evaluate_icon(ELEMENT_HEAD* icon) {
+  if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
+  auto [var, routine, count] = icon_parts(header_, icon);
+  auto name = [icon] { return "icon " + std::to_string(icon->image_id); };
+  if (count > MAX_ICON_IMAGES) {
+    fault(name() + " has image_count " + std::to_string(count) + "; the host draws at most " +
+          std::to_string(MAX_ICON_IMAGES) + " images an icon");
+    count = MAX_ICON_IMAGES;
+  }
+  if (var->var_id != 0) {
+    following_ = "writing the value of the icon's embedded variable";
+    bool written = guard([&] { var->value.n = variable(var->var_id); });
+    following_ = nullptr;
+    if (!written) return icon_states_[icon] = -1;
+  }
+  double state = routine || var->var_id ? var->value.n : 0.0;
+  if (routine) {
+    log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
+    if (!call_module({Routine::state, icon->image_id}, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
+      state = -1.0;
+  }
+  int s = -1;
+  if (!std::isnan(state) && state > -1.0) {
+    if (state < double(count)) {
+      s = int(state);
+    } else {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", state);
+      fault(name() + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
+            (count == 1 ? "" : "s") + (count ? " (" + std::to_string(icon->image_id) + " to " +
+                                                   std::to_string(uint64_t(icon->image_id) + count - 1) + ")"
+                                             : "") +
+            "; the host draws none");
+    }
+  }
+  icon_states_[icon] = s;
+  return s;
+}
+
+void Host::evaluate_icons() {
+  Chain chain;
+  walk(chain.views);
+  for (ElementView& v : chain.views) evaluate_icon(v.element);
+}
+
+void Host::evaluate() {
+  if (version_800()) service(SERVICE_EVALUATE);
+  evaluate_icons();
+}
+
+const Bitmap* Host::image(uint32_t id) {
+  auto it = bitmaps_.find(id);
+  if (it != bitmaps_.end()) return it->second.width ? &it->second : nullptr;
+  Bitmap& b = bitmaps_[id];
+  HMODULE m = static_cast<HMODULE>(module_);
+  HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP));
+  HGLOBAL g = r ? LoadResource(m, r) : nullptr;
+  const void* data = g ? LockResource(g) : nullptr;
+  std::string reason;
+  if (!data) {
+    fault("bitmap " + std::to_string(id) + " is missing from the module");
+    return nullptr;
+  }
+  DWORD size = SizeofResource(m, r);
+  // The resource directory is the module's word; a size past the image
+  // would have the host read memory that is not the module's.
+  if (!in_image(data, size)) {
+    fault("bitmap " + std::to_string(id) + " claims " + std::to_string(size) +
+          " bytes, which run past the end of the module image");
+    return nullptr;
+  }
+  if (!decode_bitmap(static_cast<const uint8_t*>(data), size, b, reason)) {
+    fault("bitmap " + std::to_string(id) + " is unusable: " + reason);
+    b = Bitmap{};
+    return nullptr;
+  }
+  return &b;
+}
+
+Host::Canvas Host::canvas_of(std::span<const ElementView> chain) {
+  Canvas c;
+  const Bitmap* back = chain.empty() ? nullptr : image(chain[0].element->image_id);
+  if (!back) return c;
+  c.width = back->width;
+  c.height = back->height;
+  if (version_800())
+    for (const ElementView& v : chain)
+      if (const Bitmap* b = image(v.element->image_id)) {
+        int32_t x = v.element->position_x, y = v.element->position_y;
+        if (x < -4096 || x > 4096 || y < -4096 || y > 4096) {
+          fault("element " + hex(word(v.element)) + " lies at " + std::to_string(x) + "," + std::to_string(y) +
+                ", beyond any canvas the host composes");
+          continue;
+        }
+        c.width = std::max(c.width, x + b->width);
+        c.height = std::max(c.height, y + b->height);
+      }
+  return c;
+}
+
+Host::Canvas Host::canvas() { return module_ ? canvas_of(elements()) : Canvas{}; }
+
+const Frame& Host::frame() {
+  compose(frame_);
+  return frame_;
+}
+
+void Host::compose(Frame& f) {
+  // The buffer keeps its storage from frame to frame.
+  f.width = f.height = 0;
+  if (!module_) return f.rgba.clear();
+  evaluate();
+  Chain walked;
+  walk(walked.views);
+  std::span<const ElementView> chain = walked.views;
+  Canvas c = canvas_of(chain);
+  if (!c.width) return f.rgba.clear();
+  f.width = c.width;
+  f.height = c.height;
+  auto drawn = [this](const ElementView& v) -> const Bitmap* {
+    if (v.hidden) return nullptr;
+    uint32_t id = v.element->image_id;
+    if (v.element->element_kind == ICON_ELEMENT_KIND) {
+      if (v.state < 0) return nullptr;
+      id += uint32_t(v.state);
+    }
+    return image(id);
+  };
+  // What the background does not cover is black.
+  f.rgba.resize(size_t(f.width) * f.height);
+  const ELEMENT_HEAD* root = chain[0].element;
+  const Bitmap* first = drawn(chain[0]);
+  if (!first || root->position_x != 0 || root->position_y != 0 || first->width != f.width ||
+      first->height != f.height)
+    fill_black(f);
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (const Bitmap* b = drawn(chain[i])) blit(f, *b, chain[i].element->position_x, chain[i].element->position_y, i == 0);
+}
+
+}  // namespace host
