@@ -76,7 +76,7 @@ void check_random(const std::string&, host::Host&, const CheckOptions&, Findings
 // refuse such a module as check fails it.
 void check_loading_records(host::Host& h, Findings& out);
 void check_installed_areas(host::Host& h, Findings& out);
-// What the machines of the host's era take (checks_compat.cpp).
+// What the machines of the host's era take (compat.cpp).
 void check_compat(const std::string&, host::Host&, const CheckOptions&, Findings&);
 
 }  // namespace bench

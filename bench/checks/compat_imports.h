@@ -1,5 +1,5 @@
 // The functions a gauge may import: those that both Windows 95 and
-// Windows NT 4 export, for the DLLs gauges use (bench/compat_imports.cpp).
+// Windows NT 4 export, for the DLLs gauges use (compat_imports.cpp).
 #pragma once
 
 #include <string>
