@@ -1,5 +1,6 @@
 // Each module's file size less its resources (.rsrc's raw size).
-#include "host/pe_file.h"
+#include "modfile/pe_file.h"
+#include "modfile/file_io.h"
 #include "timing.h"
 
 namespace perf {
@@ -9,14 +10,14 @@ int size_figures(const std::string& dir) {
   for (const char* name : {"thrustlamp", "hatchlamp", "flipswitch", "frostpane"}) {
     std::string path = dir + "/" + name + ".gau", reason;
     std::vector<uint8_t> bytes;
-    host::PeFile pe;
-    if (!host::read_file(path, bytes, reason) || !host::parse_pe(bytes, pe, reason)) {
+    modfile::PeFile pe;
+    if (!modfile::read_file(path, bytes, reason) || !modfile::parse_pe(bytes, pe, reason)) {
       std::fprintf(stderr, "gaugeperf: %s: %s\n", path.c_str(), reason.c_str());
       status = 1;
       continue;
     }
     uint32_t resources = 0;
-    for (const host::PeSection& s : pe.sections)
+    for (const modfile::PeSection& s : pe.sections)
       if (s.name == ".rsrc") resources += s.raw_size;
     size_t code = bytes.size() - resources;
     row(std::string(name) + ".gau less resources", std::to_string(code) + " B",

@@ -55,7 +55,7 @@ int run_check_here(const std::string& path, const std::string& name, const Check
 
 // The module's file as the static checks read it; false with the reason
 // as a finding.
-bool read_module_file(const std::string& path, host::PeFile& pe, Findings& out);
+bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out);
 
 // Checks that read the loaded records (records.cpp) and those that
 // drive the gauge (drive.cpp).

@@ -11,13 +11,13 @@
 
 #include "checks/check.h"
 #include "checks/compat_imports.h"
-#include "host/pe_file.h"
-#include "host/words.h"
+#include "modfile/pe_file.h"
+#include "modfile/words.h"
 
 namespace bench {
 namespace {
 
-using host::hex;
+using modfile::hex;
 
 // The instruction sets of a Pentium without MMX, x87 included. PAUSE is
 // REP NOP, which every processor runs as a NOP. Everything else (CMOV and
@@ -42,7 +42,7 @@ bool pentium_runs(ZydisISASet set) {
   }
 }
 
-void check_versions(const host::PeFile& pe, Findings& out) {
+void check_versions(const modfile::PeFile& pe, Findings& out) {
   auto above_4 = [](uint16_t major, uint16_t minor) { return major > 4 || (major == 4 && minor > 0); };
   if (above_4(pe.os_major, pe.os_minor))
     out.fail("the PE header asks for OS version " + std::to_string(pe.os_major) + "." + std::to_string(pe.os_minor) +
@@ -54,7 +54,7 @@ void check_versions(const host::PeFile& pe, Findings& out) {
              ", and Windows 95 and NT 4 load nothing above 4.0: link with --subsystem windows:4.0");
 }
 
-void check_tls(const host::PeFile& pe, Findings& out) {
+void check_tls(const modfile::PeFile& pe, Findings& out) {
   if (!pe.tls_callbacks.empty())
     out.fail("it has " + std::to_string(pe.tls_callbacks.size()) + " TLS callback" +
              (pe.tls_callbacks.size() > 1 ? "s" : "") + " (the first at " + hex(pe.tls_callbacks[0]) +
@@ -70,10 +70,10 @@ bool is_dsound(std::string dll) {
   return dll == "dsound.dll";
 }
 
-void check_imports(const host::PeFile& pe, Findings& out) {
+void check_imports(const modfile::PeFile& pe, Findings& out) {
   // A DLL outside the table is named once, with what it is asked for.
   std::map<std::string, std::vector<std::string>> unknown;
-  for (const host::PeFile::Import& i : pe.imported_functions) {
+  for (const modfile::PeFile::Import& i : pe.imported_functions) {
     if (!compat_dll_known(i.dll))
       unknown[i.dll].push_back(i.function);
     else if (i.function[0] == '#')
@@ -96,7 +96,7 @@ void check_imports(const host::PeFile& pe, Findings& out) {
                "dsound.dll with LoadLibraryA and GetProcAddress to run there without sound");
 }
 
-void check_instructions(const host::PeFile& pe, Findings& out) {
+void check_instructions(const modfile::PeFile& pe, Findings& out) {
   ZydisDecoder decoder;
   ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
   struct Seen {
@@ -106,7 +106,7 @@ void check_instructions(const host::PeFile& pe, Findings& out) {
   };
   std::map<std::string, Seen> beyond;
   int total = 0;
-  for (const host::PeSection& s : pe.sections) {
+  for (const modfile::PeSection& s : pe.sections) {
     if (!s.executable()) continue;
     uint32_t size = s.virtual_size && s.virtual_size < s.raw_size ? s.virtual_size : s.raw_size;
     if (uint64_t(s.raw_offset) + size > pe.bytes.size()) size = uint32_t(pe.bytes.size() - std::min<size_t>(pe.bytes.size(), s.raw_offset));
@@ -145,7 +145,7 @@ void check_instructions(const host::PeFile& pe, Findings& out) {
 }  // namespace
 
 void check_compat(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
-  host::PeFile pe;
+  modfile::PeFile pe;
   if (!read_module_file(path, pe, out)) return;
   check_versions(pe, out);
   check_tls(pe, out);

@@ -4,20 +4,21 @@
 
 #include "checks/check.h"
 #include "host/element_chain.h"
-#include "host/words.h"
+#include "modfile/file_io.h"
+#include "modfile/words.h"
 
 namespace bench {
 namespace {
 
-using host::hex;
-using host::hex_value;
-using host::word;
+using modfile::hex;
+using modfile::hex_value;
+using modfile::word;
 
 // True when p points into an executable section of the loaded module.
 bool in_code(const host::Host& h, const void* p) {
   if (!h.in_image(p, 1)) return false;
   uint32_t rva = word(p) - word(h.module_handle());
-  const host::PeSection* s = h.file().section_at(rva);
+  const modfile::PeSection* s = h.file().section_at(rva);
   return s && s->executable();
 }
 
@@ -72,16 +73,16 @@ std::string area_out_of_place(int n, uint32_t kind) {
 
 }  // namespace
 
-bool read_module_file(const std::string& path, host::PeFile& pe, Findings& out) {
+bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out) {
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (host::read_file(path, bytes, reason) && host::parse_pe(std::move(bytes), pe, reason)) return true;
+  if (modfile::read_file(path, bytes, reason) && modfile::parse_pe(std::move(bytes), pe, reason)) return true;
   out.fail(reason);
   return false;
 }
 
 void check_exports(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
-  host::PeFile pe;
+  modfile::PeFile pe;
   if (!read_module_file(path, pe, out)) return;
   for (const char* name : {"Linkage", "ImportTable"}) {
     auto it = pe.exports.find(name);
@@ -89,7 +90,7 @@ void check_exports(const std::string& path, host::Host&, const CheckOptions&, Fi
       out.fail(std::string("exports no ") + name);
       continue;
     }
-    const host::PeSection* s = pe.section_at(it->second, 8);
+    const modfile::PeSection* s = pe.section_at(it->second, 8);
     if (!s || !s->writable() || s->executable())
       out.fail(std::string(name) + " is not exported from writable data (the host writes into it)");
   }
@@ -113,7 +114,7 @@ void check_linkage(const std::string&, host::Host& h, const CheckOptions&, Findi
   if (t[0].import_id != IMPORT_ID_PANELS) out.fail("ImportTable[0].import_id is " + hex_value(t[0].import_id) + ", not 0x0F");
   if (t[1].import_id || t[1].import_table) out.fail("ImportTable[1] must be the zero end entry");
   // In the file, before the host writes it, the table word is null.
-  const host::PeFile& pe = h.file();
+  const modfile::PeFile& pe = h.file();
   int64_t off = pe.file_offset(pe.exports.at("ImportTable") + 4, 4);
   if (off < 0 || pe.bytes[off] | pe.bytes[off + 1] | pe.bytes[off + 2] | pe.bytes[off + 3])
     out.fail("ImportTable[0].import_table is not null in the file");

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "child/step_runner.h"
-#include "pictures/png_read.h"
+#include "pictures/png.h"
 
 namespace bench {
 namespace {

@@ -10,7 +10,8 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "session/client.h"
-#include "host/pe_file.h"
+#include "modfile/file_io.h"
+#include "modfile/pe_file.h"
 #include "scenario/numbers.h"
 
 namespace bench {
@@ -74,9 +75,9 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   // module fails the checks that read the file, and no child is started.
   std::vector<uint8_t> bytes;
   std::string unreadable, why;
-  host::PeFile pe;
-  bool readable = host::read_file(module, bytes, unreadable);
-  if (!readable || !host::parse_pe(std::move(bytes), pe, why)) {
+  modfile::PeFile pe;
+  bool readable = modfile::read_file(module, bytes, unreadable);
+  if (!readable || !modfile::parse_pe(std::move(bytes), pe, why)) {
     std::string first;
     for (size_t i = 0; i < checks.size(); ++i) {
       if (!readable)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/commands.h"
+#include "modfile/file_io.h"
 #include "scaffold/templates.h"
 #include "scaffold/placeholder_art.h"
 
@@ -63,11 +64,7 @@ std::string filled(std::string text, const std::string& name) {
 
 // Binary, so every line ends in LF as on the Linux side.
 bool write_file(const fs::path& path, const std::string& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) error = "cannot write " + path.generic_string();
-  return bool(out);
+  return modfile::write_file(modfile::utf8_of(path), bytes, error);
 }
 
 }  // namespace
@@ -127,7 +124,7 @@ int new_command(int argc, char** argv) {
                  "or give --dir DIR or --standalone\n");
     return 1;
   }
-  fs::path parent = !dir.empty() ? fs::path(dir) : standalone ? fs::path(".") : fs::path("gauges");
+  fs::path parent = !dir.empty() ? modfile::utf8_path(dir) : standalone ? fs::path(".") : fs::path("gauges");
   fs::path folder = parent / name;
   std::string shown = folder.lexically_normal().generic_string();
   if (fs::exists(folder, ec)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "pictures/png.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"
 #include "scenario/numbers.h"

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "pictures/png.h"
 #include "cli/console.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"
-#include "host/wide_path.h"
+#include "modfile/file_io.h"
 
 namespace bench {
 namespace {
@@ -92,13 +93,13 @@ int run_command(int argc, char** argv) {
   RemoteRun run = run_remote(positional[0], sc, o);
   int code = report_run("run", positional[0], run, [&] {
     std::string err;
-    if (!trace.empty() && !host::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {
+    if (!trace.empty() && !modfile::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {
       std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
       return false;
     }
     if (frames.empty()) return encoded;
     std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(host::widen(frames)), made);
+    std::filesystem::create_directories(modfile::utf8_path(frames), made);
     if (made) {
       std::fprintf(stderr, "gaugebench run: cannot make the folder '%s': %s\n", frames.c_str(), made.message().c_str());
       return false;
@@ -106,7 +107,7 @@ int run_command(int argc, char** argv) {
     for (size_t i = 0; i < pngs.size(); ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/%03zu.png", i + 1);
-      if (!pngs[i].empty() && !host::write_file(frames + name, pngs[i], err)) {
+      if (!pngs[i].empty() && !modfile::write_file(frames + name, pngs[i], err)) {
         std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
         return false;
       }

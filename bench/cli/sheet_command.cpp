@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "pictures/png.h"
 #include "pictures/label_font.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"

@@ -4,13 +4,14 @@
 #include <map>
 #include <utility>
 
-#include "host/words.h"
+#include "modfile/words.h"
 #include "session/client.h"
+#include "session/replay.h"
 
 namespace bench::view {
 namespace {
 
-using host::hex;
+using modfile::hex;
 using nlohmann::json;
 
 }  // namespace
@@ -21,8 +22,7 @@ struct Driver::Impl {
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
-  std::vector<uint8_t> frame;
-  int width = 0, height = 0;
+  host::Frame frame;  // the last drawn
 
   bool alive() const { return session && session->running(); }
 
@@ -78,7 +78,7 @@ bool Driver::open(const std::string& path, std::string& error) {
   Impl& d = *impl_;
   d.events = json::array();
   d.keys.clear();
-  d.frame.clear();
+  d.frame = {};
   d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
   if (!d.session->start(error)) {
     d.session.reset();
@@ -107,7 +107,7 @@ void Driver::close() {
 bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
-bool Driver::run(const std::vector<std::string>& lines, std::string& error, Pixels& frame, json& state,
+bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
                  json& events) {
   Impl& d = *impl_;
   std::vector<std::string> batch;
@@ -141,10 +141,8 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, Pixe
     error += (error.empty() ? "" : "; ") + (at == std::string::npos ? text : text.substr(at + 2));
   }
   if (!steps.frames.empty()) {
-    const Record& f = steps.frames.back();
-    d.width = f.head.value("width", 0);
-    d.height = f.head.value("height", 0);
-    d.frame = f.data;
+    d.frame = frame_of(steps.frames.back());
+    if (d.frame.width == 0 && !steps.frames.back().data.empty()) return false;  // not the size it says
   }
   // The page's names for what the session layer reports.
   state = now.body;
@@ -152,10 +150,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, Pixe
   state["registered"] = state.value("areas_registered", false);
   state["keys"] = json::array();
   for (auto [k, n] : d.keys) state["keys"].push_back({{"event", k.first}, {"parameter", k.second}, {"count", n}});
-  if (d.frame.size() != size_t(d.width) * d.height * 4) return false;
-  frame.width = d.width;
-  frame.height = d.height;
-  frame.rgba = d.frame;
+  frame = d.frame;
   return true;
 }
 

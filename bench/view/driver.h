@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "view/pixels.h"
+#include "host/frame.h"
 
 namespace bench::view {
 
@@ -45,7 +45,7 @@ class Driver {
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
   // "write" | "fault", "text"}].
-  bool run(const std::vector<std::string>& lines, std::string& error, Pixels& frame, nlohmann::json& state,
+  bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
            nlohmann::json& events);
 
  private:

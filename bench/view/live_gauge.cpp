@@ -5,11 +5,9 @@
 #include <memory>
 #include <set>
 
-#define STBI_WRITE_NO_STDIO
-#include "stb_image_write.h"
-
-#include "view/base64.h"
+#include "pictures/png.h"
 #include "scenario/scenario.h"
+#include "view/base64.h"
 
 namespace bench::view {
 namespace {
@@ -22,11 +20,6 @@ std::string number_text(double v) {
   char s[40];
   std::snprintf(s, sizeof s, "%.17g", v);
   return s;
-}
-
-void append(void* context, void* data, int size) {
-  auto* out = static_cast<std::string*>(context);
-  out->append(static_cast<const char*>(data), size_t(size));
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_ = lines.empty() ? "frame" : lines.back();
   }
-  Pixels p;
+  host::Frame p;
   json state, events = json::array();
   std::string error;
   bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events);
@@ -127,11 +120,12 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
   std::string encoded;
   if (new_frame) {
     if (format_ == FrameFormat::PNG) {
-      std::string png;
-      stbi_write_png_to_func(append, &png, p.width, p.height, 4, p.rgba.data(), p.width * 4);
-      encoded = base64(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+      std::vector<uint8_t> png;
+      std::string unused;
+      encode_png(p, png, unused);
+      encoded = base64(png.data(), png.size());
     } else {
-      encoded = base64(p.rgba.data(), p.rgba.size());
+      encoded = base64(reinterpret_cast<const uint8_t*>(p.rgba.data()), p.bytes());
     }
     last_rgba_ = p.rgba;
     last_width_ = p.width;

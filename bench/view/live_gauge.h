@@ -88,7 +88,7 @@ class LiveGauge {
   Driver driver_;
   std::string open_error_;
   bool crashed_ = false;  // a crash the host caught: the module lives on, unsound
-  std::vector<uint8_t> last_rgba_;
+  std::vector<uint32_t> last_rgba_;
   int last_width_ = 0;
 
   mutable std::mutex mutex_;

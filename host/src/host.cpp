@@ -13,6 +13,7 @@
 #include "host/fault_words.h"
 #include "operations.h"
 #include "host/wide_path.h"
+#include "modfile/file_io.h"
 
 namespace host {
 namespace {
@@ -201,11 +202,11 @@ bool Host::load(const std::string& path, std::string& error) {
   }
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (!read_file(path, bytes, reason)) {
+  if (!modfile::read_file(path, bytes, reason)) {
     error = reason;
     return false;
   }
-  if (!parse_pe(std::move(bytes), file_, reason)) {
+  if (!modfile::parse_pe(std::move(bytes), file_, reason)) {
     error = "'" + path + "' is not a gauge module: " + reason;
     return false;
   }

@@ -7,7 +7,7 @@
 
 #include "host/crash_guard.h"
 #include "host/host.h"
-#include "host/words.h"
+#include "modfile/words.h"
 #include "panels.h"
 
 namespace host {

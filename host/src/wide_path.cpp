@@ -20,8 +20,4 @@ std::string narrow(const std::wstring& wide) {
   return out;
 }
 
-FILE* open_file(const std::string& path, const char* mode) {
-  return _wfopen(widen(path).c_str(), widen(mode).c_str());
-}
-
 }  // namespace host

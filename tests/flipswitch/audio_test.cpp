@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gauge_fixture.h"
+#include "modfile/file_io.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::vector<uint8_t> captured() {
   std::vector<uint8_t> bytes;
   std::string reason;
   const char* path = std::getenv("AUDIO_CAPTURE");
-  if (path) host::read_file(path, bytes, reason);
+  if (path) modfile::read_file(path, bytes, reason);
   return bytes;
 }
 

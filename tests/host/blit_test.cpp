@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/frame.h"
+#include "host/bitmap.h"
 
 namespace {
 

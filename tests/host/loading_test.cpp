@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host/host.h"
+#include "modfile/file_io.h"
 #include "module_files.h"
 
 namespace {
@@ -13,7 +14,7 @@ using namespace testing_support;
 std::vector<uint8_t> thrustlamp_bytes() {
   std::vector<uint8_t> bytes;
   std::string reason;
-  EXPECT_TRUE(host::read_file(module_path("thrustlamp"), bytes, reason)) << reason;
+  EXPECT_TRUE(modfile::read_file(module_path("thrustlamp"), bytes, reason)) << reason;
   return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "module_files.h"
 
+#include "modfile/file_io.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -31,7 +33,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 ModuleFile::ModuleFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (!host::read_file(path, bytes, reason) || !host::parse_pe(std::move(bytes), pe, reason))
+  if (!modfile::read_file(path, bytes, reason) || !modfile::parse_pe(std::move(bytes), pe, reason))
     throw std::runtime_error(path + ": " + reason);
 }
 
@@ -65,7 +67,7 @@ bool ModuleFile::zero(uint32_t va, uint32_t size) const {
 
 std::string ModuleFile::section_of(uint32_t va) const {
   uint32_t rva = va - pe.image_base;
-  for (const host::PeSection& s : pe.sections)
+  for (const modfile::PeSection& s : pe.sections)
     if (rva >= s.virtual_address && rva < s.virtual_address + s.virtual_size) return s.name;
   return "";
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_file.h"
+#include "modfile/pe_file.h"
 
 namespace testing_support {
 
@@ -21,7 +21,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A module file whose data is read at the addresses the records hold
 // (virtual addresses at the file's preferred base).
 struct ModuleFile {
-  host::PeFile pe;
+  modfile::PeFile pe;
 
   explicit ModuleFile(const std::string& path);
   uint32_t export_va(const std::string& name) const;

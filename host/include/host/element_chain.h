@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/words.h"
+#include "modfile/words.h"
 
 namespace host {
 

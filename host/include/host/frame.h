@@ -1,7 +1,7 @@
-// Frames the host composes from a module's own 8-bit bitmaps.
+// What the host draws, as a frame of pixels: the one frame type of the
+// host, the session's wire and the pictures the bench writes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,40 +28,5 @@ struct Frame {
   uint32_t pixel(int x, int y) const { return rgb_of(rgba[size_t(y) * width + x]); }
   size_t bytes() const { return rgba.size() * sizeof(uint32_t); }
 };
-
-// An 8-bit palettised bitmap resource, decoded to palette indices and,
-// once, to frame pixels.
-struct Bitmap {
-  int width = 0;
-  int height = 0;
-  std::array<uint32_t, 256> palette{};  // 0xRRGGBB
-  std::vector<uint8_t> indices;         // rows top-down
-  std::vector<uint32_t> rgba;           // the same pixels as frame words
-  // The stretches of each row that are not the colour key, for a keyed
-  // blit: row r's are runs[row_runs[r]] up to runs[row_runs[r + 1]].
-  struct Run {
-    uint16_t start, length;
-  };
-  std::vector<Run> runs;
-  std::vector<uint32_t> row_runs;
-  bool solid = false;  // no key pixel at all
-};
-
-// Decodes a bitmap resource (a BITMAPINFOHEADER and what follows);
-// false with the reason when it is not 8 bits a pixel, uncompressed.
-bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& reason);
-
-// Draws `b` with its top-left corner at x,y, clipped to the frame. Pure
-// black pixels are see-through unless `opaque` (the background is).
-void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque);
-
-// Every pixel black.
-void fill_black(Frame& f);
-
-// `fast` trades file size for speed, for long runs of frames.
-bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast = false);
-bool encode_png(const Frame& f, std::vector<uint8_t>& png, std::string& error, bool fast = false);
-// The bytes to a UTF-8 path; false with the reason.
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace host

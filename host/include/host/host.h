@@ -28,12 +28,20 @@
 #include <string>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/frame.h"
-#include "host/pe_file.h"
+#include "modfile/pe_file.h"
+#include "modfile/words.h"
 #include "records.h"
 #include "services.h"
 
 namespace host {
+
+using modfile::hex;
+using modfile::hex_value;
+using modfile::PeFile;
+using modfile::PeSection;
+using modfile::word;
 
 // The services a version-800 gauge is sent: the framework's numbers.
 using ::SERVICE_EVALUATE;

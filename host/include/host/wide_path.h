@@ -2,15 +2,11 @@
 // that a module or scenario at any path can be opened.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace host {
 
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);
-
-// fopen for a UTF-8 path.
-FILE* open_file(const std::string& path, const char* mode);
 
 }  // namespace host

@@ -1,26 +1,15 @@
-#include "host/frame.h"
+#include "host/bitmap.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "host/wide_path.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include "stb_image_write.h"
 
 namespace host {
 namespace {
 
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-void append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  auto* bytes = static_cast<uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
 
 }  // namespace
 
@@ -147,47 +136,6 @@ void fill_black(Frame& f) {
     std::memcpy(p + done, p, n * sizeof *p);
     done += n;
   }
-}
-
-bool encode_png(const Frame& f, std::vector<uint8_t>& png, std::string& error, bool fast) {
-  if (f.width <= 0 || f.height <= 0) {
-    error = "nothing to write: the frame is empty";
-    return false;
-  }
-  // Written as RGB: alpha is always opaque, and the files stay as small.
-  std::vector<uint8_t> rgb(f.rgba.size() * 3);
-  for (size_t i = 0; i < f.rgba.size(); ++i) {
-    uint32_t c = f.rgba[i];
-    rgb[3 * i] = uint8_t(c);
-    rgb[3 * i + 1] = uint8_t(c >> 8);
-    rgb[3 * i + 2] = uint8_t(c >> 16);
-  }
-  // stb's knobs are globals; the host writes from one thread.
-  stbi_write_png_compression_level = fast ? 1 : 8;
-  stbi_write_force_png_filter = fast ? 1 : -1;
-  png.clear();
-  if (!stbi_write_png_to_func(append, &png, f.width, f.height, 3, rgb.data(), f.width * 3)) {
-    error = "cannot encode the frame as PNG";
-    return false;
-  }
-  return true;
-}
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  FILE* out = open_file(path, "wb");
-  if (!out) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = "cannot write '" + path + "'";
-  return ok;
-}
-
-bool write_png(const std::string& path, const Frame& f, std::string& error, bool fast) {
-  std::vector<uint8_t> png;
-  return encode_png(f, png, error, fast) && write_file(path, png, error);
 }
 
 }  // namespace host

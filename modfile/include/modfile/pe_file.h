@@ -1,6 +1,6 @@
-// Reads what the host needs to know of a module file before it lets
-// Windows load it: is it a 32-bit DLL, what does it export and import.
-// Every offset is checked against the file's size before it is used.
+// What a module file says of itself before anything loads it: is it a
+// 32-bit DLL, what does it export and import. Every offset is checked
+// against the file's size before it is used.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace modfile {
 
 struct PeSection {
   std::string name;
@@ -53,9 +53,4 @@ struct PeFile {
 // Fills `pe` from the file's bytes; false with a user-facing reason.
 bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason);
 
-// The whole file; refuses directories, devices and anything over
-// MAX_FILE_BYTES in one sentence.
-constexpr int64_t MAX_FILE_BYTES = 64ll << 20;
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
-
-}  // namespace host
+}  // namespace modfile

@@ -1,14 +1,10 @@
-#include "host/pe_file.h"
+// The PE headers, sections, exports, imports and TLS list of a module file.
+#include "modfile/pe_file.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include <windows.h>
-
-#include "host/fault_words.h"
-#include "host/wide_path.h"
-
-namespace host {
+namespace modfile {
 namespace {
 
 constexpr uint16_t MACHINE_I386 = 0x14c;
@@ -59,45 +55,6 @@ int64_t PeFile::file_offset(uint32_t rva, uint32_t length) const {
     }
   }
   return -1;
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-  std::wstring wide = widen(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = "'" + path + "' is a directory, not a module file";
-    return false;
-  }
-  HANDLE f = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    reason = "cannot open '" + path + "': " +
-             (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::string("no such file")
-                                                                               : windows_message(error, path));
-    return false;
-  }
-  auto refuse = [&](const std::string& why) {
-    CloseHandle(f);
-    reason = "'" + path + "' " + why;
-    return false;
-  };
-  if (GetFileType(f) != FILE_TYPE_DISK) return refuse("is a device or a pipe, not a module file");
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(f, &size)) return refuse("cannot be read: its size is unknown");
-  if (size.QuadPart > MAX_FILE_BYTES)
-    return refuse("is " + std::to_string(size.QuadPart >> 20) + " MiB; the bench reads modules of up to " +
-                  std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
-  bytes.assign(size_t(size.QuadPart), 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD got = 0;
-    if (!ReadFile(f, bytes.data() + done, DWORD(bytes.size() - done), &got, nullptr) || got == 0)
-      return refuse("cannot be read to its end");
-    done += got;
-  }
-  CloseHandle(f);
-  return true;
 }
 
 bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
@@ -245,4 +202,4 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
   return true;
 }
 
-}  // namespace host
+}  // namespace modfile

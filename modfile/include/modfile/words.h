@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace modfile {
 
 // A pointer as the 32-bit word the module holds.
 inline uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
@@ -24,4 +24,4 @@ inline std::string hex_value(uint32_t v) {
   return s;
 }
 
-}  // namespace host
+}  // namespace modfile

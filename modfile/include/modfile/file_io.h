@@ -1,0 +1,29 @@
+// Files by UTF-8 path, on Linux and on Windows alike, so that a module,
+// scenario or picture at any path can be read and written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace modfile {
+
+// A UTF-8 path as the system names it, and back.
+std::filesystem::path utf8_path(const std::string& utf8);
+std::string utf8_of(const std::filesystem::path& path);
+
+// fopen for a UTF-8 path.
+FILE* open_file(const std::string& path, const char* mode);
+
+// The whole file; refuses directories, devices and anything over
+// MAX_FILE_BYTES in one sentence that names the file.
+constexpr int64_t MAX_FILE_BYTES = 64ll << 20;
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
+
+// The bytes to a file, made or replaced; false with the reason.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool write_file(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace modfile

@@ -1,0 +1,97 @@
+// Files by UTF-8 path through std::filesystem, which speaks wide paths to
+// Windows and bytes to Linux.
+#include "modfile/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace modfile {
+namespace fs = std::filesystem;
+
+fs::path utf8_path(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string utf8_of(const fs::path& path) {
+  std::u8string u = path.u8string();
+  return std::string(reinterpret_cast<const char*>(u.data()), u.size());
+}
+
+FILE* open_file(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(utf8_path(path).c_str(), wide_mode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
+// A device or a pipe would never end, or end somewhere else each time.
+bool regular_file(FILE* f) {
+#ifdef _WIN32
+  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) == FILE_TYPE_DISK;
+#else
+  struct stat st {};
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+  std::error_code ec;
+  if (fs::is_directory(utf8_path(path), ec)) {
+    reason = "'" + path + "' is a directory, not a module file";
+    return false;
+  }
+  FILE* f = open_file(path, "rb");
+  if (!f) {
+    reason = "cannot open '" + path + "': " + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    return false;
+  }
+  auto refuse = [&](const std::string& why) {
+    std::fclose(f);
+    reason = "'" + path + "' " + why;
+    return false;
+  };
+  if (!regular_file(f)) return refuse("is a device or a pipe, not a module file");
+  if (std::fseek(f, 0, SEEK_END) != 0) return refuse("cannot be read: its size is unknown");
+#ifdef _WIN32
+  long long size = _ftelli64(f);
+#else
+  long long size = ftello(f);
+#endif
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return refuse("cannot be read: its size is unknown");
+  if (size > MAX_FILE_BYTES)
+    return refuse("is " + std::to_string(size >> 20) + " MiB; the bench reads modules of up to " +
+                  std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
+  bytes.assign(size_t(size), 0);
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) return refuse("cannot be read to its end");
+  std::fclose(f);
+  return true;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  FILE* out = open_file(path, "wb");
+  if (!out) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) error = "cannot write '" + path + "'";
+  return ok;
+}
+
+bool write_file(const std::string& path, const std::string& text, std::string& error) {
+  return write_file(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+}  // namespace modfile
