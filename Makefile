@@ -25,7 +25,7 @@ build: configure
 
 dist: build
 	@rm -rf $(DIST) && mkdir -p $(DIST)/preview
-	@cp $(BUILD)/modules/*.gau $(BUILD)/bench/gaugebench.exe $(DIST)/
+	@cp $(BUILD)/modules/*.gau $(BUILD)/bench/gaugebench.exe $(BUILD)/bench/gaugebench-child.exe $(DIST)/
 	@$(SESSION) sh -c 'for g in $(GAUGES); do \
 	  $(BENCH) sheet $(BUILD)/modules/$$g.gau gauges/$$g/preview.scn -o $(DIST)/preview/$$g.png || exit 1; \
 	done'

@@ -1,13 +1,15 @@
-// The bench's named checks. All checks of a module run in one child
-// process (session/client.h), the module loaded afresh for each, so a
-// module that crashes or hangs fails that check and nothing else.
+// The bench's named checks: the one table of them, what a check finds and
+// its verdict. A check that reads the module file alone runs wherever the
+// file is (the parent); the others load the module, in the child that
+// hosts it (checks/hosted/), afresh for each check, so a module that
+// crashes or hangs fails that check and nothing else.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "modfile/pe_file.h"
 
 namespace bench {
 
@@ -16,6 +18,12 @@ struct CheckOptions {
   int steps = 500;
   int timeout_seconds = 60;  // a check still running then has hung
 };
+
+enum class Verdict { pass, warn, fail, not_run };
+// "pass", "warn", "fail", "not run": the words of the JSON and the protocol.
+const char* verdict_name(Verdict v);
+// False for anything that is not one of those words.
+bool parse_verdict(const std::string& text, Verdict& out);
 
 // What one check found: no problems means it passed. A warning is a
 // finding that is not an error (a host may still take the module); it
@@ -26,57 +34,37 @@ struct Findings {
   void fail(std::string what) { problems.push_back(std::move(what)); }
   void warn(std::string what) { warnings.push_back(std::move(what)); }
   bool passed() const { return problems.empty(); }
+  Verdict verdict() const { return !passed() ? Verdict::fail : warnings.empty() ? Verdict::pass : Verdict::warn; }
 };
 
 // The same finding met many times reads once, counted: "... (7 times)";
 // past `most` different findings, one line says how many more there are.
 std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most = 20);
 
-// Where a long check is, printf-style ("seed 7 step 12: update 3"), so
-// that a crash or a hang can say how far it got. Printed as "@ ..." lines
-// to stdout unless a sink is set.
-void check_progress(const char* format, ...);
-void set_check_progress_sink(void (*sink)(const char* text));
+// A check of the module file alone.
+using FileCheck = void (*)(const modfile::PeFile& pe, Findings& out);
 
 struct Check {
   const char* name;
   const char* what;
-  // Static checks read the file alone; the others load the module.
+  // Loads the module; false for a check of the file alone.
   bool loads;
-  void (*run)(const std::string& path, host::Host& h, const CheckOptions& o, Findings& out);
+  // The check of the file, for one that does not load the module.
+  FileCheck file;
 };
 
 const std::vector<Check>& all_checks();
 const Check* find_check(const std::string& name);
 
-// Runs one check in this process and prints its findings, one a line, to
-// stdout; the exit code is 0 when it passed.
-int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o);
-
-// The module's file as the static checks read it; false with the reason
-// as a finding.
+// The module's file as the checks of the file read it; false with the
+// reason as a finding.
 bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out);
+// A check of the file on the file at `path`.
+Findings run_file_check(const Check& c, const std::string& path);
 
-// Checks that read the loaded records (records.cpp) and those that
-// drive the gauge (drive.cpp).
-void check_exports(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_linkage(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_header(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_pointers(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_elements(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_mouse_areas(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_bitmaps(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_routines(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);
-// What a host refuses a module for when it loads it, before it drives
-// it: the linkage and pointers checks' findings, and once installed, a
-// mouse-area list whose kinds break its shape. render, run and sheet
-// refuse such a module as check fails it.
-void check_loading_records(host::Host& h, Findings& out);
-void check_installed_areas(host::Host& h, Findings& out);
+// A 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs.
+void check_exports(const modfile::PeFile& pe, Findings& out);
 // What the machines of the host's era take (compat.cpp).
-void check_compat(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_compat(const modfile::PeFile& pe, Findings& out);
 
 }  // namespace bench

@@ -74,7 +74,7 @@ void check_imports(const modfile::PeFile& pe, Findings& out) {
   // A DLL outside the table is named once, with what it is asked for.
   std::map<std::string, std::vector<std::string>> unknown;
   for (const modfile::PeFile::Import& i : pe.imported_functions) {
-    if (!compat_dll_known(i.dll))
+    if (!system_dll(i.dll))
       unknown[i.dll].push_back(i.function);
     else if (i.function[0] == '#')
       out.fail("it imports ordinal " + i.function.substr(1) + " of " + i.dll +
@@ -144,9 +144,7 @@ void check_instructions(const modfile::PeFile& pe, Findings& out) {
 
 }  // namespace
 
-void check_compat(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
-  modfile::PeFile pe;
-  if (!read_module_file(path, pe, out)) return;
+void check_compat(const modfile::PeFile& pe, Findings& out) {
   check_versions(pe, out);
   check_tls(pe, out);
   check_imports(pe, out);

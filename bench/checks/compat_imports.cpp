@@ -84,7 +84,7 @@ const Dll* find(const std::string& dll) {
 
 }  // namespace
 
-bool compat_dll_known(const std::string& dll) { return find(dll) != nullptr; }
+bool system_dll(const std::string& dll) { return find(dll) != nullptr; }
 
 bool compat_import_exists(const std::string& dll, const std::string& function) {
   const Dll* d = find(dll);

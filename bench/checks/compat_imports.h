@@ -6,8 +6,9 @@
 
 namespace bench {
 
-// True when `dll` (any case) is in the table.
-bool compat_dll_known(const std::string& dll);
+// True when `dll` (any case) is in the table: the one list of the system
+// DLLs a user's machine has, which a module may import.
+bool system_dll(const std::string& dll);
 // True when both systems export `function` from `dll`.
 bool compat_import_exists(const std::string& dll, const std::string& function);
 

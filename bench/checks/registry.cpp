@@ -1,28 +1,27 @@
+// The table of checks, the verdict's words and the grouping of findings.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "checks/check.h"
+#include "modfile/file_io.h"
 
 namespace bench {
 
 const std::vector<Check>& all_checks() {
   static const std::vector<Check> checks = {
       {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", false, check_exports},
-      {"linkage", "Linkage and ImportTable fields; header version agrees with module_version", true, check_linkage},
-      {"header", "gauge header fields and zero words", true, check_header},
-      {"pointers", "every pointer of the records lies inside the module image", true, check_pointers},
-      {"elements", "element kinds, child chains and terminators, failure lists", true, check_elements},
-      {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", true, check_mouse_areas},
-      {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, check_bitmaps},
-      {"routines", "the routines the header version calls for lie in the module's code", true, check_routines},
+      {"linkage", "Linkage and ImportTable fields; header version agrees with module_version", true, nullptr},
+      {"header", "gauge header fields and zero words", true, nullptr},
+      {"pointers", "every pointer of the records lies inside the module image", true, nullptr},
+      {"elements", "element kinds, child chains and terminators, failure lists", true, nullptr},
+      {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", true, nullptr},
+      {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, nullptr},
+      {"routines", "the routines the header version calls for lie in the module's code", true, nullptr},
       {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
-       true, check_lifecycle},
-      {"allocation", "no heap allocation inside update, the state routines and the handlers", true,
-       check_allocation},
+       true, nullptr},
+      {"allocation", "no heap allocation inside update, the state routines and the handlers", true, nullptr},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
-       true, check_random},
+       true, nullptr},
       {"compat", "loads on Windows 95 and NT 4 and runs on a Pentium: header versions, no TLS callbacks, imports, "
        "instructions", false, check_compat},
   };
@@ -35,24 +34,23 @@ const Check* find_check(const std::string& name) {
   return nullptr;
 }
 
-namespace {
-void (*progress_sink)(const char*) = nullptr;
+const char* verdict_name(Verdict v) {
+  switch (v) {
+    case Verdict::pass: return "pass";
+    case Verdict::warn: return "warn";
+    case Verdict::fail: return "fail";
+    case Verdict::not_run: return "not run";
+  }
+  return "fail";
 }
 
-void set_check_progress_sink(void (*sink)(const char* text)) { progress_sink = sink; }
-
-void check_progress(const char* format, ...) {
-  char text[256];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  size_t n = std::strlen(text);
-  while (n && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-  if (progress_sink)
-    progress_sink(text);
-  else
-    std::printf("@ %s\n", text);
+bool parse_verdict(const std::string& text, Verdict& out) {
+  for (Verdict v : {Verdict::pass, Verdict::warn, Verdict::fail, Verdict::not_run})
+    if (text == verdict_name(v)) {
+      out = v;
+      return true;
+    }
+  return false;
 }
 
 std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most) {
@@ -75,27 +73,19 @@ std::vector<std::string> grouped(const std::vector<std::string>& findings, size_
   return out;
 }
 
-int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o) {
-  const Check* c = find_check(name);
-  if (!c) {
-    std::printf("no check named '%s'\n", name.c_str());
-    return 2;
-  }
-  Findings out;
-  host::Host h;
-  if (c->loads) {
-    std::string error;
-    if (!h.load(path, error)) {
-      std::printf("%s\n", error.c_str());
-      std::fflush(stdout);
-      return 1;
-    }
-  }
-  c->run(path, h, o, out);
-  for (const std::string& p : grouped(out.problems)) std::printf("%s\n", p.c_str());
-  for (const std::string& w : grouped(out.warnings)) std::printf("warning: %s\n", w.c_str());
-  std::fflush(stdout);
-  return out.passed() ? 0 : 1;
+bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (modfile::read_file(path, bytes, reason) && modfile::parse_pe(std::move(bytes), pe, reason)) return true;
+  out.fail(reason);
+  return false;
+}
+
+Findings run_file_check(const Check& c, const std::string& path) {
+  Findings found;
+  modfile::PeFile pe;
+  if (c.file && read_module_file(path, pe, found)) c.file(pe, found);
+  return found;
 }
 
 }  // namespace bench

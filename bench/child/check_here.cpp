@@ -2,7 +2,7 @@
 // this process, its findings on stdout, for replaying a seed by hand.
 #include <cstring>
 
-#include "checks/check.h"
+#include "checks/hosted/hosted.h"
 #include "child/child.h"
 #include "scenario/numbers.h"
 

@@ -9,12 +9,13 @@
 
 #include <windows.h>
 
-#include "checks/check.h"
+#include "checks/hosted/hosted.h"
 #include "child/child.h"
-#include "checks/gauge_variables.h"
+#include "checks/hosted/gauge_variables.h"
 #include "host/crash_guard.h"
 #include "child/step_runner.h"
-#include "session/channel.h"
+#include "child/channel.h"
+#include "host/wide_path.h"
 
 namespace bench {
 namespace {
@@ -30,8 +31,7 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* e) {
   std::string words = host::crash_words(e);
   if (GetCurrentThreadId() != g_main_thread) words += ", on a thread the module started";
   if (g_progress) say(g_progress->cause, sizeof g_progress->cause, words);
-  TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
-  return EXCEPTION_CONTINUE_SEARCH;
+  end_process(e->ExceptionRecord->ExceptionCode);
 }
 
 void progress_to_shared(const char* text) {
@@ -62,7 +62,7 @@ struct RequestServer {
   Tracer calls;
   size_t faults_seen = 0;
   bool tracing = false;
-  std::vector<std::pair<std::string, std::string>> skipped{};  // where a routine hung, and why it is not called
+  std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
 
   void end_if_tainted(json& reply, const host::Host& h) {
     if (!h.tainted()) return;
@@ -70,7 +70,7 @@ struct RequestServer {
     // can run on; the parent starts a fresh server.
     reply["tainted"] = true;
     out.reply(reply);
-    TerminateProcess(GetCurrentProcess(), 0);
+    end_process(0);
   }
 
   void check(const std::vector<std::string>& w) {
@@ -85,37 +85,18 @@ struct RequestServer {
     CheckOptions o;
     o.seed = uint64_t(seed);
     o.steps = int(steps);
-    Findings found;
-    {
-      host::Host h;
-      h.set_progress(g_progress);
-      for (const auto& [where, why] : skipped) h.skip_routine(where, why);
-      if (c->loads) {
-        std::string error;
-        if (!h.load(module, error)) {
-          reply["verdict"] = "fail";
-          reply["load_error"] = error;
-          reply["causes"] = json::array({error});
-          end_if_tainted(reply, h);
-          return out.reply(reply);
-        }
-      }
-      c->run(module, h, o, found);
-      // A check that needed a routine which hung fails, whatever else it saw.
-      for (const auto& [where, why] : skipped)
-        if (std::find(h.faults().begin(), h.faults().end(), why) != h.faults().end() &&
-            std::find(found.problems.begin(), found.problems.end(), why) == found.problems.end() &&
-            std::none_of(found.problems.begin(), found.problems.end(),
-                         [&](const std::string& p) { return p.find(why) != std::string::npos; }))
-          found.fail(why);
-      size_t before = h.faults().size();
-      h.unload();
-      for (size_t i = before; i < h.faults().size(); ++i) found.fail("at unload: " + h.faults()[i]);
-      reply["verdict"] = !found.passed() ? "fail" : found.warnings.empty() ? "pass" : "warn";
-      reply["causes"] = grouped(found.problems);
-      reply["warnings"] = grouped(found.warnings);
-      reply["seed"] = seed;
-      end_if_tainted(reply, h);
+    CheckRun run = run_check(*c, module, o, g_progress, skipped);
+    reply["verdict"] = verdict_name(run.found.verdict());
+    reply["causes"] = grouped(run.found.problems);
+    reply["warnings"] = grouped(run.found.warnings);
+    reply["seed"] = seed;
+    if (!run.load_error.empty()) reply["load_error"] = run.load_error;
+    if (run.tainted) {
+      // The host left the loader or the stack in a state that nothing more
+      // can run on; the parent starts a fresh server.
+      reply["tainted"] = true;
+      out.reply(reply);
+      end_process(0);
     }
     out.reply(reply);
   }
@@ -333,6 +314,50 @@ std::vector<std::string> split(const std::string& line) {
   return w;
 }
 
+// The channel is the standard streams the parent gave; the module gets
+// none of them, so what it prints goes nowhere.
+bool take_standard_streams(HANDLE& in, HANDLE& out) {
+  HANDLE self = GetCurrentProcess();
+  if (!DuplicateHandle(self, GetStdHandle(STD_INPUT_HANDLE), self, &in, 0, FALSE, DUPLICATE_SAME_ACCESS) ||
+      !DuplicateHandle(self, GetStdHandle(STD_OUTPUT_HANDLE), self, &out, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return false;
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  std::freopen("NUL", "r", stdin);
+  std::freopen("NUL", "w", stdout);
+  std::freopen("NUL", "w", stderr);
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE old = GetStdHandle(which);
+    SetStdHandle(which, nul);
+    if (old && old != INVALID_HANDLE_VALUE && old != nul) CloseHandle(old);
+  }
+  return true;
+}
+
+// Whatever the module starts ends with this process. A parent on Windows
+// has put it in a job of its own already, and wine moves a process into
+// a second job rather than nest it, out of that parent's reach.
+void contain_children() {
+  BOOL in_job = FALSE;
+  if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) || in_job) return;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    AssignProcessToJobObject(job, GetCurrentProcess());
+}
+
+protocol::SharedHeader* map_shared(const std::string& path) {
+  HANDLE f = CreateFileW(host::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(protocol::SHARED_BYTES), nullptr);
+  CloseHandle(f);
+  void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, protocol::SHARED_BYTES) : nullptr;
+  if (mapping) CloseHandle(mapping);
+  return static_cast<protocol::SharedHeader*>(view);
+}
+
 }  // namespace
 
 int session_child(int argc, char** argv) {
@@ -340,65 +365,62 @@ int session_child(int argc, char** argv) {
   SetUnhandledExceptionFilter(on_unhandled);
   host::set_thread_fault_handler([](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); });
   g_main_thread = GetCurrentThreadId();
-  HANDLE in = nullptr, reply = nullptr, shared = nullptr, frames = nullptr, frames_free = nullptr;
-  std::string token, module;
+  std::string token, module, shared_path;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
-    auto handle = [&](HANDLE& h) {
-      long long n = 0;
-      if (i + 1 < argc && parse_int(argv[++i], n)) h = reinterpret_cast<HANDLE>(intptr_t(n));
-    };
-    if (a == "--in") handle(in);
-    else if (a == "--out") handle(reply);
-    else if (a == "--progress") handle(shared);
-    else if (a == "--frames") handle(frames);
-    else if (a == "--frames-free") handle(frames_free);
+    if (a == "--shared" && i + 1 < argc) shared_path = argv[++i];
     else if (a == "--token" && i + 1 < argc) token = argv[++i];
     else module = a;
   }
-  if (!in || !reply || !shared || token.empty() || module.empty()) {
-    std::fprintf(stderr, "gaugebench: __session is started by the bench itself\n");
+  if (shared_path.empty() || token.empty() || module.empty()) {
+    std::fprintf(stderr, "gaugebench-child: __session is started by the bench itself\n");
     return 2;
   }
-  g_progress = static_cast<host::Progress*>(MapViewOfFile(shared, FILE_MAP_WRITE, 0, 0, sizeof(host::Progress)));
-  if (!g_progress) return 3;
+  protocol::SharedHeader* shared = map_shared(shared_path);
+  if (!shared) {
+    std::fprintf(stderr, "gaugebench-child: cannot map the area the bench shares, %s\n", shared_path.c_str());
+    return 3;
+  }
+  set_exit_record(shared);
+  g_progress = &shared->progress;
+  HANDLE in = nullptr, reply = nullptr;
+  if (!take_standard_streams(in, reply)) return 3;
+  contain_children();
   set_check_progress_sink(progress_to_shared);
   ReplyWriter out(reply, token);
-  if (frames && frames_free)
-    if (void* area = MapViewOfFile(frames, FILE_MAP_WRITE, 0, 0, FRAME_AREA_BYTES)) out.share_frames(area, frames_free);
+  out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + protocol::FRAMES_AT);
   RequestReader requests(in);
   RequestServer server{module, out, nullptr, {}, {}};
   out.reply({{"ready", true}});
   bool quit = false;
+  namespace verb = protocol;
   for (std::string line; !quit && requests.next(line);) {
     std::vector<std::string> w = split(line);
     if (w.empty()) continue;
-    const std::string& verb = w[0];
-    if (verb == "check") server.check(w);
-    else if (verb == "open") server.open();
-    else if (verb == "close") server.close();
-    else if (verb == "trace") {
+    const std::string& first = w[0];
+    if (first == verb::CHECK) server.check(w);
+    else if (first == verb::OPEN) server.open();
+    else if (first == verb::CLOSE) server.close();
+    else if (first == verb::TRACE) {
       server.tracing = w.size() > 1 && w[1] == "on";
       out.reply(json::object());
-    } else if (verb == "steps") server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
-    else if (verb == "skip" && w.size() > 2) {
+    } else if (first == verb::STEPS) server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
+    else if (first == verb::SKIP && w.size() > 2) {
       // skip CHECK WHERE...: the routine hung there during that check.
-      std::string where = line.substr(line.find(w[1], line.find("skip") + 4) + w[1].size() + 1);
+      std::string where = line.substr(line.find(w[1], line.find(verb::SKIP) + 4) + w[1].size() + 1);
       server.skipped.push_back(
           {where, "not run: the module hung " + where + " during the " + w[1] + " check"});
       out.reply(json::object());
-    } else if (verb == "draw") server.draw();
-    else if (verb == "state") server.state();
-    else if (verb == "calls") server.call_log();
-    else if (verb == "quit") {
+    } else if (first == verb::DRAW) server.draw();
+    else if (first == verb::STATE) server.state();
+    else if (first == verb::CALLS) server.call_log();
+    else if (first == verb::QUIT) {
       out.reply(json::object());
       quit = true;
     } else server.one_step(line);
   }
   // The module may have threads of its own; none of them decides the exit.
-  std::fflush(stdout);
-  TerminateProcess(GetCurrentProcess(), quit ? 0 : CHANNEL_BROKEN_EXIT);
-  return 0;
+  end_process(quit ? 0 : protocol::CHANNEL_BROKEN_EXIT);
 }
 
 }  // namespace bench

@@ -53,7 +53,7 @@ bool matches(const char* pattern, const char* name) {
 }
 
 struct Result {
-  std::string verdict;  // pass, warn, fail, not run
+  Verdict verdict = Verdict::fail;
   std::vector<std::string> causes;
   std::vector<std::string> warnings;
   bool unreadable = false;  // the file itself could not be read
@@ -81,11 +81,11 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     std::string first;
     for (size_t i = 0; i < checks.size(); ++i) {
       if (!readable)
-        results.push_back({"not run", {"not run: " + unreadable}, {}, true});
+        results.push_back({Verdict::not_run, {"not run: " + unreadable}, {}, true});
       else if (!checks[i]->loads)
-        results.push_back({"fail", {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
+        results.push_back({Verdict::fail, {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
       else {
-        results.push_back({"not run",
+        results.push_back({Verdict::not_run,
                            {first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
                                           : "not run: the module did not load (see " + first + ")"},
                            {}});
@@ -102,8 +102,13 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   std::vector<std::pair<std::string, std::string>> hung_in;
   for (const Check* c : checks) {
     Result r;
-    if (c->loads && !not_loaded.empty()) {
-      r.verdict = "not run";
+    if (c->file) {
+      // The file is read already: no child is needed for it.
+      Findings found;
+      c->file(pe, found);
+      r = {found.verdict(), grouped(found.problems), grouped(found.warnings)};
+    } else if (c->loads && !not_loaded.empty()) {
+      r.verdict = Verdict::not_run;
       r.causes.push_back("not run: " + not_loaded);
     } else {
       std::string error;
@@ -127,16 +132,18 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
                                   std::to_string(o.steps),
                               {}, nullptr, std::string("the ") + c->name + " check");
       }
-      if (reply.finished && reply.body.contains("verdict")) {
-        r.verdict = reply.body["verdict"].get<std::string>();
+      const json& body = reply.body;
+      if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&
+          parse_verdict(body["verdict"].get<std::string>(), r.verdict)) {
         r.causes = strings(reply.body["causes"]);
         r.warnings = strings(reply.body.value("warnings", json::array()));
         if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
-        if (reply.body.value("tainted", false)) child.stop();
+        if (body.contains("tainted") && body["tainted"] == true) child.stop();
       } else {
-        r.verdict = "fail";
-        r.causes.push_back(reply.finished ? reply.body.value("error", std::string("the child gave no verdict"))
-                                          : reply.cause);
+        r.verdict = Verdict::fail;
+        r.causes.push_back(!reply.finished ? reply.cause
+                           : body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
+                                                                                  : "the child's report was malformed: it gave no verdict");
         // A hang at load or unload would cost every later check its timeout.
         if (reply.at_load)
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
@@ -218,17 +225,18 @@ int check_command(int argc, char** argv) {
       const Check* c = checks[index];
       if (progress) std::fprintf(stderr, "%*s\r", 40, "");
       ++total;
-      failed += r.verdict == "fail";
-      warned += r.verdict == "warn";
-      not_run += r.verdict == "not run";
+      failed += r.verdict == Verdict::fail;
+      warned += r.verdict == Verdict::warn;
+      not_run += r.verdict == Verdict::not_run;
       if (as_json) {
-        results.push_back({{"module", module}, {"check", c->name}, {"verdict", r.verdict}, {"causes", r.causes},
+        results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)}, {"causes", r.causes},
                            {"warnings", r.warnings}, {"seed", o.seed}});
       } else if (r.unreadable) {
         // Unreadable: one line for the module, not one a check.
         if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
-      } else if (!(only_failed && r.verdict == "pass")) {
-        const char* word = r.verdict == "pass" ? "PASS" : r.verdict == "warn" ? "WARN" : r.verdict == "fail" ? "FAIL" : "NOT RUN";
+      } else if (!(only_failed && r.verdict == Verdict::pass)) {
+        const char* word = r.verdict == Verdict::pass ? "PASS" : r.verdict == Verdict::warn ? "WARN"
+                           : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
         std::printf("  %s %s\n", word, c->name);
         for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
         for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());

@@ -12,14 +12,7 @@
 
 namespace bench {
 
-std::vector<std::string> utf8_arguments() {
-  int n = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(host::narrow(wide[i]));
-  LocalFree(wide);
-  return out;
-}
+std::vector<std::string> utf8_arguments() { return host::utf8_arguments(); }
 
 void set_line_ends() {
   const char* v = std::getenv("GAUGEBENCH_NEWLINE");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "child/child.h"
 #include "cli/console.h"
 
 static const char* HELP =
@@ -51,8 +50,6 @@ int main(int, char**) {
   if (!std::strcmp(argv[1], "view")) return bench::view_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "__session")) return bench::session_child(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
   std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;
 }

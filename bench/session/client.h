@@ -71,9 +71,11 @@
 #include <string>
 #include <vector>
 
-#include "session/channel.h"
+#include <nlohmann/json.hpp>
 
 namespace bench {
+
+using json = nlohmann::json;
 
 struct Record {
   json head;
@@ -95,7 +97,7 @@ class RemoteSession {
  public:
   // A hang is a call into the module (or any request with no call into
   // it) that has not returned after `timeout_seconds`.
-  // `program` is the bench to start as the child; this program when empty.
+  // `program` stands for the child program (session/child_program.h).
   explicit RemoteSession(std::string module, int timeout_seconds = 60, std::string program = "");
   ~RemoteSession();
   RemoteSession(const RemoteSession&) = delete;
@@ -116,15 +118,11 @@ class RemoteSession {
   const std::string& module() const { return module_; }
 
  private:
-  struct Child;
+  struct Process;
   std::string module_;
   int timeout_seconds_;
   std::string program_;
-  std::unique_ptr<Child> child_;
+  std::unique_ptr<Process> child_;
 };
-
-// Quotes one argument for a Windows command line so that the C runtime
-// reads it back unchanged (spaces, quotes, trailing backslashes).
-std::wstring quote_argument(const std::wstring& arg);
 
 }  // namespace bench

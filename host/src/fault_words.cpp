@@ -1,10 +1,13 @@
+// Exceptions and exit codes in words, and Windows errors as the system says them.
 #include "host/fault_words.h"
 
 #include <cstdio>
 
+#ifdef _WIN32
 #include <windows.h>
 
 #include "host/wide_path.h"
+#endif
 
 namespace host {
 namespace {
@@ -65,6 +68,7 @@ std::string exit_code_words(uint32_t code) {
   return "exit code " + std::to_string(code);
 }
 
+#ifdef _WIN32
 std::string windows_message(uint32_t error, const std::string& subject) {
   wchar_t text[512] = {};
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
@@ -74,5 +78,6 @@ std::string windows_message(uint32_t error, const std::string& subject) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.' || s.back() == ' ')) s.pop_back();
   return s.empty() ? "Windows error " + std::to_string(error) : s + " (Windows error " + std::to_string(error) + ")";
 }
+#endif
 
 }  // namespace host

@@ -8,6 +8,8 @@ rm -rf "$work" && mkdir -p "$work"
 failed=0
 # Windows programs end their lines with CR LF.
 bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
+# One check in the hosting program itself, as a seed is replayed by hand.
+child() { "$run" "$(dirname "$bench")/gaugebench-child.exe" "$@" 2>&1 | tr -d '\r'; }
 fail() {
   echo "FAIL: $*"
   failed=1
@@ -74,7 +76,7 @@ done
 
 # random varies the variables the gauge itself uses, near where its icons
 # flip, and no other gauge's; one its click alone reads joins after a click.
-bench __check "$fixtures/own_variables.gau" random --seed 3 --steps 1000 >"$work/own"
+child __check "$fixtures/own_variables.gau" random --seed 3 --steps 1000 >"$work/own"
 grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, foreign_switch$' "$work/own" ||
   { fail "own_variables: variables not found"; grep -v step "$work/own"; }
 grep -q '^@ seed 3 after step [0-9]*: variables 778$' "$work/own" || fail "own_variables: the click's variable not found"
@@ -90,8 +92,8 @@ bench check --only-failed "$fixtures/fault_update_allocates.gau" >"$work/only.ou
 [ "$(grep -c -E '^  (PASS|FAIL) ' "$work/only.out")" -eq 1 ] || { fail "--only-failed shows more than the failure"; cat "$work/only.out"; }
 
 # A seeded random run replays: the same seed, the same steps.
-bench __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r1"
-bench __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r2"
+child __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r1"
+child __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r2"
 cmp -s "$work/r1" "$work/r2" || fail "seed 7 did not replay the same steps"
 [ "$(grep -c '^@ seed 7 step' "$work/r1")" -eq 300 ] || fail "seed 7 did not run 300 steps"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "checks/gauge_variables.h"
+#include "checks/hosted/gauge_variables.h"
 #include "module_files.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "module_files.h"
 #include "session/client.h"
+#include "session/process.h"
 #include "host/fault_words.h"
 #include "host/wide_path.h"
 

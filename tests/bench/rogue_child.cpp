@@ -11,13 +11,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  HANDLE in = nullptr, out = nullptr;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::string token;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--in")) in = reinterpret_cast<HANDLE>(std::strtoul(argv[i + 1], nullptr, 10));
-    if (!std::strcmp(argv[i], "--out")) out = reinterpret_cast<HANDLE>(std::strtoul(argv[i + 1], nullptr, 10));
+  for (int i = 1; i + 1 < argc; ++i)
     if (!std::strcmp(argv[i], "--token")) token = argv[i + 1];
-  }
   const char* mode = std::getenv("ROGUE_CHILD");
   auto send = [&](const std::string& s) {
     DWORD done;

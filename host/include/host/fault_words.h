@@ -16,8 +16,10 @@ std::string exception_name(uint32_t code);
 // crashed process with, otherwise "exit code N".
 std::string exit_code_words(uint32_t code);
 
+#ifdef _WIN32
 // The system's message for an error number, trailing dots and line ends
 // cut and any "%1" replaced by `subject`.
 std::string windows_message(uint32_t error, const std::string& subject);
+#endif
 
 }  // namespace host

@@ -2,7 +2,7 @@
 // it is known to lie inside the module image.
 #include <set>
 
-#include "checks/check.h"
+#include "checks/hosted/hosted.h"
 #include "host/element_chain.h"
 #include "modfile/file_io.h"
 #include "modfile/words.h"
@@ -44,13 +44,6 @@ std::vector<NamedRoutine> seven_routines(const GAUGE_HEADER* g) {
           {"kill_routine", reinterpret_cast<void*>(g->kill_routine)}};
 }
 
-bool system_dll(std::string name) {
-  for (char& c : name) c = char(tolower(c));
-  static const std::set<std::string> known = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
-                                              "msvcrt.dll",   "dsound.dll", "winmm.dll", "ole32.dll"};
-  return known.count(name) != 0;
-}
-
 // The mouse-area list's shape, as the host walks it: GROUP_START,
 // CLICK..., GROUP_END, LIST_END, within 64 entries.
 enum AreaPlace { AT_START, IN_GROUP, AFTER_GROUP, AT_END };
@@ -72,31 +65,6 @@ std::string area_out_of_place(int n, uint32_t kind) {
 }
 
 }  // namespace
-
-bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (modfile::read_file(path, bytes, reason) && modfile::parse_pe(std::move(bytes), pe, reason)) return true;
-  out.fail(reason);
-  return false;
-}
-
-void check_exports(const std::string& path, host::Host&, const CheckOptions&, Findings& out) {
-  modfile::PeFile pe;
-  if (!read_module_file(path, pe, out)) return;
-  for (const char* name : {"Linkage", "ImportTable"}) {
-    auto it = pe.exports.find(name);
-    if (it == pe.exports.end()) {
-      out.fail(std::string("exports no ") + name);
-      continue;
-    }
-    const modfile::PeSection* s = pe.section_at(it->second, 8);
-    if (!s || !s->writable() || s->executable())
-      out.fail(std::string(name) + " is not exported from writable data (the host writes into it)");
-  }
-  for (const std::string& dll : pe.imports)
-    if (!system_dll(dll)) out.fail("imports " + dll + ", which a user's machine may not have; link it statically");
-}
 
 void check_linkage(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   MODULE_LINKAGE* l = h.linkage();

@@ -1,4 +1,4 @@
-#include "checks/allocation_watch.h"
+#include "checks/hosted/allocation_watch.h"
 
 #include <windows.h>
 

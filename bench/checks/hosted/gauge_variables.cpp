@@ -1,4 +1,4 @@
-#include "checks/gauge_variables.h"
+#include "checks/hosted/gauge_variables.h"
 
 #include <algorithm>
 #include <cmath>

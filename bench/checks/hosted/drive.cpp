@@ -8,9 +8,9 @@
 #include <limits>
 #include <map>
 
-#include "checks/allocation_watch.h"
-#include "checks/check.h"
-#include "checks/gauge_variables.h"
+#include "checks/hosted/allocation_watch.h"
+#include "checks/hosted/hosted.h"
+#include "checks/hosted/gauge_variables.h"
 #include "host/random.h"
 
 namespace bench {

@@ -1,28 +1,30 @@
-#define _CRT_RAND_S
-#include "session/channel.h"
+// The child's records on its pipe, and its frames in the shared area.
+#include "child/channel.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <windows.h>
 
 namespace bench {
+namespace {
 
-std::string new_session_token() {
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    unsigned int r = 0;
-    if (rand_s(&r) != 0) r = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ unsigned(i * 0x9e3779b9u);
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", r);
-    token += part;
+protocol::SharedHeader* exit_record = nullptr;
+
+}  // namespace
+
+void set_exit_record(protocol::SharedHeader* header) { exit_record = header; }
+
+void end_process(uint32_t code) {
+  if (exit_record) {
+    exit_record->exit_code = code;
+    __atomic_store_n(&exit_record->exit_said, 1u, __ATOMIC_RELEASE);
   }
-  return token;
+  TerminateProcess(GetCurrentProcess(), code);
+  for (;;) Sleep(INFINITE);
 }
 
 void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
-  std::string head = "GBR " + token_ + " " + kind + " " + std::to_string(length) + "\n";
+  std::string head = protocol::RECORD_PREFIX + token_ + " " + kind + " " + std::to_string(length) + "\n";
   auto write_all = [&](const void* p, size_t n) {
     auto* c = static_cast<const char*>(p);
     while (n) {
@@ -33,27 +35,30 @@ void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
     }
     return true;
   };
-  if (!write_all(head.data(), head.size()) || !write_all(bytes, length))
-    TerminateProcess(GetCurrentProcess(), CHANNEL_BROKEN_EXIT);
+  if (!write_all(head.data(), head.size()) || !write_all(bytes, length)) end_process(protocol::CHANNEL_BROKEN_EXIT);
 }
 
 void ReplyWriter::event(const json& body, const std::vector<uint8_t>* data) {
   std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  record("event", text.data(), text.size());
+  record(protocol::KIND_EVENT, text.data(), text.size());
   if (!data) return;
-  if (area_ && data->size() <= FRAME_AREA_BYTES && WaitForSingleObject(area_free_, INFINITE) == WAIT_OBJECT_0) {
+  if (area_ && data->size() <= protocol::FRAME_AREA_BYTES) {
+    // The parent takes each frame before it reads the next record, so it
+    // has taken the last one by now or soon will.
+    while (__atomic_load_n(&header_->frames_taken, __ATOMIC_ACQUIRE) != header_->frames_written) Sleep(0);
     std::memcpy(area_, data->data(), data->size());
+    __atomic_store_n(&header_->frames_written, header_->frames_written + 1, __ATOMIC_RELEASE);
     std::string count = std::to_string(data->size());
-    record("shared", count.data(), count.size());
+    record(protocol::KIND_SHARED, count.data(), count.size());
   } else {
-    record("data", data->data(), data->size());
+    record(protocol::KIND_DATA, data->data(), data->size());
   }
 }
 
 void ReplyWriter::reply(const json& body) {
   std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  record("reply", text.data(), text.size());
-  record("end", "", 0);
+  record(protocol::KIND_REPLY, text.data(), text.size());
+  record(protocol::KIND_END, "", 0);
 }
 
 bool RequestReader::next(std::string& line) {

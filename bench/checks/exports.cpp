@@ -1,0 +1,22 @@
+// exports: what a host looks for in the file before it loads the module.
+#include "checks/check.h"
+#include "checks/compat_imports.h"
+
+namespace bench {
+
+void check_exports(const modfile::PeFile& pe, Findings& out) {
+  for (const char* name : {"Linkage", "ImportTable"}) {
+    auto it = pe.exports.find(name);
+    if (it == pe.exports.end()) {
+      out.fail(std::string("exports no ") + name);
+      continue;
+    }
+    const modfile::PeSection* s = pe.section_at(it->second, 8);
+    if (!s || !s->writable() || s->executable())
+      out.fail(std::string(name) + " is not exported from writable data (the host writes into it)");
+  }
+  for (const std::string& dll : pe.imports)
+    if (!system_dll(dll)) out.fail("imports " + dll + ", which a user's machine may not have; link it statically");
+}
+
+}  // namespace bench

@@ -1,0 +1,96 @@
+// The checks that load the module by name, and one check run here.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "checks/hosted/hosted.h"
+
+namespace bench {
+
+HostedCheck hosted_check(const std::string& name) {
+  static const struct {
+    const char* name;
+    HostedCheck run;
+  } RUNS[] = {
+      {"linkage", check_linkage},       {"header", check_header},     {"pointers", check_pointers},
+      {"elements", check_elements},     {"mouse-areas", check_mouse_areas}, {"bitmaps", check_bitmaps},
+      {"routines", check_routines},     {"lifecycle", check_lifecycle}, {"allocation", check_allocation},
+      {"random", check_random},
+  };
+  for (const auto& r : RUNS)
+    if (name == r.name) return r.run;
+  return nullptr;
+}
+
+namespace {
+void (*progress_sink)(const char*) = nullptr;
+}
+
+void set_check_progress_sink(void (*sink)(const char* text)) { progress_sink = sink; }
+
+void check_progress(const char* format, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  size_t n = std::strlen(text);
+  while (n && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
+  if (progress_sink)
+    progress_sink(text);
+  else
+    std::printf("@ %s\n", text);
+}
+
+CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& o, host::Progress* progress,
+                   const std::vector<SkippedRoutine>& skipped) {
+  CheckRun run;
+  Findings& found = run.found;
+  if (c.file) {
+    found = run_file_check(c, path);
+    return run;
+  }
+  host::Host h;
+  if (progress) h.set_progress(progress);
+  for (const SkippedRoutine& s : skipped) h.skip_routine(s.where, s.why);
+  std::string error;
+  if (!h.load(path, error)) {
+    run.load_error = error;
+    found.fail(error);
+    run.tainted = h.tainted();
+    return run;
+  }
+  hosted_check(c.name)(path, h, o, found);
+  // A check that needed a routine which hung fails, whatever else it saw.
+  for (const SkippedRoutine& s : skipped)
+    if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
+        std::none_of(found.problems.begin(), found.problems.end(),
+                     [&](const std::string& p) { return p.find(s.why) != std::string::npos; }))
+      found.fail(s.why);
+  size_t before = h.faults().size();
+  h.unload();
+  for (size_t i = before; i < h.faults().size(); ++i) found.fail("at unload: " + h.faults()[i]);
+  run.tainted = h.tainted();
+  return run;
+}
+
+int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o) {
+  const Check* c = find_check(name);
+  if (!c) {
+    std::printf("no check named '%s'\n", name.c_str());
+    return 2;
+  }
+  CheckRun run = run_check(*c, path, o);
+  if (!run.load_error.empty()) {
+    std::printf("%s\n", run.load_error.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  for (const std::string& p : grouped(run.found.problems)) std::printf("%s\n", p.c_str());
+  for (const std::string& w : grouped(run.found.warnings)) std::printf("warning: %s\n", w.c_str());
+  std::fflush(stdout);
+  return run.found.passed() ? 0 : 1;
+}
+
+}  // namespace bench

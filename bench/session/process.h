@@ -1,0 +1,59 @@
+// Starts one child process and talks to it over its stdin and stdout pipes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// One child process with its stdin and stdout on pipes to us; its stderr goes to the null device.
+// Use one object from one thread at a time.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();                       // kills and reaps a child still running (and what it started)
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // argv[0] is the program's path (UTF-8), not searched in PATH. Environment is inherited;
+  // `extra_env` entries "NAME=VALUE" are added/override.
+  // False with a one-sentence reason in `error` (e.g. "cannot start '/x/y': No such file or directory").
+  // A child that has ended is replaced; one still running is an error.
+  bool spawn(const std::vector<std::string>& argv, std::string& error, const std::vector<std::string>& extra_env = {});
+  bool running() const;                  // spawned and not yet seen to end
+
+  // Writes all bytes to its stdin; false when the pipe is broken (never raises SIGPIPE).
+  // Blocks while the pipe is full: keep reading its output if it may write much.
+  bool write_all(const void* bytes, size_t length);
+  void close_input();
+
+  // Waits at most `timeout_ms` (<0: no limit) for output. Returns the bytes read (>0), 0 when none
+  // came in time, -1 at end of stream (every holder of its stdout, grandchildren too, closed it).
+  long read_some(void* buffer, size_t capacity, int timeout_ms);
+
+  // Waits at most `timeout_ms` (<0: no limit) for the child to end (0: just look). True when it has
+  // ended; then exit() tells how. Output still buffered in the pipe can be read afterwards.
+  bool wait(int timeout_ms);
+  // Killed by a signal (or by kill() on Win32, as SIGKILL): signalled, signal set, code = 128 + signal.
+  struct Exit { bool signalled = false; int signal = 0; uint32_t code = 0; };
+  Exit exit() const;                     // valid after wait() returned true
+
+  // Ends the child and everything it started (POSIX: its own process group, made at spawn with
+  // setpgid; Win32: its job), then reaps it and closes our pipes.
+  void kill();
+  long long pid() const;                 // -1 before spawn
+
+ private:
+  struct Impl;                           // platform state, owned
+  Impl* impl_ = nullptr;
+};
+
+#ifdef _WIN32
+// One argument quoted for a Windows command line, so that the C runtime
+// reads it back unchanged (spaces, quotes, trailing backslashes).
+std::wstring quote_argument(const std::wstring& arg);
+#endif
+
+}  // namespace bench

@@ -1,0 +1,347 @@
+// Linux implementation of ChildProcess: fork/execve, pipes, poll, waitid/waitpid, process groups.
+#include "session/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+struct ChildProcess::Impl {
+  pid_t pid = -1;
+  int to_child = -1;    // its stdin
+  int from_child = -1;  // its stdout
+  int pidfd = -1;       // readable when it ends; -1 on kernels without pidfd_open
+  bool ended = false;   // seen to end (maybe not reaped yet)
+  bool reaped = false;
+  Exit exit;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Keeps pipe ends off 0..2 so the child's dup2 onto stdio never clobbers one of them.
+int above_stdio(int fd) {
+  if (fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+bool make_pipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  ends[0] = above_stdio(ends[0]);
+  ends[1] = above_stdio(ends[1]);
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  if (ends[0] >= 0) ::close(ends[0]);
+  if (ends[1] >= 0) ::close(ends[1]);
+  return false;
+}
+
+// Milliseconds left until `deadline`; -1 means no limit.
+int remaining_ms(bool limited, Clock::time_point deadline) {
+  if (!limited) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on fd; retries on EINTR with the time that is left. >0 ready, 0 timeout, <0 error.
+int poll_one(int fd, short events, int timeout_ms) {
+  const bool limited = timeout_ms >= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeout_ms : 0);
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, remaining_ms(limited, deadline));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+ChildProcess::Exit exit_from_status(int status) {
+  ChildProcess::Exit e;
+  if (WIFSIGNALED(status)) {
+    e.signalled = true;
+    e.signal = WTERMSIG(status);
+    e.code = 128u + static_cast<uint32_t>(e.signal);
+  } else {
+    e.code = static_cast<uint32_t>(WEXITSTATUS(status));
+  }
+  return e;
+}
+
+// In the forked child: only async-signal-safe calls until execve. On failure, errno goes to `report`.
+[[noreturn]] void exec_child(pid_t parent, int in_fd, int out_fd, int null_fd, int report, char* const* argv,
+                             char* const* envp) {
+  setpgid(0, 0);  // own group, so kill() reaches everything it starts
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // parent died before prctl took effect
+
+  // Signal state survives execve: give the program a normal one even if we ignore or block SIGPIPE.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(null_fd, 2) < 0) {
+    int e = errno;
+    (void)!write(report, &e, sizeof e);
+    _exit(127);
+  }
+  // Inherited descriptors without CLOEXEC must not leak into the program.
+  if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    long max = sysconf(_SC_OPEN_MAX);
+    if (max < 0 || max > 65536) max = 65536;
+    for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  execve(argv[0], argv, envp);
+  int e = errno;
+  (void)!write(report, &e, sizeof e);
+  _exit(127);
+}
+
+// environ with `extra` entries added or replacing those of the same name.
+bool build_env(const std::vector<std::string>& extra, std::vector<std::string>& env, std::string& error) {
+  for (char** p = environ; p && *p; ++p) env.emplace_back(*p);
+  for (const std::string& entry : extra) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      error = "bad environment entry '" + entry + "' (want NAME=VALUE)";
+      return false;
+    }
+    bool replaced = false;
+    for (std::string& have : env) {
+      if (have.compare(0, eq + 1, entry, 0, eq + 1) == 0) {
+        have = entry;
+        replaced = true;
+      }
+    }
+    if (!replaced) env.push_back(entry);
+  }
+  return true;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  kill();
+  delete impl_;
+}
+
+bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& error,
+                         const std::vector<std::string>& extra_env) {
+  if (running()) {
+    error = "a child is already running (pid " + std::to_string(pid()) + ")";
+    return false;
+  }
+  if (argv.empty() || argv[0].empty()) {
+    error = "no program given";
+    return false;
+  }
+  kill();  // reap and close a previous child
+  delete impl_;
+  impl_ = nullptr;
+
+  // Everything the child needs is built before fork: it may not allocate afterwards.
+  std::vector<std::string> env;
+  if (!build_env(extra_env, env, error)) return false;
+  std::vector<char*> argp, envp;
+  for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
+  argp.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string what = "cannot start '" + argv[0] + "': ";
+  int in[2], out[2], report[2];
+  if (!make_pipe(in)) {
+    error = what + std::strerror(errno);
+    return false;
+  }
+  if (!make_pipe(out)) {
+    error = what + std::strerror(errno);
+    ::close(in[0]), ::close(in[1]);
+    return false;
+  }
+  if (!make_pipe(report)) {
+    error = what + std::strerror(errno);
+    ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+    return false;
+  }
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  auto close_all = [&] {
+    for (int fd : {in[0], in[1], out[0], out[1], report[0], report[1], null_fd})
+      if (fd >= 0) ::close(fd);
+  };
+  if (null_fd < 0) {
+    error = what + "cannot open /dev/null: " + std::strerror(errno);
+    close_all();
+    return false;
+  }
+
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    error = what + std::strerror(errno);
+    close_all();
+    return false;
+  }
+  if (child == 0) exec_child(parent, in[0], out[1], null_fd, report[1], argp.data(), envp.data());
+
+  ::close(in[0]), ::close(out[1]), ::close(report[1]), ::close(null_fd);
+  // EOF on the report pipe means execve succeeded (CLOEXEC closed it); an int means it failed.
+  int child_errno = 0;
+  ssize_t got;
+  do got = read(report[0], &child_errno, sizeof child_errno);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got > 0) {
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(in[1]), ::close(out[0]);
+    error = what + std::strerror(child_errno);
+    return false;
+  }
+
+  impl_ = new Impl;
+  impl_->pid = child;
+  impl_->to_child = in[1];
+  impl_->from_child = out[0];
+  impl_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  return true;
+}
+
+bool ChildProcess::running() const { return impl_ && !impl_->ended; }
+
+bool ChildProcess::write_all(const void* bytes, size_t length) {
+  if (!impl_ || impl_->to_child < 0) return false;
+  // Block SIGPIPE in this thread and swallow one we caused, leaving the process's handlers alone.
+  sigset_t pipe_set, old_mask, pending;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE);
+
+  const char* p = static_cast<const char*>(bytes);
+  bool ok = true;
+  while (length > 0) {
+    ssize_t n = ::write(impl_->to_child, p, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE && !was_pending) {
+        timespec zero{0, 0};
+        while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+      }
+      ok = false;
+      break;
+    }
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  return ok;
+}
+
+void ChildProcess::close_input() {
+  if (impl_) close_fd(impl_->to_child);
+}
+
+long ChildProcess::read_some(void* buffer, size_t capacity, int timeout_ms) {
+  if (!impl_ || impl_->from_child < 0) return -1;
+  if (capacity == 0) return 0;
+  int ready = poll_one(impl_->from_child, POLLIN, timeout_ms);
+  if (ready == 0) return 0;
+  if (ready < 0) return -1;
+  for (;;) {
+    ssize_t n = ::read(impl_->from_child, buffer, capacity);
+    if (n > 0) return static_cast<long>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return 0;
+    close_fd(impl_->from_child);  // end of stream (or an error we cannot recover from)
+    return -1;
+  }
+}
+
+bool ChildProcess::wait(int timeout_ms) {
+  if (!impl_) return false;
+  const bool limited = timeout_ms >= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeout_ms : 0);
+  while (!impl_->ended) {
+    // WNOWAIT leaves it a zombie, so its pid (and group id) cannot be reused before kill() reaps it.
+    siginfo_t info{};
+    int r = waitid(P_PID, static_cast<id_t>(impl_->pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {  // someone else reaped it (SIGCHLD ignored or a foreign waitpid): status unknown
+      impl_->ended = impl_->reaped = true;
+      impl_->exit = Exit{false, 0, UINT32_MAX};
+      break;
+    }
+    if (info.si_pid == impl_->pid) {
+      Exit e;
+      if (info.si_code == CLD_EXITED) {
+        e.code = static_cast<uint32_t>(info.si_status);
+      } else {
+        e.signalled = true;
+        e.signal = info.si_status;
+        e.code = 128u + static_cast<uint32_t>(e.signal);
+      }
+      impl_->exit = e;
+      impl_->ended = true;
+      break;
+    }
+    int left = remaining_ms(limited, deadline);
+    if (left == 0) return false;
+    if (impl_->pidfd >= 0) {
+      poll_one(impl_->pidfd, POLLIN, left);
+    } else {
+      int step = left < 0 || left > 5 ? 5 : left;
+      timespec nap{0, step * 1000000L};
+      nanosleep(&nap, nullptr);
+    }
+  }
+  return true;
+}
+
+ChildProcess::Exit ChildProcess::exit() const { return impl_ ? impl_->exit : Exit{}; }
+
+void ChildProcess::kill() {
+  if (!impl_) return;
+  if (!impl_->reaped) {
+    // The unreaped leader keeps the group id reserved, so this cannot hit a stranger's group.
+    ::kill(-impl_->pid, SIGKILL);
+    ::kill(impl_->pid, SIGKILL);  // in case it left its group
+    int status;
+    pid_t r;
+    do r = waitpid(impl_->pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    if (r == impl_->pid) impl_->exit = exit_from_status(status);
+    else if (!impl_->ended) impl_->exit = Exit{false, 0, UINT32_MAX};
+    impl_->ended = impl_->reaped = true;
+  }
+  close_fd(impl_->to_child);
+  close_fd(impl_->from_child);
+  close_fd(impl_->pidfd);
+}
+
+long long ChildProcess::pid() const { return impl_ ? impl_->pid : -1; }
+
+}  // namespace bench

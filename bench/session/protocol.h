@@ -1,0 +1,78 @@
+// What the parent and the child that hosts a module say to each other:
+// the records on the wire, the requests, the memory they share and the
+// limits the parent holds every answer to. Both sides build from this.
+//
+// Parent to child, on the child's standard input: one request a line; a
+// batch of steps is its header line, then its lines.
+//
+// Child to parent, on the child's standard output, which nothing else in
+// the child writes to: records, each a head line and a body,
+//   "GBR " TOKEN " " KIND " " LENGTH "\n"  then LENGTH bytes
+// KIND is "event" (JSON), "data" (bytes belonging to the event before
+// it), "shared" (the same, but the bytes are in the frame area and the
+// body is their count in decimal), "reply" (the JSON answer to the
+// request) or "end" (LENGTH 0, after the reply). TOKEN is random per
+// child and given to it on its command line, so a record that lacks it
+// was not written by the bench.
+//
+// The shared area is a file both map: SharedHeader at its start, then the
+// frame area. A pipe moves a large frame at a fraction of the speed. The
+// child writes a frame there only once the parent has taken the last one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/progress.h"
+
+namespace bench::protocol {
+
+constexpr char RECORD_PREFIX[] = "GBR ";
+constexpr char KIND_EVENT[] = "event";
+constexpr char KIND_DATA[] = "data";
+constexpr char KIND_SHARED[] = "shared";
+constexpr char KIND_REPLY[] = "reply";
+constexpr char KIND_END[] = "end";
+
+// The requests, one word each (see session/client.h for their replies).
+// Any other line is a scenario step.
+constexpr char OPEN[] = "open";
+constexpr char CLOSE[] = "close";
+constexpr char STEPS[] = "steps";
+constexpr char DRAW[] = "draw";
+constexpr char STATE[] = "state";
+constexpr char CALLS[] = "calls";
+constexpr char TRACE[] = "trace";
+constexpr char CHECK[] = "check";
+constexpr char SKIP[] = "skip";
+constexpr char QUIT[] = "quit";
+// A batch's lines: "LINE<TAB>STEP".
+constexpr char BATCH_SEPARATOR = '\t';
+
+// What the parent takes from the child, at most.
+constexpr size_t MAX_HEAD_LINE = 256;
+constexpr long long MAX_RECORD_BYTES = 1ll << 30;
+// Frames up to this size go through the frame area, larger ones the pipe.
+constexpr size_t FRAME_AREA_BYTES = size_t(16) << 20;
+
+// The child's exit code when its end of a pipe fails under it: the module
+// closed or overwrote the channel's handles (or the parent is gone).
+constexpr uint32_t CHANNEL_BROKEN_EXIT = 0x0c4a77e1;
+
+// At the start of the shared area. Every field is a 32-bit word or bytes,
+// so a 32-bit child and a 64-bit parent see one layout.
+struct SharedHeader {
+  host::Progress progress;
+  volatile uint32_t frames_written;  // frames the child has put in the frame area
+  volatile uint32_t frames_taken;    // frames the parent has copied out of it
+  // The code the child ends itself with, said first: a Linux parent sees
+  // only the low byte of a wine process's exit code.
+  volatile uint32_t exit_said;
+  volatile uint32_t exit_code;
+};
+static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 16, "one layout on both sides");
+constexpr size_t FRAMES_AT = 4096;
+static_assert(sizeof(SharedHeader) <= FRAMES_AT);
+constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;
+
+}  // namespace bench::protocol

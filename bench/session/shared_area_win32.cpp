@@ -1,0 +1,48 @@
+// The shared area on Windows: a temporary file that the system deletes
+// once the last handle to it has closed.
+#include "session/shared_area.h"
+
+#include <windows.h>
+
+#include "host/fault_words.h"
+#include "host/wide_path.h"
+
+namespace bench {
+
+bool SharedArea::create(std::string& error) {
+  wchar_t dir[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
+  if (!GetTempPathW(MAX_PATH, dir) || !GetTempFileNameW(dir, L"gbr", 0, name)) {
+    error = "cannot make the file the bench shares with the module's process: " +
+            host::windows_message(GetLastError(), "the temporary folder");
+    return false;
+  }
+  HANDLE f = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    error = "cannot open the file the bench shares with the module's process: " +
+            host::windows_message(GetLastError(), host::narrow(name));
+    DeleteFileW(name);
+    return false;
+  }
+  file_ = intptr_t(f);
+  child_path_ = host::narrow(name);
+  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(protocol::SHARED_BYTES), nullptr);
+  view_ = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+  if (mapping) CloseHandle(mapping);  // the view keeps it
+  if (!view_) {
+    error = "cannot map the file the bench shares with the module's process: " +
+            host::windows_message(GetLastError(), child_path_);
+    return false;
+  }
+  return true;
+}
+
+// Deleted on close already.
+void SharedArea::unlink() {}
+
+SharedArea::~SharedArea() {
+  if (view_) UnmapViewOfFile(view_);
+  if (file_ != -1) CloseHandle(HANDLE(file_));
+}
+
+}  // namespace bench
