@@ -1,13 +1,21 @@
 # make       installs what is missing, builds the modules and the bench,
 #            and leaves them in dist/ with a preview picture per gauge.
-# make test  builds and runs the whole test suite under wine.
+# make test  builds and runs the whole test suite: the native parent's
+#            own tests, then everything else under wine.
 # make test-clang  the same suite on the modules built with clang and lld.
 BUILD := build
 DIST := dist
 GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview.scn))))
 SESSION := sh cmake/wine-session.sh $(BUILD)
 JOBS ?= $(shell nproc)
-BENCH := $(BUILD)/wine-run $(BUILD)/bench/gaugebench.exe
+BENCH := $(BUILD)/native/bench/gaugebench
+# The bench's parent for this machine, beside a Windows tree $(1), whose
+# child it starts under wine.
+define native_parent
+	@[ -f $(1)/native/build.ninja ] || cmake -S . -B $(1)/native -G Ninja \
+	  -DGAUGEBENCH_WINDOWS_BUILD=$(abspath $(1)) >/dev/null
+	@cmake --build $(1)/native
+endef
 
 .PHONY: all deps configure build dist test test-clang fuzz bench art clean
 
@@ -22,6 +30,7 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD)
+	$(call native_parent,$(BUILD))
 
 dist: build
 	@rm -rf $(DIST) && mkdir -p $(DIST)/preview
@@ -33,7 +42,8 @@ dist: build
 	@cd $(DIST) && ls -l *.gau *.exe preview/*.png | awk '{printf "  %-28s %8d bytes\n", $$NF, $$5}'
 
 test: build
-	@$(SESSION) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@$(SESSION) sh -c 'ctest --test-dir $(BUILD)/native --output-on-failure -j$(JOBS) && \
+	  ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)'
 
 # The modules built with clang and lld instead (CLANG_BUILD), and the whole
 # suite run on them from a mingw-w64 build of the rest (CLANG_SUITE).
@@ -46,6 +56,7 @@ test-clang: deps
 	@[ -f $(CLANG_SUITE)/build.ninja ] || cmake -S . -B $(CLANG_SUITE) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) >/dev/null
 	@cmake --build $(CLANG_SUITE)
+	$(call native_parent,$(CLANG_SUITE))
 	@sh cmake/wine-session.sh $(CLANG_SUITE) ctest --test-dir $(CLANG_SUITE) --output-on-failure -j$(JOBS)
 
 # The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.

@@ -334,17 +334,22 @@ bool take_standard_streams(HANDLE& in, HANDLE& out) {
   return true;
 }
 
-// Whatever the module starts ends with this process. A parent on Windows
-// has put it in a job of its own already, and wine moves a process into
-// a second job rather than nest it, out of that parent's reach.
-void contain_children() {
-  BOOL in_job = FALSE;
-  if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) || in_job) return;
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
-    AssignProcessToJobObject(job, GetCurrentProcess());
+// Under wine the parent's end of the channel does not see a handle the
+// module closes: the process keeps the streams it was started with. So
+// the child looks for itself, and ends as a broken channel ends it.
+HANDLE watched[2];
+
+DWORD WINAPI channel_watch(void*) {
+  for (DWORD flags;; Sleep(50))
+    if (!GetHandleInformation(watched[0], &flags) || !GetHandleInformation(watched[1], &flags) ||
+        GetFileType(watched[1]) != FILE_TYPE_PIPE)
+      end_process(protocol::CHANNEL_BROKEN_EXIT);
+}
+
+void watch_channel(HANDLE in, HANDLE out) {
+  watched[0] = in;
+  watched[1] = out;
+  if (HANDLE thread = CreateThread(nullptr, 64 << 10, channel_watch, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
 protocol::SharedHeader* map_shared(const std::string& path) {
@@ -385,7 +390,7 @@ int session_child(int argc, char** argv) {
   g_progress = &shared->progress;
   HANDLE in = nullptr, reply = nullptr;
   if (!take_standard_streams(in, reply)) return 3;
-  contain_children();
+  watch_channel(in, reply);
   set_check_progress_sink(progress_to_shared);
   ReplyWriter out(reply, token);
   out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + protocol::FRAMES_AT);

@@ -7,12 +7,12 @@
 
 namespace bench {
 
-// The program's arguments, read from the wide command line and turned
-// into UTF-8, program name first.
-std::vector<std::string> utf8_arguments();
+// The program's arguments in UTF-8, program name first: on Windows read
+// from the wide command line, whatever the code page.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-// Lines end in LF when GAUGEBENCH_NEWLINE=lf (the Linux wrapper sets it),
-// otherwise in CR LF as Windows programs write them.
+// Lines end in LF on Linux; on Windows in CR LF as Windows programs write
+// them, or in LF when GAUGEBENCH_NEWLINE=lf.
 void set_line_ends();
 
 // Progress is shown only to a person at a console.
@@ -21,5 +21,8 @@ bool on_terminal();
 // A crash of the bench itself ends it with its exception code: no dialog
 // and no debugger, so a script waiting on its output is never held.
 void no_crash_dialogs();
+
+// The desktop's browser at `url`, left to run on its own.
+void open_in_browser(const std::string& url);
 
 }  // namespace bench

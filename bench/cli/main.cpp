@@ -22,9 +22,9 @@ static const char* HELP =
     "\n"
     "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
-int main(int, char**) {
+int main(int argc_in, char** argv_in) {
   // UTF-8 arguments, so that a module at any path can be named.
-  std::vector<std::string> args = bench::utf8_arguments();
+  std::vector<std::string> args = bench::utf8_arguments(argc_in, argv_in);
   std::vector<char*> pointers;
   for (std::string& a : args) pointers.push_back(a.data());
   pointers.push_back(nullptr);

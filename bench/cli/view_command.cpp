@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "session/token.h"
 #include "scenario/scenario.h"
 #include "view/server.h"
 
@@ -39,24 +39,12 @@ const char* VIEW_HELP =
     "its process is shown stopped with the cause, and Install or Reset on the\n"
     "page starts it afresh.\n";
 
-std::string new_token() {
-  std::string t;
-  for (int i = 0; i < 4; ++i) {
-    unsigned v = 0;
-    rand_s(&v);
-    char s[16];
-    std::snprintf(s, sizeof s, "%08x", v);
-    t += s;
-  }
-  return t;
-}
-
 bool open_browser = false;
 
 void ready(const std::string& url) {
   std::printf("%s\n", url.c_str());
   std::fflush(stdout);
-  if (open_browser) ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (open_browser) open_in_browser(url);
 }
 
 }  // namespace
@@ -140,7 +128,7 @@ int view_command(int argc, char** argv) {
     for (const std::string& line : lines) g->act(line);
     gauges.push_back(std::move(g));
   }
-  o.token = new_token();
+  o.token = random_token();
   if (!view::serve(gauges, o, ready, error)) {
     std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
     return 1;

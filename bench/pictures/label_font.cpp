@@ -1,11 +1,15 @@
+// Labels in the font built into the bench.
 #include "pictures/label_font.h"
 
-#include <windows.h>
+#include <string_view>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include "stb_truetype.h"
 
 namespace bench {
+
+std::string_view embedded_label_font();
+
 namespace {
 
 const stbtt_fontinfo* font() {
@@ -13,10 +17,9 @@ const stbtt_fontinfo* font() {
   static int state = 0;  // 0 not tried, 1 ready, -1 missing
   if (state == 0) {
     state = -1;
-    HRSRC r = FindResourceA(nullptr, "LABELFONT", reinterpret_cast<LPCSTR>(RT_RCDATA));
-    HGLOBAL g = r ? LoadResource(nullptr, r) : nullptr;
-    auto* data = g ? static_cast<const unsigned char*>(LockResource(g)) : nullptr;
-    if (data && stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0))) state = 1;
+    auto* data = reinterpret_cast<const unsigned char*>(embedded_label_font().data());
+    if (!embedded_label_font().empty() && stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
+      state = 1;
   }
   return state == 1 ? &info : nullptr;
 }

@@ -63,6 +63,10 @@ bool RemoteSession::start(std::string& error) {
   for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(),
                         std::string("--token"), c->token, module_})
     argv.push_back(a);
+#ifndef _WIN32
+  // What the module starts is in the child's own job, which wine ends with it.
+  c->process.kill_group = false;
+#endif
   if (!c->process.spawn(argv, error)) {
     error = "cannot start the bench's child process: " + error;
     return false;

@@ -43,7 +43,11 @@ class ChildProcess {
   // Ends the child and everything it started (POSIX: its own process group, made at spawn with
   // setpgid; Win32: its job), then reaps it and closes our pipes.
   void kill();
-  long long pid() const;                 // -1 before spawn
+  long long pid() const;
+  // Whether kill() ends the child's whole process group (POSIX). Not for
+  // a wine child: the system processes wine starts join the group of the
+  // process that first needs them, and serve every wine process after.
+  bool kill_group = true;                 // -1 before spawn
 
  private:
   struct Impl;                           // platform state, owned

@@ -327,7 +327,7 @@ void ChildProcess::kill() {
   if (!impl_) return;
   if (!impl_->reaped) {
     // The unreaped leader keeps the group id reserved, so this cannot hit a stranger's group.
-    ::kill(-impl_->pid, SIGKILL);
+    if (kill_group) ::kill(-impl_->pid, SIGKILL);
     ::kill(impl_->pid, SIGKILL);  // in case it left its group
     int status;
     pid_t r;

@@ -1,16 +1,16 @@
+// The page from its three files built into the bench.
 #include "view/page.h"
 
-#include <windows.h>
+#include <string_view>
+
+namespace bench {
+std::string_view embedded_page_html();
+std::string_view embedded_page_js();
+std::string_view embedded_page_css();
+}  // namespace bench
 
 namespace bench::view {
 namespace {
-
-std::string resource(const char* name) {
-  HRSRC r = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
-  HGLOBAL g = r ? LoadResource(nullptr, r) : nullptr;
-  const char* data = g ? static_cast<const char*>(LockResource(g)) : nullptr;
-  return data ? std::string(data, SizeofResource(nullptr, r)) : std::string();
-}
 
 void put(std::string& html, const std::string& marker, const std::string& text) {
   size_t at = html.find(marker);
@@ -20,9 +20,9 @@ void put(std::string& html, const std::string& marker, const std::string& text) 
 }  // namespace
 
 std::string page() {
-  std::string html = resource("VIEW_PAGE_HTML");
-  put(html, "<!--style-->", "<style>\n" + resource("VIEW_PAGE_CSS") + "</style>");
-  put(html, "<!--script-->", "<script>\n" + resource("VIEW_PAGE_JS") + "</script>");
+  std::string html(embedded_page_html());
+  put(html, "<!--style-->", "<style>\n" + std::string(embedded_page_css()) + "</style>");
+  put(html, "<!--script-->", "<script>\n" + std::string(embedded_page_js()) + "</script>");
   return html;
 }
 

@@ -1,4 +1,4 @@
-// The page, built into gaugebench.exe: its HTML with the script and the
+// The page, built into the bench: its HTML with the script and the
 // style sheet in line, so that one request with the token brings it all.
 #pragma once
 

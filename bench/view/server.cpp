@@ -4,13 +4,12 @@
 #include <chrono>
 #include <thread>
 
-// Each event stream holds a thread of the pool for as long as it is open.
-#define CPPHTTPLIB_THREAD_POOL_COUNT 24
+// Each event stream holds a thread of the pool for as long as it is open,
+// and each idle connection until its read times out: room for both.
+#define CPPHTTPLIB_THREAD_POOL_COUNT 64
 // Small answers and events go out at once, not held back for an ACK.
 #define CPPHTTPLIB_TCP_NODELAY true
 #include "httplib.h"
-
-#include <windows.h>
 
 #include "view/page.h"
 

@@ -9,7 +9,7 @@ failed=0
 # Windows programs end their lines with CR LF.
 bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
 # One check in the hosting program itself, as a seed is replayed by hand.
-child() { "$run" "$(dirname "$bench")/gaugebench-child.exe" "$@" 2>&1 | tr -d '\r'; }
+child() { "$GAUGEBENCH_CHILD_RUN" "$GAUGEBENCH_CHILD" "$@" 2>&1 | tr -d '\r'; }
 fail() {
   echo "FAIL: $*"
   failed=1
