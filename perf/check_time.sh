@@ -1,10 +1,11 @@
 #!/bin/sh
 # Rows of `gaugebench check` time per module: all checks in one child
 # process, beside the same checks each in a process of its own (what a
-# check cost before the session layer, `gaugebench __check` per check).
-# usage: check_time.sh WINE_RUN GAUGEBENCH MODULE_DIR
+# check cost before the session layer, `gaugebench-child __check` per
+# check under wine).
+# usage: check_time.sh WINE_RUN GAUGEBENCH CHILD MODULE_DIR
 set -u
-run=$1 bench=$2 modules=$3
+run=$1 bench=$2 child=$3 modules=$4
 now() { date +%s%N; }
 best() {
   b=
@@ -16,13 +17,13 @@ best() {
   done
   echo "$b"
 }
-checks=$("$run" "$bench" check --list | tr -d '\r')
+checks=$("$bench" check --list | tr -d '\r')
 status=0
 for m in "$modules"/*.gau; do
   name=$(basename "$m" .gau)
-  "$run" "$bench" check "$m" >/dev/null 2>&1 || status=1
-  one=$(best "$run" "$bench" check "$m")
-  each=$(best sh -c 'for c in $3; do "$1" "$2" __check "$4" "$c"; done' - "$run" "$bench" "$checks" "$m")
+  "$bench" check "$m" >/dev/null 2>&1 || status=1
+  one=$(best "$bench" check "$m")
+  each=$(best sh -c 'for c in $3; do "$1" "$2" __check "$4" "$c"; done' - "$run" "$child" "$checks" "$m")
   awk -v a="$one" -v b="$each" -v n="$name" 'BEGIN {
     printf "| check %s, every check | %.0f ms | %.0f ms, a process per check | %.2fx | — | figure only |\n", n, a / 1e6, b / 1e6, a / b }'
 done

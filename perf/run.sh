@@ -12,14 +12,16 @@ write_doc=no
 root=$(cd "$(dirname "$0")/.." && pwd)
 run="$build/wine-run"
 perf="$build/perf/gaugeperf.exe"
-bench="$build/bench/gaugebench.exe"
+bench="$build/native/bench/gaugebench"
+windows_bench="$build/bench/gaugebench.exe"
+child="$build/bench/gaugebench-child.exe"
 modules="$build/modules"
 sound="$build/host/gaugesound/full"
 # A build configured before perf/ existed has no target for it yet.
 if [ ! -f "$perf" ]; then
   cmake -S "$root" -B "$build" >/dev/null && cmake --build "$build" --target gaugeperf >/dev/null || exit 1
 fi
-for f in "$perf" "$bench" "$modules/thrustlamp.gau" "$sound/GaugeSound.dll"; do
+for f in "$perf" "$bench" "$windows_bench" "$child" "$modules/thrustlamp.gau" "$sound/GaugeSound.dll"; do
   [ -f "$f" ] || { echo "perf/run.sh: $f is missing; build first" >&2; exit 1; }
 done
 tmp=$(mktemp -d)
@@ -78,7 +80,7 @@ wall() {
   best=
   for i in 1 2 3; do
     t0=$(now)
-    "$run" "$bench" run "$modules/thrustlamp.gau" "$1" >/dev/null 2>"$tmp/err" || status=1
+    "$bench" run "$modules/thrustlamp.gau" "$1" >/dev/null 2>"$tmp/err" || status=1
     t=$(( $(now) - t0 ))
     [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t
   done
@@ -145,12 +147,17 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   echo "## gaugebench check, every check of a module, wall clock (best of 3)"
   echo
   head_row
-  sh "$root/perf/check_time.sh" "$run" "$bench" "$modules" || status=1
+  sh "$root/perf/check_time.sh" "$run" "$bench" "$child" "$modules" || status=1
+  echo
+  echo "## The parent: native on Linux beside the Windows parent under wine"
+  echo
+  head_row
+  sh "$root/perf/parent_time.sh" "$run" "$windows_bench" "$bench" "$modules" || status=1
   echo
   echo "## The live page in Debian's chromium (gaugebench view)"
   echo
   head_row
-  node "$root/perf/view_bench.mjs" "$run" "$bench" "$modules" 2>"$tmp/err" || status=1
+  node "$root/perf/view_bench.mjs" /usr/bin/env "$bench" "$modules" 2>"$tmp/err" || status=1
   cat "$tmp/err" >&2
   echo
   cat "$root/perf/notes.md"

@@ -137,7 +137,14 @@ tr -d '\r' <"$work/err" | grep -v -q '^gaugebench run: ' && { fail "an error lin
 "$run" "$bench" run --help | tr -d '\r' | sed -n '/^Scenario steps/,$p' | sed -n '2,$s/^  //p' >"$work/grammar.help"
 sed -n '/^<!-- scenario grammar -->$/,/^<!-- end of scenario grammar -->$/p' "$readme" | sed '1,2d;$d' | sed '$d' >"$work/grammar.readme"
 cmp -s "$work/grammar.help" "$work/grammar.readme" ||
-  { fail "README's scenario grammar differs from run --help (run tools/readme-grammar.sh)"; diff "$work/grammar.help" "$work/grammar.readme"; }
+  { fail "README's scenario grammar differs from run --help (run tools/readme-tables.sh)"; diff "$work/grammar.help" "$work/grammar.readme"; }
+# And the docs' tables of checks are the check table.
+"$run" "$bench" check --help | tr -d '\r' | sed -n '/^Checks:/,$p' | sed -n '2,$s/^  //p' >"$work/checks.help"
+for doc in "$readme" "$(dirname "$readme")/docs/authoring.md"; do
+  sed -n '/^<!-- checks -->$/,/^<!-- end of checks -->$/p' "$doc" | sed '1,2d;$d' | sed '$d' >"$work/checks.doc"
+  cmp -s "$work/checks.help" "$work/checks.doc" ||
+    { fail "$doc's table of checks differs from check --help (run tools/readme-tables.sh)"; diff "$work/checks.help" "$work/checks.doc"; }
+done
 
 [ $failed -eq 0 ] && echo "bench_cli: all checks passed"
 exit $failed

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Rows of the parent's own cost: the native parent on Linux beside the
+# Windows parent under wine, on the same child and the same modules.
+# usage: parent_time.sh WINE_RUN WINDOWS_GAUGEBENCH NATIVE_GAUGEBENCH MODULE_DIR
+set -u
+run=$1 windows=$2 native=$3 modules=$4
+now() { date +%s%N; }
+# Best wall clock of five runs, in nanoseconds.
+best() {
+  b=
+  for i in 1 2 3 4 5; do
+    t0=$(now)
+    "$@" >/dev/null 2>&1
+    t=$(( $(now) - t0 ))
+    [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t
+  done
+  echo "$b"
+}
+row() {
+  what=$1
+  shift
+  n=$(best "$native" "$@")
+  w=$(best "$run" "$windows" "$@")
+  awk -v a="$n" -v b="$w" -v what="$what" 'BEGIN {
+    printf "| %s | %.1f ms | %.1f ms, the Windows parent under wine | %.2fx | — | figure only, best of 5 |\n",
+      what, a / 1e6, b / 1e6, a / b }'
+}
+row "gaugebench --version" --version
+row "gaugebench check thrustlamp" check "$modules/thrustlamp.gau"
+row "gaugebench check, the four modules" check "$modules/flipswitch.gau" "$modules/frostpane.gau" \
+  "$modules/hatchlamp.gau" "$modules/thrustlamp.gau"
+row "gaugebench check of a file that is no module" check "$0"
