@@ -8,6 +8,7 @@
 
 #include "checks/check.h"
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/console.h"
 #include "session/client.h"
 #include "modfile/file_io.h"
@@ -117,7 +118,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       if (!ready && child.start(error)) {
         ready = true;
         for (const auto& [check, where] : hung_in) {
-          Reply skip = child.request("skip " + check + " " + where);
+          Reply skip = child.skip(check, where);
           if (!skip.finished) {
             ready = false;
             error = skip.cause;
@@ -128,9 +129,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       if (!ready) {
         reply.cause = error;
       } else {
-        reply = child.request(std::string("check ") + c->name + " " + std::to_string(o.seed) + " " +
-                                  std::to_string(o.steps),
-                              {}, nullptr, std::string("the ") + c->name + " check");
+        reply = child.check(c->name, o.seed, o.steps);
       }
       const json& body = reply.body;
       if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&
@@ -192,11 +191,14 @@ int check_command(int argc, char** argv) {
         (a == "--check" ? only : skip).push_back(v);
         continue;
       }
-      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) || (a == "--timeout" && (n < 1 || n > 86400)))
+      if (a == "--timeout") {
+        if (!parse_timeout("check", v, o.timeout_seconds)) return 2;
+        continue;
+      }
+      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000))
         return usage(a + " '" + v + "' is not a number in range");
       if (a == "--seed") o.seed = uint64_t(n);
-      else if (a == "--steps") o.steps = int(n);
-      else o.timeout_seconds = int(n);
+      else o.steps = int(n);
       continue;
     }
     if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");

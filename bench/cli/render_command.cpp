@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "pictures/png.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"
@@ -34,7 +35,7 @@ std::string step_line(const char* verb, std::string arg, char separator) {
 
 int render_command(int argc, char** argv) {
   std::string module, output;
-  int timeout = 60;
+  int timeout = DEFAULT_TIMEOUT_SECONDS;
   Scenario sc{"command line", {}};
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -56,13 +57,7 @@ int render_command(int argc, char** argv) {
       continue;
     }
     if (a == "--timeout") {
-      long long n = 0;
-      if (!value(v)) return 2;
-      if (!parse_int(v, n) || n < 1 || n > 86400) {
-        std::fprintf(stderr, "gaugebench render: --timeout '%s' is not a number of seconds from 1 to 86400\n", v.c_str());
-        return 2;
-      }
-      timeout = int(n);
+      if (!value(v) || !parse_timeout("render", v, timeout)) return 2;
       continue;
     }
     if (a == "--set" || a == "--named" || a == "--click" || a == "--updates") {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "pictures/png.h"
 #include "cli/console.h"
 #include "session/replay.h"
@@ -32,7 +33,7 @@ const char* RUN_HELP =
 int run_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string frames, trace;
-  int timeout = 60;
+  int timeout = DEFAULT_TIMEOUT_SECONDS;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -46,13 +47,8 @@ int run_command(int argc, char** argv) {
         return 2;
       }
       std::string v = argv[++i];
-      long long n = 0;
       if (a == "--timeout") {
-        if (!parse_int(v, n) || n < 1 || n > 86400) {
-          std::fprintf(stderr, "gaugebench run: --timeout '%s' is not a number of seconds from 1 to 86400\n", v.c_str());
-          return 2;
-        }
-        timeout = int(n);
+        if (!parse_timeout("run", v, timeout)) return 2;
       } else {
         (a == "--frames" ? frames : trace) = v;
       }

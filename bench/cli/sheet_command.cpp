@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "pictures/png.h"
 #include "pictures/label_font.h"
 #include "session/replay.h"
@@ -107,7 +108,7 @@ host::Frame compose(std::vector<Labelled> cells) {
 int sheet_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string output;
-  int timeout = 60;
+  int timeout = DEFAULT_TIMEOUT_SECONDS;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -121,13 +122,11 @@ int sheet_command(int argc, char** argv) {
       }
       output = argv[++i];
     } else if (a == "--timeout") {
-      long long n = 0;
-      if (i + 1 >= argc || !parse_int(argv[i + 1], n) || n < 1 || n > 86400) {
-        std::fprintf(stderr, "gaugebench sheet: --timeout needs a number of seconds from 1 to 86400\n");
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "gaugebench sheet: --timeout needs a value; see gaugebench sheet --help\n");
         return 2;
       }
-      timeout = int(n);
-      ++i;
+      if (!parse_timeout("sheet", argv[++i], timeout)) return 2;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
       return 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/console.h"
 #include "session/token.h"
 #include "scenario/scenario.h"
@@ -67,15 +68,12 @@ int view_command(int argc, char** argv) {
       }
       std::string v = argv[++i];
       long long port = 0;
-      long long seconds = 0;
       if (a == "--scenario") {
         scenario = v;
       } else if (a == "--timeout") {
-        if (!parse_int(v, seconds) || seconds < 1 || seconds > 3600) {
-          std::fprintf(stderr, "gaugebench view: timeout '%s' is not a number of seconds from 1 to 3600\n", v.c_str());
-          return 2;
-        }
-        timeout = std::chrono::seconds(seconds);
+        int s = 0;
+        if (!parse_timeout("view", v, s, 3600)) return 2;
+        timeout = std::chrono::seconds(s);
       } else if (!parse_int(v, port) || port < 1 || port > 65535) {
         std::fprintf(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
         return 2;

@@ -89,6 +89,24 @@ bool RemoteSession::start(std::string& error) {
   return true;
 }
 
+Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps) {
+  return request(std::string(protocol::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
+                 {}, nullptr, "the " + name + " check");
+}
+
+Reply RemoteSession::skip(const std::string& check, const std::string& where) {
+  return request(std::string(protocol::SKIP) + " " + check + " " + where);
+}
+
+Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+                           const std::function<void(Record&)>& on_frame, const std::string& doing,
+                           const std::function<void(const std::string&)>& on_progress) {
+  json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
+  std::vector<std::string> batch;
+  for (const StepLine& l : lines) batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
+  return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress);
+}
+
 void RemoteSession::stop() {
   if (!child_) return;
   // Its answers are in: nothing the child still does can matter, and

@@ -39,7 +39,7 @@
 //                         "LINE<TAB>STEP". One reply for all, as for STEP;
 //                         failures read "FILE:LINE: what".
 //   draw                  the frame the host would draw now.
-//   state                 {"name", "version", "areas_registered", "elements": [{image,
+//   state                 {"name", "version", "registered", "elements": [{image,
 //                         kind, state, hidden, x, y, width, height}], "areas":
 //                         [{index, x, y, width, height}], "variables": [{id,
 //                         value}], "named": [{name, value}], "faults"}
@@ -72,6 +72,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "session/protocol.h"
 
 namespace bench {
 
@@ -113,6 +115,24 @@ class RemoteSession {
   Reply request(const std::string& line, const std::vector<std::string>& more = {},
                 const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
                 const std::function<void(const std::string&)>& on_progress = nullptr);
+  // The requests by name, each as its section above says, with the words
+  // a cause gives for it.
+  Reply open() { return request(protocol::OPEN, {}, nullptr, "load and install"); }
+  Reply close() { return request(protocol::CLOSE, {}, nullptr, "the final kill and unload"); }
+  Reply draw() { return request(protocol::DRAW, {}, nullptr, "the final draw"); }
+  Reply state() { return request(protocol::STATE); }
+  Reply calls() { return request(protocol::CALLS); }
+  Reply trace(bool on) { return request(std::string(protocol::TRACE) + (on ? " on" : " off")); }
+  Reply check(const std::string& name, uint64_t seed, int steps);
+  Reply skip(const std::string& check, const std::string& where);
+  // One batch: each step's line in `path` and its text.
+  struct StepLine {
+    int line;
+    std::string text;
+  };
+  Reply steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+              const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
+              const std::function<void(const std::string&)>& on_progress = nullptr);
   // Ends the child (asking first when it is alive).
   void stop();
   const std::string& module() const { return module_; }

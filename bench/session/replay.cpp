@@ -10,9 +10,9 @@ namespace {
 
 // The step's own text back, for the child: the scenario was parsed here
 // already, so only its lines travel.
-std::vector<std::string> step_lines(const Scenario& sc) {
-  std::vector<std::string> out;
-  for (const Step& st : sc.steps) out.push_back(std::to_string(st.line) + "\t" + st.source);
+std::vector<RemoteSession::StepLine> step_lines(const Scenario& sc) {
+  std::vector<RemoteSession::StepLine> out;
+  for (const Step& st : sc.steps) out.push_back({st.line, st.source});
   return out;
 }
 
@@ -69,10 +69,10 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     return true;
   };
   if (o.trace) {
-    Reply r = child.request("trace on");
+    Reply r = child.trace(true);
     if (failed(r)) return run;
   }
-  Reply r = child.request("open", {}, nullptr, "load and install");
+  Reply r = child.open();
   if (failed(r)) return run;
   if (r.body.contains("error")) {
     run.load_error = r.body["error"].get<std::string>();
@@ -81,8 +81,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
   take(run, r);
   if (!sc.steps.empty()) {
     bool shown = false;
-    json head = {{"count", sc.steps.size()}, {"path", sc.path}, {"frames", bool(o.on_frame)}};
-    r = child.request("steps " + head.dump(), step_lines(sc), [&](Record& rec) {
+    r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Record& rec) {
       if (!o.on_frame) return;
       int line = rec.head.value("line", 0);
       host::Frame f = frame_of(rec);
@@ -105,12 +104,12 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     take(run, r);
   }
   if (o.final_draw) {
-    r = child.request("draw", {}, nullptr, "the final draw");
+    r = child.draw();
     if (failed(r)) return run;
     if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
     take(run, r);
   }
-  r = child.request("close", {}, nullptr, "the final kill and unload");
+  r = child.close();
   if (failed(r)) return run;
   take(run, r);
   run.finished = true;

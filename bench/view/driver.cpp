@@ -31,12 +31,12 @@ struct Driver::Impl {
   }
 
   // One request; false when the child did not answer, and then it is gone.
-  bool ask(const std::string& line, Reply& r) {
+  bool ask(Reply (RemoteSession::*request)(), const char* name, Reply& r) {
     if (!alive()) return false;
-    r = session->request(line);
+    r = (session.get()->*request)();
     if (r.finished) {
       take_faults(r);
-      if (!session->running()) stopped = "the module left its host unable to go on after '" + line + "'";
+      if (!session->running()) stopped = std::string("the module left its host unable to go on after '") + name + "'";
       return true;
     }
     stopped = r.cause;
@@ -87,7 +87,7 @@ bool Driver::open(const std::string& path, std::string& error) {
   }
   Reply r;
   // A module that crashes or hangs in its install is open, and stopped.
-  if (!d.ask("open", r)) return true;
+  if (!d.ask(&RemoteSession::open, "open", r)) return true;
   if (r.body.contains("error")) {
     error = r.body["error"];
     d.stopped = error;
@@ -110,14 +110,13 @@ std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stoppe
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
                  json& events) {
   Impl& d = *impl_;
-  std::vector<std::string> batch;
-  for (size_t i = 0; i < lines.size(); ++i) batch.push_back(std::to_string(i + 1) + "\t" + lines[i]);
-  batch.push_back(std::to_string(lines.size() + 1) + "\tframe");
-  json head = {{"count", batch.size()}, {"path", "page"}, {"frames", true}};
+  std::vector<RemoteSession::StepLine> batch;
+  for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
+  batch.push_back({int(lines.size() + 1), "frame"});
   Reply steps, now, calls;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->request("steps " + head.dump(), batch);
+    steps = d.session->steps("page", batch, true);
     ok = steps.finished;
     if (ok) d.take_faults(steps);
     else {
@@ -125,7 +124,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
       d.session.reset();
     }
   }
-  ok = ok && d.ask("state", now) && d.ask("calls", calls);
+  ok = ok && d.ask(&RemoteSession::state, "state", now) && d.ask(&RemoteSession::calls, "calls", calls);
   if (ok) d.take_calls(calls.body.value("calls", json::array()));
   events = std::move(d.events);
   d.events = json::array();
@@ -144,10 +143,8 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
     d.frame = frame_of(steps.frames.back());
     if (d.frame.width == 0 && !steps.frames.back().data.empty()) return false;  // not the size it says
   }
-  // The page's names for what the session layer reports.
   state = now.body;
   state.erase("faults");
-  state["registered"] = state.value("areas_registered", false);
   state["keys"] = json::array();
   for (auto [k, n] : d.keys) state["keys"].push_back({{"event", k.first}, {"parameter", k.second}, {"count", n}});
   frame = d.frame;

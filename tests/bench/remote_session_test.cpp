@@ -62,7 +62,7 @@ TEST(RemoteSession, StepsFramesStateAndCalls) {
   ASSERT_TRUE(r.finished) << r.cause;
   EXPECT_EQ(r.body["version"], 610);
   EXPECT_FALSE(r.body["name"].get<std::string>().empty());
-  EXPECT_TRUE(r.body["areas_registered"].get<bool>());
+  EXPECT_TRUE(r.body["registered"].get<bool>());
   bool lamp = false;
   for (const auto& e : r.body["elements"])
     if (e["image"] == 8192) lamp = e["state"] == 0 && e["kind"] == "icon" && e["width"].get<int>() > 0;
