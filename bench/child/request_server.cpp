@@ -12,6 +12,7 @@
 #include "checks/hosted/hosted.h"
 #include "child/child.h"
 #include "checks/hosted/gauge_variables.h"
+#include "host/area_list.h"
 #include "host/crash_guard.h"
 #include "child/step_runner.h"
 #include "child/channel.h"
@@ -243,7 +244,7 @@ struct RequestServer {
   void state() {
     if (!need_gauge()) return;
     host::Host& h = gauge->host;
-    json r = {{"version", h.header()->header_version}, {"areas_registered", h.areas_registered()}};
+    json r = {{"version", h.header()->header_version}, {"registered", h.areas_registered()}};
     std::string name;
     for (const char* c = h.header()->name; h.in_image(c, 1) && *c && name.size() < 256; ++c) name += *c;
     r["name"] = name;
@@ -263,14 +264,12 @@ struct RequestServer {
     }
     r["elements"] = elements;
     json areas = json::array();
-    MOUSE_AREA* a = h.version_800() ? h.header()->mouse_areas : h.installed_areas();
-    for (int n = 0; a && n < 256 && h.in_image(a + n, sizeof *a) && a[n].area_kind != AREA_LIST_END; ++n)
-      if (a[n].area_kind == AREA_CLICK)
-        areas.push_back({{"index", n},
-                         {"x", a[n].box_x},
-                         {"y", a[n].box_y},
-                         {"width", a[n].box_width},
-                         {"height", a[n].box_height}});
+    host::walk_areas(h, h.version_800() ? h.header()->mouse_areas : h.installed_areas(), [&](MOUSE_AREA& a, int n) {
+      if (a.area_kind == AREA_CLICK)
+        areas.push_back(
+            {{"index", n}, {"x", a.box_x}, {"y", a.box_y}, {"width", a.box_width}, {"height", a.box_height}});
+      return true;
+    });
     r["areas"] = areas;
     GaugeVariables vars = gauge_variables(h);
     json variables = json::array();

@@ -1,4 +1,5 @@
 #include "host/element_chain.h"
+#include "host/area_list.h"
 
 namespace host {
 
@@ -20,6 +21,11 @@ std::string as_text(uint32_t w) {
 
 bool looks_like_element(const Host& h, const ELEMENT_HEAD* e) {
   return h.in_image(e, sizeof *e) && (e->element_kind == STATIC_ELEMENT_KIND || e->element_kind == ICON_ELEMENT_KIND);
+}
+
+std::string area_list_unended() {
+  return "the mouse-area list has no AREA_LIST_END inside the image within " + std::to_string(AREA_LIST_LIMIT) +
+         " entries";
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/area_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,26 +372,26 @@ void Host::service(uint32_t number) {
 
 bool Host::click(int x, int y) {
   if (!areas_registered_ || !areas_) return false;
-  for (MOUSE_AREA* a = areas_; in_image(a, sizeof *a); ++a) {
-    if (a->area_kind == AREA_LIST_END) break;
-    if (a - areas_ >= 256) {
-      fault("mouse-area list has no AREA_LIST_END within 256 entries");
-      break;
-    }
-    if (a->area_kind != AREA_CLICK || !(a->event_mask & AREA_EVENT_CLICK)) continue;
-    if (x < a->box_x || y < a->box_y || x >= a->box_x + a->box_width || y >= a->box_y + a->box_height) continue;
-    if (!a->handler) {
-      fault("AREA_CLICK area without a handler");
-      return false;
-    }
-    uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
-    auto handler = a->handler;
-    log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
-    call_module({Routine::handler, uint32_t(a - areas_)}, reinterpret_cast<void*>(handler),
-                {point, AREA_EVENT_CLICK});
-    return true;
+  MOUSE_AREA* hit = nullptr;
+  int hit_index = 0;
+  AreaListWalk w = walk_areas(*this, areas_, [&](MOUSE_AREA& a, int n) {
+    if (a.area_kind != AREA_CLICK || !(a.event_mask & AREA_EVENT_CLICK)) return true;
+    if (x < a.box_x || y < a.box_y || x >= a.box_x + a.box_width || y >= a.box_y + a.box_height) return true;
+    hit = &a;
+    hit_index = n;
+    return false;
+  });
+  if (w.how == AreaListEnd::too_long) fault(area_list_unended());
+  if (!hit) return false;
+  if (!hit->handler) {
+    fault("AREA_CLICK area without a handler");
+    return false;
   }
-  return false;
+  uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
+  auto handler = hit->handler;
+  log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
+  call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, AREA_EVENT_CLICK});
+  return true;
 }
 
 namespace {
@@ -434,9 +435,10 @@ void Host::check_routine_pointers() {
     code(reinterpret_cast<void*>(g->draw_routine), "draw_routine");
     code(reinterpret_cast<void*>(g->kill_routine), "kill_routine");
   }
-  for (int n = 0; areas_ && n < 256 && in_image(areas_ + n, sizeof *areas_) && areas_[n].area_kind != AREA_LIST_END; ++n)
-    if (areas_[n].area_kind == AREA_CLICK)
-      code(reinterpret_cast<void*>(areas_[n].handler), "the handler of mouse area " + std::to_string(n));
+  walk_areas(*this, areas_, [&](MOUSE_AREA& a, int n) {
+    if (a.area_kind == AREA_CLICK) code(reinterpret_cast<void*>(a.handler), "the handler of mouse area " + std::to_string(n));
+    return true;
+  });
   for (const ElementView& v : elements())
     if (v.element->element_kind == ICON_ELEMENT_KIND)
       code(reinterpret_cast<void*>(icon_parts(header_, v.element).state_routine),

@@ -10,6 +10,7 @@
 
 #include "checks/hosted/allocation_watch.h"
 #include "checks/hosted/hosted.h"
+#include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
 #include "host/random.h"
 
@@ -53,10 +54,10 @@ void expect_ops(Findings& out, const host::Host& h, size_t mark, const char* rou
 // Centres of the click areas the host has.
 std::vector<std::pair<int, int>> click_points(const host::Host& h) {
   std::vector<std::pair<int, int>> points;
-  MOUSE_AREA* a = h.installed_areas();
-  for (int n = 0; a && n < 64 && h.in_image(a + n, sizeof *a) && a[n].area_kind != AREA_LIST_END; ++n)
-    if (a[n].area_kind == AREA_CLICK)
-      points.push_back({a[n].box_x + a[n].box_width / 2, a[n].box_y + a[n].box_height / 2});
+  host::walk_areas(h, h.installed_areas(), [&](MOUSE_AREA& a, int) {
+    if (a.area_kind == AREA_CLICK) points.push_back({a.box_x + a.box_width / 2, a.box_y + a.box_height / 2});
+    return true;
+  });
   return points;
 }
 

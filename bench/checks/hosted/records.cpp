@@ -3,6 +3,7 @@
 #include <set>
 
 #include "checks/hosted/hosted.h"
+#include "host/area_list.h"
 #include "host/element_chain.h"
 #include "modfile/file_io.h"
 #include "modfile/words.h"
@@ -45,10 +46,8 @@ std::vector<NamedRoutine> seven_routines(const GAUGE_HEADER* g) {
 }
 
 // The mouse-area list's shape, as the host walks it: GROUP_START,
-// CLICK..., GROUP_END, LIST_END, within 64 entries.
+// CLICK..., GROUP_END, LIST_END.
 enum AreaPlace { AT_START, IN_GROUP, AFTER_GROUP, AT_END };
-constexpr int AREA_LIST_LIMIT = 64;
-const char* const NO_AREA_LIST_END = "the mouse-area list has no AREA_LIST_END inside the image within 64 entries";
 
 // Moves past a group or list marker; false when `kind` is out of place.
 bool step_past_marker(AreaPlace& at, uint32_t kind) {
@@ -127,10 +126,10 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
   for (const NamedRoutine& r : seven_routines(g)) code(r.routine, r.name);
   code(reinterpret_cast<void*>(g->event_routine), "event_routine");
   if (g->mouse_areas && inside(g->mouse_areas, sizeof(MOUSE_AREA), "header mouse_areas"))
-    for (MOUSE_AREA* a = g->mouse_areas; h.in_image(a, sizeof *a) && a->area_kind != AREA_LIST_END &&
-                                         a - g->mouse_areas < 64;
-         ++a)
-      code(reinterpret_cast<void*>(a->handler), "mouse-area handler");
+    host::walk_areas(h, g->mouse_areas, [&](MOUSE_AREA& a, int) {
+      code(reinterpret_cast<void*>(a.handler), "mouse-area handler");
+      return true;
+    });
   if (!inside(g->elements, 4, "element list")) return;
   // The chain's shape is the elements check's to report.
   host::walk_chain(
@@ -222,13 +221,9 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
     out.fail("no mouse-area list was handed to the host");
   } else {
     AreaPlace at = AT_START;
-    for (int n = 0; at != AT_END; ++n) {
-      MOUSE_AREA* a = list + n;
+    // Every entry, the AREA_LIST_END included; false where the shape breaks.
+    auto entry = [&](MOUSE_AREA* a, int n) {
       std::string where = "mouse area " + std::to_string(n);
-      if (n == AREA_LIST_LIMIT || !h.in_image(a, sizeof *a)) {
-        out.fail(NO_AREA_LIST_END);
-        break;
-      }
       if (a->zero_18 || a->zero_20 || a->zero_28) out.fail(where + ": words 0x18, 0x20 and 0x28 must be zero");
       bool zero_box = !a->box_x && !a->box_y && !a->box_width && !a->box_height;
       if (a->area_kind == AREA_CLICK) {
@@ -246,7 +241,7 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
                    " reaches outside the gauge's drawn area, 0,0 " + std::to_string(canvas.width) + " x " +
                    std::to_string(canvas.height) + " (" + drawn +
                    "): the host shows nothing of the gauge there; keep the box inside it");
-        continue;
+        return true;
       }
       if (a->handler) out.fail(where + ": only AREA_CLICK entries have a handler");
       if (a->event_mask)
@@ -254,9 +249,13 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
       if (!zero_box) out.fail(where + ": only AREA_CLICK entries have a box");
       if (!step_past_marker(at, a->area_kind)) {
         out.fail(area_out_of_place(n, a->area_kind));
-        break;
+        return false;
       }
-    }
+      return true;
+    };
+    host::AreaListWalk w = host::walk_areas(h, list, [&](MOUSE_AREA& a, int n) { return entry(&a, n); });
+    if (!w.ended()) out.fail(host::area_list_unended());
+    else if (w.how == host::AreaListEnd::end) entry(list + w.count, w.count);
   }
   h.kill();
 }
@@ -334,22 +333,19 @@ void check_loading_records(host::Host& h, Findings& out) {
 }
 
 void check_installed_areas(host::Host& h, Findings& out) {
-  const MOUSE_AREA* list = h.installed_areas();
+  MOUSE_AREA* list = h.installed_areas();
   if (!list) return;
   // The host walks no other shape; the rest of the area rules are check's.
   AreaPlace at = AT_START;
-  for (int n = 0; at != AT_END; ++n) {
-    const MOUSE_AREA* a = list + n;
-    if (n == AREA_LIST_LIMIT || !h.in_image(a, sizeof *a)) {
-      out.fail(NO_AREA_LIST_END);
-      return;
-    }
-    if (a->area_kind == AREA_CLICK && at == IN_GROUP) continue;
-    if (!step_past_marker(at, a->area_kind)) {
-      out.fail(area_out_of_place(n, a->area_kind));
-      return;
-    }
-  }
+  host::AreaListWalk w = host::walk_areas(h, list, [&](MOUSE_AREA& a, int n) {
+    if (a.area_kind == AREA_CLICK && at == IN_GROUP) return true;
+    if (step_past_marker(at, a.area_kind)) return true;
+    out.fail(area_out_of_place(n, a.area_kind));
+    return false;
+  });
+  if (!w.ended()) out.fail(host::area_list_unended());
+  else if (w.how == host::AreaListEnd::end && !step_past_marker(at, AREA_LIST_END))
+    out.fail(area_out_of_place(w.count, AREA_LIST_END));
 }
 
 }  // namespace bench
