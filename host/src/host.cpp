@@ -417,6 +417,14 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
       [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
 }
 
+std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* g) {
+  auto r = [](Routine k, auto p) { return HeaderRoutine{label_text({k, 0}), reinterpret_cast<void*>(p)}; };
+  return {r(Routine::query, g->query_routine),           r(Routine::install, g->install_routine),
+          r(Routine::initialize, g->initialize_routine), r(Routine::update, g->update_routine),
+          r(Routine::generate, g->generate_routine),     r(Routine::draw, g->draw_routine),
+          r(Routine::kill, g->kill_routine)};
+}
+
 void Host::check_routine_pointers() {
   if (!header_) return;
   auto code = [&](const void* p, const std::string& name) {
@@ -427,13 +435,7 @@ void Host::check_routine_pointers() {
   if (version_800()) {
     code(reinterpret_cast<void*>(g->event_routine), "event_routine");
   } else {
-    code(reinterpret_cast<void*>(g->query_routine), "query_routine");
-    code(reinterpret_cast<void*>(g->install_routine), "install_routine");
-    code(reinterpret_cast<void*>(g->initialize_routine), "initialize_routine");
-    code(reinterpret_cast<void*>(g->update_routine), "update_routine");
-    code(reinterpret_cast<void*>(g->generate_routine), "generate_routine");
-    code(reinterpret_cast<void*>(g->draw_routine), "draw_routine");
-    code(reinterpret_cast<void*>(g->kill_routine), "kill_routine");
+    for (const HeaderRoutine& r : header_routines(g)) code(r.routine, r.name);
   }
   walk_areas(*this, areas_, [&](MOUSE_AREA& a, int n) {
     if (a.area_kind == AREA_CLICK) code(reinterpret_cast<void*>(a.handler), "the handler of mouse area " + std::to_string(n));

@@ -15,34 +15,11 @@ using modfile::hex;
 using modfile::hex_value;
 using modfile::word;
 
-// True when p points into an executable section of the loaded module.
-bool in_code(const host::Host& h, const void* p) {
-  if (!h.in_image(p, 1)) return false;
-  uint32_t rva = word(p) - word(h.module_handle());
-  const modfile::PeSection* s = h.file().section_at(rva);
-  return s && s->executable();
-}
 
 template <size_t N>
 void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex_value(words[i]) + ", must be zero");
-}
-
-struct NamedRoutine {
-  const char* name;
-  void* routine;
-};
-
-// The seven per-operation routines of a header, in field order.
-std::vector<NamedRoutine> seven_routines(const GAUGE_HEADER* g) {
-  return {{"query_routine", reinterpret_cast<void*>(g->query_routine)},
-          {"install_routine", reinterpret_cast<void*>(g->install_routine)},
-          {"initialize_routine", reinterpret_cast<void*>(g->initialize_routine)},
-          {"update_routine", reinterpret_cast<void*>(g->update_routine)},
-          {"generate_routine", reinterpret_cast<void*>(g->generate_routine)},
-          {"draw_routine", reinterpret_cast<void*>(g->draw_routine)},
-          {"kill_routine", reinterpret_cast<void*>(g->kill_routine)}};
 }
 
 // The mouse-area list's shape, as the host walks it: GROUP_START,
@@ -68,8 +45,8 @@ std::string area_out_of_place(int n, uint32_t kind) {
 void check_linkage(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   MODULE_LINKAGE* l = h.linkage();
   if (l->module_id != MODULE_ID) out.fail("module_id is " + hex_value(l->module_id) + ", not 0x13");
-  if (!in_code(h, reinterpret_cast<void*>(l->module_init))) out.fail("module_init is not a routine of the module");
-  if (!in_code(h, reinterpret_cast<void*>(l->module_deinit))) out.fail("module_deinit is not a routine of the module");
+  if (!h.in_code(reinterpret_cast<void*>(l->module_init))) out.fail("module_init is not a routine of the module");
+  if (!h.in_code(reinterpret_cast<void*>(l->module_deinit))) out.fail("module_deinit is not a routine of the module");
   if (l->zero_0c || l->zero_10) out.fail("Linkage words at 0x0c and 0x10 must be zero");
   if (l->gauges[1]) out.fail("gauges[1] is not null: one gauge per module, then the end");
   uint32_t version = h.header()->header_version;
@@ -99,7 +76,7 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
   if (g->zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g->zero_30, "header 0x30..0x4f");
   if (h.version_800()) {
-    for (const NamedRoutine& r : seven_routines(g))
+    for (const host::HeaderRoutine& r : host::header_routines(g))
       if (r.routine) out.fail(std::string("a version-800 header has a ") + r.name + "; all seven must be null");
     if (!h.in_image(g->mouse_areas, sizeof(MOUSE_AREA)))
       out.fail("version-800 mouse_areas " + hex(word(g->mouse_areas)) + " lies outside the module image");
@@ -118,12 +95,12 @@ void check_pointers(const std::string&, host::Host& h, const CheckOptions&, Find
     return false;
   };
   auto code = [&](const void* p, const std::string& what) {
-    if (p && !in_code(h, p)) out.fail(what + " " + hex(word(p)) + " does not point into the module's code");
+    if (p && !h.in_code(p)) out.fail(what + " " + hex(word(p)) + " does not point into the module's code");
   };
   inside(g->name, 1, "header name");
   code(reinterpret_cast<void*>(h.linkage()->module_init), "module_init");
   code(reinterpret_cast<void*>(h.linkage()->module_deinit), "module_deinit");
-  for (const NamedRoutine& r : seven_routines(g)) code(r.routine, r.name);
+  for (const host::HeaderRoutine& r : host::header_routines(g)) code(r.routine, r.name);
   code(reinterpret_cast<void*>(g->event_routine), "event_routine");
   if (g->mouse_areas && inside(g->mouse_areas, sizeof(MOUSE_AREA), "header mouse_areas"))
     host::walk_areas(h, g->mouse_areas, [&](MOUSE_AREA& a, int) {
@@ -230,7 +207,7 @@ void check_mouse_areas(const std::string&, host::Host& h, const CheckOptions&, F
         if (at != IN_GROUP && at != AT_START) out.fail(where + ": AREA_CLICK outside the group");
         if (at == AT_START) out.fail(where + ": the list does not start with AREA_GROUP_START");
         at = IN_GROUP;
-        if (!in_code(h, reinterpret_cast<void*>(a->handler))) out.fail(where + ": handler is not a routine of the module");
+        if (!h.in_code(reinterpret_cast<void*>(a->handler))) out.fail(where + ": handler is not a routine of the module");
         if (!a->event_mask) out.fail(where + ": event_mask is zero, so no event reaches the handler");
         if (a->box_width <= 0 || a->box_height <= 0) out.fail(where + ": empty box");
         else if (canvas.width > 0 &&
@@ -313,16 +290,16 @@ void check_bitmaps(const std::string&, host::Host& h, const CheckOptions&, Findi
 void check_routines(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   GAUGE_HEADER* g = h.header();
   if (h.version_800()) {
-    if (!in_code(h, reinterpret_cast<void*>(g->event_routine)))
+    if (!h.in_code(reinterpret_cast<void*>(g->event_routine)))
       out.fail("a version-800 header needs an event_routine inside the module's code");
   } else {
-    for (const NamedRoutine& r : seven_routines(g))
-      if (!in_code(h, r.routine)) out.fail(std::string(r.name) + " is not a routine of the module");
+    for (const host::HeaderRoutine& r : host::header_routines(g))
+      if (!h.in_code(r.routine)) out.fail(r.name + " is not a routine of the module");
   }
   for (const host::ElementView& v : h.elements()) {
     if (v.element->element_kind != ICON_ELEMENT_KIND) continue;
     void* routine = reinterpret_cast<void*>(host::icon_parts(g, v.element).state_routine);
-    if (routine && !in_code(h, routine))
+    if (routine && !h.in_code(routine))
       out.fail("icon " + std::to_string(v.element->image_id) + " state_routine is not a routine of the module");
   }
 }

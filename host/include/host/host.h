@@ -20,6 +20,7 @@
 // box from the gauge origin; nothing of such a gauge is clipped away.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -76,6 +77,14 @@ struct IconParts {
   uint32_t image_count;
 };
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
+
+// The seven routines of a version-610 header, in field order, each named
+// as the host names its call.
+struct HeaderRoutine {
+  std::string name;  // "install_routine"
+  void* routine;
+};
+std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* header);
 
 // What the host knows of one element of the chain.
 struct ElementView {
