@@ -21,6 +21,9 @@ struct OperationTable {
 };
 static_assert(sizeof(OperationTable) == 4 * TABLE_SLOTS);
 
+// Every slot of `t` a trap that names its number (traps.cpp).
+void fill_traps(OperationTable& t);
+
 struct Host::Ops {
   static Host* current;
   // The table every module is handed.
