@@ -1,3 +1,4 @@
+// The trace of a run as JSON lines.
 #include "child/trace.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// gaugebench render: one frame of a module to PNG.
 #include <cstdio>
 #include <cstring>
 #include <string>

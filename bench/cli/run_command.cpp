@@ -1,3 +1,4 @@
+// gaugebench run: a scenario replayed, its expectations checked, frames and a trace written.
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -1,3 +1,4 @@
+// gaugebench sheet: a scenario's labelled frames laid out in one PNG.
 #include <algorithm>
 #include <cstdio>
 #include <string>

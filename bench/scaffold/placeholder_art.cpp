@@ -1,3 +1,4 @@
+// The placeholder lamp faces as 8-bit BMP files.
 #include "scaffold/placeholder_art.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The text of the files `gaugebench new` writes.
 #include "scaffold/templates.h"
 
 namespace bench {

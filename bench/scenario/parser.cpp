@@ -1,3 +1,4 @@
+// The scenario grammar's table and the parser that reads it.
 #include "scenario/scenario.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A scenario replayed through a session, as render, run and sheet do.
 #include "session/replay.h"
 
 #include <cstdio>

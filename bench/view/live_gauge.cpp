@@ -1,3 +1,4 @@
+// One module on the page, driven from a worker thread of its own.
 #include "view/live_gauge.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The page's HTTP server: loopback only, the token, the Host check, the event streams.
 #include "view/server.h"
 
 #include <atomic>

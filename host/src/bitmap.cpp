@@ -1,3 +1,4 @@
+// Bitmap resources decoded, and blitted into frames.
 #include "host/bitmap.h"
 
 #include <algorithm>

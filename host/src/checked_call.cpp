@@ -1,3 +1,4 @@
+// The calling-convention check of every call into the module, in words.
 #include "host/checked_call.h"
 
 #include <cstddef>

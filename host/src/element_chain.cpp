@@ -1,3 +1,4 @@
+// Where an element sits in words, and what looks like one.
 #include "host/element_chain.h"
 #include "host/area_list.h"
 

@@ -1,3 +1,4 @@
+// The host stand-in: loading, the lifecycle calls, clicks, icons and frames.
 #include "host/host.h"
 #include "host/area_list.h"
 

@@ -1,3 +1,4 @@
+// UTF-8 and UTF-16 for paths and the command line.
 #include "host/wide_path.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The module's allocation imports patched to count its calls.
 #include "checks/hosted/allocation_watch.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The variables a gauge uses, read from its icons and its calls, and where its icons flip.
 #include "checks/hosted/gauge_variables.h"
 
 #include <algorithm>
