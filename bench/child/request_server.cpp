@@ -176,7 +176,7 @@ struct RequestServer {
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
         if (!send_frames) return;
         json head = frame_head(f);
-        head["frame"] = st.text;
+        head["frame"] = st.label;
         head["line"] = st.line;
         std::vector<uint8_t> bytes = frame_bytes(f);
         out.event(head, &bytes);

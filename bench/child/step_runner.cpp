@@ -18,38 +18,38 @@ std::string expectation_failure(HostedGauge& s, const Step& step, const std::str
   host::Host& h = s.host;
   switch (step.expect) {
     case Step::STATE: {
-      std::optional<host::ElementView> v = element(h, uint32_t(step.number));
-      if (!v) return "no element shows image " + std::to_string(step.number);
+      std::optional<host::ElementView> v = element(h, step.image);
+      if (!v) return "no element shows image " + std::to_string(step.image);
       int state = h.evaluate_icon(v->element);
-      if (state != step.second)
-        return "image " + std::to_string(step.number) + " has state " + std::to_string(state) + ", expected " +
-               std::to_string(step.second);
+      if (state != step.state)
+        return "image " + std::to_string(step.image) + " has state " + std::to_string(state) + ", expected " +
+               std::to_string(step.state);
       return "";
     }
     case Step::HIDDEN: {
-      std::optional<host::ElementView> v = element(h, uint32_t(step.number));
-      if (!v) return "no element shows image " + std::to_string(step.number);
+      std::optional<host::ElementView> v = element(h, step.image);
+      if (!v) return "no element shows image " + std::to_string(step.image);
       h.evaluate_icon(v->element);  // a state routine may set the bit
       bool hidden = (v->element->image_flags & HIDE_ELEMENT) != 0;
-      if (hidden != bool(step.second))
-        return "image " + std::to_string(step.number) + (hidden ? " is hidden" : " is shown") + ", expected " +
-               (step.second ? "hidden" : "shown");
+      if (hidden != step.hidden)
+        return "image " + std::to_string(step.image) + (hidden ? " is hidden" : " is shown") + ", expected " +
+               (step.hidden ? "hidden" : "shown");
       return "";
     }
     case Step::KEY: {
       long long n = 0;
       for (const host::KeyEvent& k : h.key_events())
-        n += k.event == uint32_t(step.number) && k.parameter == uint32_t(step.second);
-      if (n != step.count)
-        return "key event " + std::to_string(step.number) + " with parameter " + std::to_string(step.second) +
-               " came " + std::to_string(n) + " times, expected " + std::to_string(step.count);
+        n += k.event == step.event && k.parameter == uint32_t(step.parameter);
+      if (n != step.times)
+        return "key event " + std::to_string(step.event) + " with parameter " + std::to_string(step.parameter) +
+               " came " + std::to_string(n) + " times, expected " + std::to_string(step.times);
       return "";
     }
     case Step::NAMED_VALUE: {
-      if (!h.has_named(step.text)) return "no named variable '" + step.text + "'";
-      int32_t v = h.named(step.text);
-      if (v != step.number)
-        return "'" + step.text + "' holds " + std::to_string(v) + ", expected " + std::to_string(step.number);
+      if (!h.has_named(step.name)) return "no named variable '" + step.name + "'";
+      int32_t v = h.named(step.name);
+      if (v != step.named_value)
+        return "'" + step.name + "' holds " + std::to_string(v) + ", expected " + std::to_string(step.named_value);
       return "";
     }
     case Step::PIXEL: {
@@ -57,23 +57,23 @@ std::string expectation_failure(HostedGauge& s, const Step& step, const std::str
       if (step.x >= f.width || step.y >= f.height)
         return "pixel " + std::to_string(step.x) + "," + std::to_string(step.y) + " lies outside the " +
                std::to_string(f.width) + " x " + std::to_string(f.height) + " frame";
-      if (f.pixel(step.x, step.y) != uint32_t(step.number)) {
+      if (f.pixel(step.x, step.y) != step.colour) {
         char msg[96];
-        std::snprintf(msg, sizeof msg, "pixel %d,%d is %06x, expected %06llx", step.x, step.y, f.pixel(step.x, step.y),
-                      step.number);
+        std::snprintf(msg, sizeof msg, "pixel %d,%d is %06x, expected %06x", step.x, step.y, f.pixel(step.x, step.y),
+                      step.colour);
         return msg;
       }
       return "";
     }
     case Step::FRAME_FILE: {
       std::string dir = scenario_path.substr(0, scenario_path.find_last_of("/\\") + 1);
-      std::string file = step.text[0] == '/' || step.text.find(':') == 1 ? step.text : dir + step.text;
+      std::string file = step.file[0] == '/' || step.file.find(':') == 1 ? step.file : dir + step.file;
       host::Frame want;
       const host::Frame& got = s.draw();
       std::string error;
       if (!read_png(file, want, error)) return error;
       if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
-        return "the frame differs from " + step.text;
+        return "the frame differs from " + step.file;
       return "";
     }
   }
@@ -99,24 +99,24 @@ std::string StepRunner::apply(const Step& step) {
       if (o_.trace) o_.trace->set(tag, step.variable, step.value);
       break;
     case Step::NAMED:
-      h.named(step.text) = int32_t(step.number);
-      if (o_.trace) o_.trace->named(tag, step.text, int32_t(step.number));
+      h.named(step.name) = step.named_value;
+      if (o_.trace) o_.trace->named(tag, step.name, step.named_value);
       break;
     case Step::CLICK: h.click(step.x, step.y); break;
     case Step::UPDATE: {
       auto shown = std::chrono::steady_clock::now();
-      for (long long i = 0; i < step.number; ++i) {
+      for (long long i = 0; i < step.updates; ++i) {
         s_.update();
         if (o_.progress && (i & 1023) == 1023 &&
             std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
           shown = std::chrono::steady_clock::now();
           o_.progress("line " + std::to_string(step.line) + ": update " + std::to_string(i + 1) + " of " +
-                      std::to_string(step.number));
+                      std::to_string(step.updates));
         }
       }
       break;
     }
-    case Step::SERVICE: h.service(uint32_t(step.number)); break;
+    case Step::SERVICE: h.service(step.service); break;
     case Step::INSTALL: s_.install(); break;
     case Step::KILL: s_.kill(); break;
     case Step::RESET: h.reset(); break;
@@ -129,7 +129,7 @@ std::string StepRunner::apply(const Step& step) {
       break;
     }
   }
-  if (o_.trace) o_.trace->flush(h, tag, step.kind == Step::NAMED ? step.text : "");
+  if (o_.trace) o_.trace->flush(h, tag, step.kind == Step::NAMED ? step.name : "");
   return failure;
 }
 

@@ -148,7 +148,7 @@ int sheet_command(int argc, char** argv) {
   std::vector<Labelled> cells;
   RemoteRunOptions o;
   o.timeout_seconds = timeout;
-  o.on_frame = [&](const Step& step, host::Frame& f) { cells.push_back({step.text, std::move(f)}); };
+  o.on_frame = [&](const Step& step, host::Frame& f) { cells.push_back({step.label, std::move(f)}); };
   RemoteRun run = run_remote(positional[0], sc, o);
   return report_run("sheet", positional[0], run, [&] {
     if (cells.empty()) {

@@ -80,8 +80,8 @@ bool named_step(Line& l) {
   if (!l.want(3, "named", "a variable name and a 32-bit integer")) return false;
   if (!parse_int_in(l.w[2], INT32_MIN, INT32_MAX, n)) return l.fail("value '" + l.w[2] + "' is not a 32-bit integer");
   l.step.kind = Step::NAMED;
-  l.step.text = l.w[1];
-  l.step.number = n;
+  l.step.name = l.w[1];
+  l.step.named_value = int32_t(n);
   return true;
 }
 
@@ -102,7 +102,7 @@ bool update_step(Line& l) {
   if (l.w.size() == 2 && !parse_int_in(l.w[1], 0, 100000000, n))
     return l.fail("update count '" + l.w[1] + "' is not a number from 0 to 100000000");
   l.step.kind = Step::UPDATE;
-  l.step.number = n;
+  l.step.updates = n;
   return true;
 }
 
@@ -111,7 +111,7 @@ bool service_step(Line& l) {
   if (!l.want(2, "service", "a service number")) return false;
   if (!parse_int_in(l.w[1], 0, 0xffffffffLL, n)) return l.fail("service '" + l.w[1] + "' is not an unsigned 32-bit number");
   l.step.kind = Step::SERVICE;
-  l.step.number = n;
+  l.step.service = uint32_t(n);
   return true;
 }
 
@@ -124,42 +124,50 @@ bool bare_step(Line& l) {
 
 bool frame_step(Line& l) {
   l.step.kind = Step::FRAME;
-  l.step.text = rest(l.text, 1);
+  l.step.label = rest(l.text, 1);
   return true;
 }
 
 bool expect_state(Line& l) {
   l.step.expect = Step::STATE;
   if (!l.want(4, "expect state", "an image number and a state")) return false;
-  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) || !parse_int_in(l.w[3], -1, 1000, l.step.second))
+  long long image = 0, state = 0;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, image) || !parse_int_in(l.w[3], -1, 1000, state))
     return l.fail("'expect state' takes an image number and a state from -1 up");
+  l.step.image = uint32_t(image);
+  l.step.state = int(state);
   return true;
 }
 
 bool expect_hidden(Line& l) {
   l.step.expect = Step::HIDDEN;
   if (!l.want(4, "expect hidden", "an image number and yes or no")) return false;
-  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) || (l.w[3] != "yes" && l.w[3] != "no"))
+  long long image = 0;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, image) || (l.w[3] != "yes" && l.w[3] != "no"))
     return l.fail("'expect hidden' takes an image number and yes or no");
-  l.step.second = l.w[3] == "yes";
+  l.step.image = uint32_t(image);
+  l.step.hidden = l.w[3] == "yes";
   return true;
 }
 
 bool expect_key(Line& l) {
   l.step.expect = Step::KEY;
   if (!l.want(5, "expect key", "an event number, a parameter and a count")) return false;
-  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, l.step.number) ||
-      !parse_int_in(l.w[3], INT32_MIN, 0xffffffffLL, l.step.second) || !parse_int_in(l.w[4], 0, 1LL << 40, l.step.count))
+  long long event = 0;
+  if (!parse_int_in(l.w[2], 0, 0xffffffffLL, event) ||
+      !parse_int_in(l.w[3], INT32_MIN, 0xffffffffLL, l.step.parameter) || !parse_int_in(l.w[4], 0, 1LL << 40, l.step.times))
     return l.fail("'expect key' takes an event number, a 32-bit parameter and a count");
+  l.step.event = uint32_t(event);
   return true;
 }
 
 bool expect_named(Line& l) {
   l.step.expect = Step::NAMED_VALUE;
   if (!l.want(4, "expect named", "a variable name and a 32-bit integer")) return false;
-  l.step.text = l.w[2];
-  if (!parse_int_in(l.w[3], INT32_MIN, INT32_MAX, l.step.number))
-    return l.fail("value '" + l.w[3] + "' is not a 32-bit integer");
+  l.step.name = l.w[2];
+  long long value = 0;
+  if (!parse_int_in(l.w[3], INT32_MIN, INT32_MAX, value)) return l.fail("value '" + l.w[3] + "' is not a 32-bit integer");
+  l.step.named_value = int32_t(value);
   return true;
 }
 
@@ -172,14 +180,14 @@ bool expect_pixel(Line& l) {
     return l.fail("'expect pixel' takes X, Y and a colour RRGGBB");
   l.step.x = int(x);
   l.step.y = int(y);
-  l.step.number = c;
+  l.step.colour = uint32_t(c);
   return true;
 }
 
 bool expect_frame(Line& l) {
   l.step.expect = Step::FRAME_FILE;
-  l.step.text = rest(l.text, 2);
-  if (l.step.text.empty()) return l.fail("'expect frame' takes a PNG file");
+  l.step.file = rest(l.text, 2);
+  if (l.step.file.empty()) return l.fail("'expect frame' takes a PNG file");
   return true;
 }
 

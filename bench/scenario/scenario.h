@@ -18,14 +18,32 @@ struct Step {
   enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE } expect = STATE;
   int line = 0;
   std::string source;  // the line as written
+  // set, tick: host variable `variable` := `value`.
   uint32_t variable = 0;
   double value = 0;
-  std::string text;  // named variable, frame label or file
-  long long number = 0;
-  long long second = 0;
-  long long count = 0;
+  // named, expect named: the named variable and its 32-bit value.
+  std::string name;
+  int32_t named_value = 0;
+  // click, expect pixel: the point.
   int x = 0;
   int y = 0;
+  // update: how many updates; service: the service's number.
+  long long updates = 0;
+  uint32_t service = 0;
+  // frame: its label; expect frame: the PNG, beside the scenario.
+  std::string label;
+  std::string file;
+  // expect state, expect hidden: the element by its image, and what it
+  // should show.
+  uint32_t image = 0;
+  int state = 0;
+  bool hidden = false;
+  // expect key: the event, its parameter and how many times it came.
+  uint32_t event = 0;
+  long long parameter = 0;
+  long long times = 0;
+  // expect pixel: 0xRRGGBB.
+  uint32_t colour = 0;
 };
 
 struct Scenario {

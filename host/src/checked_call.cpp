@@ -1,4 +1,4 @@
-// The calling-convention check of every call into the module, in words.
+// The thunk every call into the module goes through: it compares the stack and the saved registers.
 #include "host/checked_call.h"
 
 #include <cstddef>

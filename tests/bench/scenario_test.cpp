@@ -61,14 +61,15 @@ TEST(ScenarioLines, GoodLinesMeanWhatTheySay) {
   EXPECT_TRUE(std::isnan(s.value));
   ASSERT_TRUE(bench::parse_scenario_line("service 0xFFFFFFFF", s, error)) << error;
   EXPECT_EQ(s.kind, Step::SERVICE);
-  EXPECT_EQ(s.number, 0xFFFFFFFFll);
+  EXPECT_EQ(s.service, 0xFFFFFFFFu);
   ASSERT_TRUE(bench::parse_scenario_line("frame  upper lit by lamp test ", s, error)) << error;
-  EXPECT_EQ(s.text, "upper lit by lamp test");
+  EXPECT_EQ(s.label, "upper lit by lamp test");
   ASSERT_TRUE(bench::parse_scenario_line("expect key 65910 0 2", s, error)) << error;
   EXPECT_EQ(s.expect, Step::KEY);
-  EXPECT_EQ(s.count, 2);
+  EXPECT_EQ(s.event, 65910u);
+  EXPECT_EQ(s.times, 2);
   ASSERT_TRUE(bench::parse_scenario_line("expect pixel 10 20 FFA500", s, error)) << error;
-  EXPECT_EQ(s.number, 0xFFA500);
+  EXPECT_EQ(s.colour, 0xFFA500u);
 }
 
 TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
