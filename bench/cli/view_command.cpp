@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,18 +101,9 @@ int view_command(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> lines;
-  if (!scenario.empty()) {
-    std::ifstream in(scenario);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line[first] == '#') continue;
-      line = line.substr(first);
-      // The page draws its own frames; expectations are for gaugebench run.
-      if (line.rfind("frame", 0) == 0 || line.rfind("expect", 0) == 0) continue;
-      lines.push_back(line);
-    }
-  }
+  for (const Step& step : sc.steps)
+    // The page draws its own frames; expectations are for gaugebench run.
+    if (step.kind != Step::FRAME && step.kind != Step::EXPECT) lines.push_back(format_step(step));
 
   std::vector<std::unique_ptr<view::LiveGauge>> gauges;
   for (const std::string& m : modules) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <sstream>
 
@@ -36,6 +37,19 @@ std::string rest(const std::string& line, int skip) {
   std::string r = line.substr(begin);
   while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.pop_back();
   return r;
+}
+
+// A value the parser reads back as the same double: the shortest
+// decimal that round-trips, or nan, inf, -inf.
+std::string value_text(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v) break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -261,6 +275,36 @@ bool parse_scenario_line(const std::string& line, Step& step, std::string& error
     if (w[0] == f.verb && (!expect || what == f.what)) return f.parse(l);
   if (expect) return l.fail("unknown expectation '" + what + "' (" + known(true) + ")");
   return l.fail("unknown step '" + w[0] + "' (" + known(false) + ")");
+}
+
+std::string format_step(const Step& s) {
+  auto n = [](auto v) { return std::to_string(v); };
+  switch (s.kind) {
+    case Step::SET:
+      return (s.variable == 1 ? "tick " : "set " + n(s.variable) + " ") + value_text(s.value);
+    case Step::NAMED: return "named " + s.name + " " + n(s.named_value);
+    case Step::CLICK: return "click " + n(s.x) + " " + n(s.y);
+    case Step::UPDATE: return s.updates == 1 ? "update" : "update " + n(s.updates);
+    case Step::SERVICE: return "service " + n(s.service);
+    case Step::INSTALL: return "install";
+    case Step::KILL: return "kill";
+    case Step::RESET: return "reset";
+    case Step::FRAME: return s.label.empty() ? "frame" : "frame " + s.label;
+    case Step::EXPECT: break;
+  }
+  switch (s.expect) {
+    case Step::STATE: return "expect state " + n(s.image) + " " + n(s.state);
+    case Step::HIDDEN: return "expect hidden " + n(s.image) + (s.hidden ? " yes" : " no");
+    case Step::KEY: return "expect key " + n(s.event) + " " + n(s.parameter) + " " + n(s.times);
+    case Step::NAMED_VALUE: return "expect named " + s.name + " " + n(s.named_value);
+    case Step::PIXEL: {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "%06X", s.colour & 0xffffff);
+      return "expect pixel " + n(s.x) + " " + n(s.y) + " " + colour;
+    }
+    case Step::FRAME_FILE: return "expect frame " + s.file;
+  }
+  return "";
 }
 
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error) {

@@ -69,4 +69,8 @@ std::string scenario_grammar_help(const char* indent);
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);
 bool parse_scenario_line(const std::string& line, Step& step, std::string& error);
 
+// A step as its line in the grammar's own form, which the parser reads
+// back as the same step: what a tool that writes scenarios writes.
+std::string format_step(const Step& step);
+
 }  // namespace bench

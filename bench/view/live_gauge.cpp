@@ -17,12 +17,6 @@ using nlohmann::json;
 
 constexpr size_t LOG_KEPT = 10000;
 
-std::string number_text(double v) {
-  char s[40];
-  std::snprintf(s, sizeof s, "%.17g", v);
-  return s;
-}
-
 }  // namespace
 
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
@@ -174,9 +168,15 @@ json LiveGauge::clock_ticks(long long n) {
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    Step tick, update;
+    tick.kind = Step::SET;
+    tick.variable = 1;
+    update.kind = Step::UPDATE;
+    update.updates = 1;
     for (long long i = 0; i < n; ++i) {
-      lines.push_back("tick " + number_text(++shown_.tick));
-      lines.push_back("update");
+      tick.value = ++shown_.tick;
+      lines.push_back(format_step(tick));
+      lines.push_back(format_step(update));
     }
   }
   return perform(lines);
@@ -214,7 +214,8 @@ json LiveGauge::act(const std::string& action) {
     if (!parse_scenario_line(action, step, error)) return fail(error);
     if (step.kind == Step::FRAME || step.kind == Step::EXPECT)
       return fail("the page draws every frame itself and adds expect steps when the scenario is saved");
-    job = [this, step, action] {
+    // Recorded in the grammar's own form, as a saved scenario has it.
+    job = [this, step] {
       // After a crash, install or reset starts the module afresh.
       if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
         restart();
@@ -224,7 +225,7 @@ json LiveGauge::act(const std::string& action) {
         std::lock_guard<std::mutex> lock(mutex_);
         shown_.tick = step.value;
       }
-      return perform({action});
+      return perform({format_step(step)});
     };
   }
   // The job may outlive this call when the module hangs.
@@ -297,17 +298,25 @@ std::string LiveGauge::scenario(bool expect) {
   const json& s = shown_.state;
   out += "# the state at saving\n";
   std::set<uint32_t> seen;
+  auto add = [&](Step::Expect what, auto fill) {
+    Step step;
+    step.kind = Step::EXPECT;
+    step.expect = what;
+    fill(step);
+    out += format_step(step) + "\n";
+  };
   for (const json& e : s["elements"]) {
     uint32_t id = e["image"];
     if (!seen.insert(id).second) continue;  // expect steps name the first element showing an image
-    if (e["kind"] == "icon") out += "expect state " + std::to_string(id) + " " + std::to_string(int(e["state"])) + "\n";
-    out += "expect hidden " + std::to_string(id) + (e["hidden"] ? " yes\n" : " no\n");
+    if (e["kind"] == "icon") add(Step::STATE, [&](Step& st) { st.image = id, st.state = int(e["state"]); });
+    add(Step::HIDDEN, [&](Step& st) { st.image = id, st.hidden = bool(e["hidden"]); });
   }
   for (const json& n : s["named"])
-    out += "expect named " + n["name"].get<std::string>() + " " + std::to_string(int(n["value"])) + "\n";
+    add(Step::NAMED_VALUE, [&](Step& st) { st.name = n["name"].get<std::string>(), st.named_value = int32_t(n["value"]); });
   for (const json& k : s["keys"])
-    out += "expect key " + std::to_string(uint32_t(k["event"])) + " " + std::to_string(uint32_t(k["parameter"])) + " " +
-           std::to_string(int(k["count"])) + "\n";
+    add(Step::KEY, [&](Step& st) {
+      st.event = uint32_t(k["event"]), st.parameter = uint32_t(k["parameter"]), st.times = int(k["count"]);
+    });
   return out;
 }
 

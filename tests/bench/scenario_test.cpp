@@ -72,6 +72,48 @@ TEST(ScenarioLines, GoodLinesMeanWhatTheySay) {
   EXPECT_EQ(s.colour, 0xFFA500u);
 }
 
+// What a tool that writes scenarios writes is the grammar's own form, and
+// the parser reads it back as the same step.
+TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"set 163 -2000.5", "set 163 -2000.5"},
+      {"set 5 0.1", "set 5 0.1"},
+      {"set 9 1e300", "set 9 1e+300"},
+      {"set 7 -inf", "set 7 -inf"},
+      {"tick nan", "tick nan"},
+      {"set 1 18", "tick 18"},
+      {"named windshield_anti_ice -5", "named windshield_anti_ice -5"},
+      {"click -3 7", "click -3 7"},
+      {"update", "update"},
+      {"update 1", "update"},
+      {"update 0", "update 0"},
+      {"update 100000", "update 100000"},
+      {"service 0xFFFFFFFF", "service 4294967295"},
+      {"install", "install"},
+      {"kill", "kill"},
+      {"reset", "reset"},
+      {"frame", "frame"},
+      {"frame  upper lit  ", "frame upper lit"},
+      {"expect state 8192 -1", "expect state 8192 -1"},
+      {"expect hidden 8 yes", "expect hidden 8 yes"},
+      {"expect hidden 8 no", "expect hidden 8 no"},
+      {"expect key 65910 -1 3", "expect key 65910 -1 3"},
+      {"expect key 65910 4294967295 0", "expect key 65910 4294967295 0"},
+      {"expect named x 7", "expect named x 7"},
+      {"expect pixel 1 2 ffa500", "expect pixel 1 2 FFA500"},
+      {"expect frame lit lamp.png", "expect frame lit lamp.png"},
+  };
+  for (const auto& [line, form] : cases) {
+    Step s, again;
+    std::string error;
+    ASSERT_TRUE(bench::parse_scenario_line(line, s, error)) << line << ": " << error;
+    EXPECT_EQ(bench::format_step(s), form) << line;
+    ASSERT_TRUE(bench::parse_scenario_line(bench::format_step(s), again, error)) << form << ": " << error;
+    EXPECT_EQ(bench::format_step(again), form) << line;
+    EXPECT_TRUE(s.value == again.value || (std::isnan(s.value) && std::isnan(again.value))) << line;
+  }
+}
+
 TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
   std::string path = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : ".") + "/lines.scn";
   FILE* f = std::fopen(path.c_str(), "w");
