@@ -115,7 +115,7 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
 }
 
 TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
-  std::string path = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : ".") + "/lines.scn";
+  std::string path = testing::TempDir() + "lines.scn";
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("# a comment\n\nset 163 0\r\n  update 3\nclick 1\n", f);
