@@ -12,6 +12,44 @@ protocol::SharedHeader* exit_record = nullptr;
 
 }  // namespace
 
+// Where ExitProcess goes on once its code is said (see watch_exit_process).
+extern "C" {
+uint8_t* bench_exit_process_rest = nullptr;
+}
+
+extern "C" void __stdcall bench_exit_said(uint32_t code) {
+  if (!exit_record || exit_record->exit_said) return;
+  exit_record->exit_code = code;
+  __atomic_store_n(&exit_record->exit_said, 1u, __ATOMIC_RELEASE);
+}
+
+// ExitProcess(code), as the hook enters it: the code is said, then the
+// five bytes the jump replaced run and the routine goes on.
+extern "C" __attribute__((naked)) void bench_exit_process_hook() {
+  asm("pushl 4(%esp)\n\t"
+      "call _bench_exit_said@4\n\t"
+      "pushl %ebp\n\t"
+      "movl %esp, %ebp\n\t"
+      "pushl $0\n\t"
+      "jmp *_bench_exit_process_rest");
+}
+
+void watch_exit_process() {
+  auto* start = reinterpret_cast<uint8_t*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess"));
+  // Only the prologue the hook repeats: push ebp; mov ebp, esp; push 0.
+  static const uint8_t prologue[5] = {0x55, 0x8b, 0xec, 0x6a, 0x00};
+  DWORD was = 0;
+  if (!start || std::memcmp(start, prologue, sizeof prologue) != 0 ||
+      !VirtualProtect(start, 5, PAGE_EXECUTE_READWRITE, &was))
+    return;
+  bench_exit_process_rest = start + 5;
+  int32_t offset = int32_t(reinterpret_cast<uintptr_t>(&bench_exit_process_hook) - reinterpret_cast<uintptr_t>(start + 5));
+  start[0] = 0xe9;
+  std::memcpy(start + 1, &offset, 4);
+  VirtualProtect(start, 5, was, &was);
+  FlushInstructionCache(GetCurrentProcess(), start, 5);
+}
+
 void set_exit_record(protocol::SharedHeader* header) { exit_record = header; }
 
 void end_process(uint32_t code) {

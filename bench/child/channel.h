@@ -53,5 +53,9 @@ class RequestReader {
 [[noreturn]] void end_process(uint32_t code);
 // Where end_process says it.
 void set_exit_record(protocol::SharedHeader* header);
+// The same for a module that calls ExitProcess: its code is said before
+// wine's teardown, which under load does not always finish cleanly. Where
+// ExitProcess does not begin as expected, nothing is changed.
+void watch_exit_process();
 
 }  // namespace bench

@@ -386,6 +386,7 @@ int session_child(int argc, char** argv) {
     return 3;
   }
   set_exit_record(shared);
+  watch_exit_process();
   g_progress = &shared->progress;
   HANDLE in = nullptr, reply = nullptr;
   if (!take_standard_streams(in, reply)) return 3;
