@@ -51,8 +51,10 @@ while IFS='|' read -r fixture check words options render_words; do
 done <<'TABLE'
 hostile_exit0_at_load | linkage | the module ended the process (exit code 0) in DllMain, at load | | ended the process (exit code 0) in DllMain, at load
 hostile_exit1_at_load | linkage | the module ended the process (exit code 1) in DllMain, at load | | ended the process (exit code 1) in DllMain, at load
+hostile_exit4660_at_load | linkage | the module ended the process (exit code 4660) in DllMain, at load | | ended the process (exit code 4660) in DllMain, at load
 hostile_exit0_in_update | lifecycle | the module ended the process (exit code 0) in the update_routine | --updates 1 | ended the process (exit code 0) in the update_routine
 hostile_exit1_in_update | lifecycle | the module ended the process (exit code 1) in the update_routine | --updates 1 | ended the process (exit code 1) in the update_routine
+hostile_exit4660_in_update | lifecycle | the module ended the process (exit code 4660) in the update_routine | --updates 1 | ended the process (exit code 4660) in the update_routine
 hostile_exit0_from_thread | lifecycle | the module ended the process (exit code 0) | | ended the process (exit code 0)
 hostile_exit1_from_thread | lifecycle | the module ended the process (exit code 1) | | ended the process (exit code 1)
 hostile_exit0_at_unload | lifecycle | the module ended the process (exit code 0) in DllMain, at unload | | ended the process (exit code 0) in DllMain, at unload
