@@ -312,10 +312,17 @@ TEST(ChildProcess, OnlyStdioDescriptorsReachTheChild) {
   std::string error;
   ASSERT_TRUE(p.spawn({"/bin/sleep", "100"}, error)) << error;
   ::close(leaky);
+  // The child's loader opens its libraries as it starts; what it was given
+  // stays open for good, so the steady state is what counts.
   std::vector<int> fds;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd"))
-    fds.push_back(std::stoi(entry.path().filename().string()));
-  std::sort(fds.begin(), fds.end());
+  for (int tries = 0; tries < 100; ++tries) {
+    fds.clear();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd"))
+      fds.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(fds.begin(), fds.end());
+    if (fds == std::vector<int>{0, 1, 2}) break;
+    usleep(20000);
+  }
   EXPECT_EQ(fds, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(p.pid()) + "/fd/2"), "/dev/null");
   p.kill();
