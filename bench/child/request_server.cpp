@@ -245,9 +245,7 @@ struct RequestServer {
     if (!need_gauge()) return;
     host::Host& h = gauge->host;
     json r = {{"version", h.header()->header_version}, {"registered", h.areas_registered()}};
-    std::string name;
-    for (const char* c = h.header()->name; h.in_image(c, 1) && *c && name.size() < 256; ++c) name += *c;
-    r["name"] = name;
+    r["name"] = h.text_at(h.header()->name);
     json elements = json::array();
     for (const host::ElementView& v : h.elements()) {
       bool icon = v.element->element_kind == ICON_ELEMENT_KIND;

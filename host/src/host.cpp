@@ -418,6 +418,13 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
       [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
 }
 
+std::string Host::text_at(const char* p, bool* ended) const {
+  std::string text;
+  for (; in_image(p, 1) && *p && text.size() < MAX_TEXT; ++p) text.push_back(*p);
+  if (ended) *ended = in_image(p, 1) && !*p;
+  return text;
+}
+
 std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* g) {
   auto r = [](Routine k, auto p) { return HeaderRoutine{label_text({k, 0}), reinterpret_cast<void*>(p)}; };
   return {r(Routine::query, g->query_routine),           r(Routine::install, g->install_routine),

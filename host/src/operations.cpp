@@ -123,8 +123,7 @@ struct OpsImpl {
       h.fault("variable_init_by_name was given a record or name outside the module image");
       return;
     }
-    std::string text;
-    for (const char* p = name; h.in_image(p, 1) && *p && text.size() < 256; ++p) text.push_back(*p);
+    std::string text = h.text_at(name);
     h.following_ = "writing var_data into a variable record the module passed to variable_init_by_name";
     variable->var_data = &h.named_[text];
     h.following_ = nullptr;

@@ -18,10 +18,7 @@ HOST_VARIABLE* variable_at(const host::Host& h, uint32_t address) {
 }
 
 std::string text_at(const host::Host& h, uint32_t address) {
-  std::string text;
-  for (auto* p = reinterpret_cast<const char*>(uintptr_t(address)); h.in_image(p, 1) && *p && text.size() < 256; ++p)
-    text.push_back(*p);
-  return text;
+  return h.text_at(reinterpret_cast<const char*>(uintptr_t(address)));
 }
 
 // Doubles in order as integers, so that bisection ends on two neighbours

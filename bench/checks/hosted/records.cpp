@@ -68,10 +68,10 @@ void check_header(const std::string&, host::Host& h, const CheckOptions&, Findin
   GAUGE_HEADER* g = h.header();
   // Pointers outside the image are the pointers check's to report.
   if (h.in_image(g->name, 1)) {
-    size_t n = 0;
-    while (h.in_image(g->name + n, 1) && g->name[n] && n < 256) ++n;
-    if (!h.in_image(g->name + n, 1) || g->name[n]) out.fail("name is not NUL-terminated within 256 bytes");
-    if (n == 0) out.fail("name is empty");
+    bool ended = false;
+    const std::string name = h.text_at(g->name, &ended);
+    if (!ended) out.fail("name is not NUL-terminated within " + std::to_string(host::Host::MAX_TEXT) + " bytes");
+    if (name.empty()) out.fail("name is empty");
   }
   if (g->zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g->zero_30, "header 0x30..0x4f");

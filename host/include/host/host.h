@@ -119,6 +119,11 @@ class Host {
   // True when p points into an executable section of the loaded module.
   // The host calls no routine pointer that is not.
   bool in_code(const void* p) const;
+  // The text the module holds at p: up to its NUL, at most MAX_TEXT bytes,
+  // and only as far as the image goes. `ended`, when given, says whether
+  // the NUL came within those.
+  static constexpr size_t MAX_TEXT = 256;
+  std::string text_at(const char* p, bool* ended = nullptr) const;
 
   // A fault for every routine pointer the host may call (the header's
   // routines, the installed areas' handlers, the icons' state routines)
