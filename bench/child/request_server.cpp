@@ -337,7 +337,7 @@ bool take_standard_streams(HANDLE& in, HANDLE& out) {
 HANDLE watched[2];
 
 DWORD WINAPI channel_watch(void*) {
-  for (DWORD flags;; Sleep(50))
+  for (DWORD flags;; Sleep(250))
     if (!GetHandleInformation(watched[0], &flags) || !GetHandleInformation(watched[1], &flags) ||
         GetFileType(watched[1]) != FILE_TYPE_PIPE)
       end_process(protocol::CHANNEL_BROKEN_EXIT);
