@@ -38,8 +38,10 @@ const char* NEW_HELP =
 // Names CMake or the project's own build already use, and the device
 // names Windows will not give to a file or folder.
 const char* const RESERVED[] = {"all", "clean", "help", "install", "test", "package", "gaugebench", "gaugesound",
-                                "gauge_framework", "gauge_sound", "gauge_host", "bench_core", "con", "prn",
-                                "aux", "nul"};
+                                "gauge_framework", "gauge_sound", "gauge_host", "gauge_host_types", "modfile",
+                                "bench_cli", "bench_session", "bench_child", "bench_checks", "bench_hosted_checks",
+                                "bench_scenario", "bench_pictures", "bench_scaffold", "bench_view", "zydis_decoder",
+                                "con", "prn", "aux", "nul"};
 
 bool windows_device(const std::string& name) {
   return name.size() == 4 && (name.rfind("com", 0) == 0 || name.rfind("lpt", 0) == 0) && name[3] >= '1' &&
