@@ -201,9 +201,17 @@ class Host {
     int height = 0;
   };
   Canvas canvas();
-  // Evaluates and composes what the host would draw now.
-  // Composed into a frame the host keeps and reuses: valid until the next
-  // frame().
+  // Which picture is which:
+  //   draw()        the host's draw call: a version-610 gauge's
+  //                 draw_routine, whose elements_draw has the host compose
+  //                 into last_drawn(); a version-800 gauge is composed
+  //                 there at once.
+  //   frame()       what the host would draw now, without the gauge's draw
+  //                 routine: evaluated and composed into a frame the host
+  //                 keeps and reuses, valid until the next frame().
+  //   last_drawn()  what the last draw() composed; empty before one.
+  // A driver that wants "the frame now" calls draw() and takes last_drawn()
+  // where the header has a draw routine, and frame() where it has none.
   const Frame& frame();
   const Frame& last_drawn() const { return last_drawn_; }
   // A bitmap resource of the module, decoded; null (and a fault) if unusable.
