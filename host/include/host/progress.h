@@ -33,7 +33,10 @@ struct Progress {
 };
 // "in the state routine of icon 8192" in a call, else `where`.
 std::string where_text(const Progress& p);
-static_assert(sizeof(Progress) == 652 && offsetof(Progress, where) == 12 && offsetof(Progress, cause) == 332,
+// Three words, then bytes with no padding: one layout in either process.
+static_assert(offsetof(Progress, where) == 3 * sizeof(uint32_t) &&
+                  sizeof(Progress) == offsetof(Progress, where) + sizeof Progress::where + sizeof Progress::step +
+                                          sizeof Progress::cause,
               "the same in both processes");
 
 }  // namespace host
