@@ -50,6 +50,9 @@ class ChildProcess {
   bool kill_group = true;                 // -1 before spawn
 
  private:
+  // Refuses a spawn while a child runs or without a program, else reaps
+  // and closes what a previous child left.
+  bool make_room(const std::vector<std::string>& argv, std::string& error);
   struct Impl;                           // platform state, owned
   Impl* impl_ = nullptr;
 };

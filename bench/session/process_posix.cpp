@@ -147,15 +147,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& error,
                          const std::vector<std::string>& extra_env) {
-  if (running()) {
-    error = "a child is already running (pid " + std::to_string(pid()) + ")";
-    return false;
-  }
-  if (argv.empty() || argv[0].empty()) {
-    error = "no program given";
-    return false;
-  }
-  kill();  // reap and close a previous child
+  if (!make_room(argv, error)) return false;
   delete impl_;
   impl_ = nullptr;
 

@@ -182,15 +182,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& error,
                          const std::vector<std::string>& extra_env) {
-  if (running()) {
-    error = "a child is already running (pid " + std::to_string(pid()) + ")";
-    return false;
-  }
-  if (argv.empty() || argv[0].empty()) {
-    error = "no program given";
-    return false;
-  }
-  kill();  // close what a previous child left
+  if (!make_room(argv, error)) return false;
   delete impl_;
   impl_ = nullptr;
 
@@ -334,7 +326,7 @@ long ChildProcess::read_some(void* buffer, size_t capacity, int timeout_ms) {
   else s.changed.wait_for(lk, std::chrono::milliseconds(timeout_ms), ready);
   if (s.buffered.empty()) return s.eof ? -1 : 0;
   size_t n = std::min({capacity, s.buffered.size(), static_cast<size_t>(LONG_MAX)});
-  std::memcpy(buffer, s.buffered.data(), n);
+  s.buffered.copy(static_cast<char*>(buffer), n);
   s.buffered.erase(0, n);
   s.changed.notify_all();  // room for the reader again
   return static_cast<long>(n);
