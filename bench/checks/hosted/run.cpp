@@ -61,7 +61,10 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     run.tainted = h.tainted();
     return run;
   }
-  hosted_check(c.name)(path, h, o, found);
+  if (HostedCheck run_it = hosted_check(c.name))
+    run_it(path, h, o, found);
+  else
+    found.fail(std::string("the bench itself has no run for the ") + c.name + " check; it is damaged: rebuild it");
   // A check that needed a routine which hung fails, whatever else it saw.
   for (const SkippedRoutine& s : skipped)
     if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
