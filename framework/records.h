@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "record_numbers.h"
+
 static_assert(sizeof(void*) == 4, "gauge records are 32-bit layouts");
 
 #pragma pack(push, 4)
@@ -62,15 +64,6 @@ struct IMPORT_ENTRY {
   void* import_table;            // host-written before any call: the PANELS table
 };
 
-enum : uint32_t {
-  MODULE_ID = 0x13,              // the host's number for a gauge module
-  MODULE_VERSION_610 = 0,
-  MODULE_VERSION_800 = 0x800,
-  IMPORT_ID_PANELS = 0x0F,
-  HEADER_VERSION_610 = 610,
-  HEADER_VERSION_800 = 800,
-};
-
 // One gauge. The host reads it through Linkage once, then calls what it
 // names. Version 610: the seven routines, called as the host needs them
 // (install first, kill last); header_610() fills it. Version 800: the
@@ -102,34 +95,6 @@ struct GAUGE_HEADER_800 {
   uint32_t zero_58[27];
 };
 
-enum : uint32_t {
-  GAUGE_SIZE_STANDARD = 100,     // the lamp blocks and the frost overlay
-  GAUGE_SIZE_SWITCH = 38,        // the switch
-};
-
-enum : uint32_t {
-  STATIC_ELEMENT_KIND = 0,       // an image that is always drawn
-  ICON_ELEMENT_KIND = 4,         // images chosen by a state routine
-};
-
-// image_flags. HIDE_ELEMENT is the one bit a gauge changes at run time:
-// while it is set the host does not draw the element (its children it
-// still draws). The host alone reads the other bits; give an element the
-// value the host's own gauges carry for one of its role.
-enum : uint32_t {
-  HIDE_ELEMENT = 0x40000000,
-  IMAGE_BIT_0 = 0x01,
-  IMAGE_BIT_1 = 0x02,
-  IMAGE_BIT_2 = 0x04,
-  IMAGE_BIT_7 = 0x80,
-  IMAGE_FLAGS_BACKGROUND = IMAGE_BIT_0,              // a version-610 background
-  IMAGE_FLAGS_LAMP = IMAGE_BIT_1 | IMAGE_BIT_2,      // an icon lit over its face
-  IMAGE_FLAGS_LEVER = IMAGE_BIT_0 | IMAGE_BIT_1,     // an icon shown or hidden by HIDE_ELEMENT
-  IMAGE_FLAGS_800 = IMAGE_BIT_7 | IMAGE_BIT_1 | IMAGE_BIT_0,  // every element of a version-800 gauge
-};
-static_assert(IMAGE_FLAGS_BACKGROUND == 1 && IMAGE_FLAGS_LAMP == 6 && IMAGE_FLAGS_LEVER == 3 &&
-              IMAGE_FLAGS_800 == 0x83);
-
 // A failure list is an array of entries ended by one whose failure_id is
 // FAILURE_LIST_END; it may hold the end alone. The gauge's data; read by
 // the host only.
@@ -137,14 +102,6 @@ struct FAILURE_ENTRY {
   uint32_t failure_id;           // the host's failure number
   uint32_t failure_response;     // what the element does while it is active
   uint32_t zero_08;
-};
-
-enum : uint32_t {
-  FAILURE_LIST_END = 0,
-  FAILURE_ID_STANDARD = 1,       // the one failure the host's own gauges list
-  // Responses by the host's number, as the host's own gauges give them.
-  FAILURE_RESPONSE_LAMP = 3,     // the lamps
-  FAILURE_RESPONSE_SWITCH = 0,   // the switch
 };
 
 // The first 60 bytes of every element. Elements are the gauge's data; the
@@ -221,30 +178,10 @@ struct ICON_ELEMENT_800 {
   uint32_t zero_88;
 };
 
-enum : uint32_t {
-  ICON_IMAGE_MODE_800 = 3,       // the word at 0x5c of every version-800 icon
-};
-
 // A mouse-area list: AREA_GROUP_START, any AREA_CLICK entries, then
 // AREA_GROUP_END and AREA_LIST_END (area_marker() and click_area() fill
 // them). Version 610: handed to the host by the install routine; version
 // 800: named by the header. The gauge's data; the host writes nothing.
-enum : uint32_t {
-  AREA_LIST_END = 0,
-  AREA_GROUP_START = 1,
-  AREA_CLICK = 2,
-  AREA_GROUP_END = 3,
-};
-
-enum : int32_t {
-  AREA_CURSOR_NONE = -1,         // on every entry but a click area
-  AREA_CURSOR_HAND = 5,          // the host's pointer shape over a click area
-};
-
-enum : uint32_t {
-  AREA_EVENT_CLICK = 0x20000000, // the mouse events a click area answers
-};
-
 struct MOUSE_AREA {
   uint32_t area_kind;            // AREA_*
   int32_t box_x;                 // gauge coordinates; zero on all but clicks

@@ -1,15 +1,18 @@
 // The bench's named checks: the one table of them, what a check finds and
-// its verdict. A check that reads the module file alone runs wherever the
-// file is (the parent); the others load the module, in the child that
-// hosts it (checks/hosted/), afresh for each check, so a module that
-// crashes or hangs fails that check and nothing else.
+// its verdict. What a check reads from the module file runs wherever the
+// file is (the parent), and no module code runs for it; what needs the
+// module loaded runs in the child that hosts it (checks/hosted/), afresh
+// for each check, so a module that crashes or hangs fails that check and
+// nothing else.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "modfile/mapped_image.h"
 #include "modfile/pe_file.h"
+#include "modfile/record_walks.h"
 
 namespace bench {
 
@@ -31,6 +34,9 @@ bool parse_verdict(const std::string& text, Verdict& out);
 struct Findings {
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
+  // The module is not fit for this check at all (no records); a later
+  // check of the same kind need not say why again.
+  bool unfit = false;
   void fail(std::string what) { problems.push_back(std::move(what)); }
   void warn(std::string what) { warnings.push_back(std::move(what)); }
   bool passed() const { return problems.empty(); }
@@ -41,30 +47,58 @@ struct Findings {
 // past `most` different findings, one line says how many more there are.
 std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most = 20);
 
-// A check of the module file alone.
-using FileCheck = void (*)(const modfile::PeFile& pe, Findings& out);
+// What a module file says, read once for every check of the file: its
+// PE layout; its image mapped at its preferred base, relocated; and where
+// a host would find its records in that image.
+struct ModuleFile {
+  std::string path;
+  modfile::PeFile pe;
+  modfile::MappedImage image;
+  std::string unmapped;  // why it could not be mapped, or ""
+  modfile::GaugeRecords records;
+  std::string unfound;   // why a host finds no records in it, or ""
+};
+// Maps the parsed file and finds its records, saying why not in
+// `unmapped` and `unfound`.
+void lay_out(ModuleFile& f);
+// False with the reason a host refuses the module for as a finding; the
+// finding marks `out` unfit, so that later checks can point to it.
+bool has_records(const ModuleFile& f, Findings& out);
+
+// A check's part that reads the module file; it runs wherever the file
+// is (the parent).
+using FileCheck = void (*)(const ModuleFile& f, Findings& out);
 
 struct Check {
   const char* name;
   const char* what;
-  // Loads the module; false for a check of the file alone.
-  bool loads;
-  // The check of the file, for one that does not load the module.
+  // The part that reads the file, or null.
   FileCheck file;
+  // Has a part that loads the module, run in the child once the part of
+  // the file (if any) found nothing wrong.
+  bool loads;
 };
 
 const std::vector<Check>& all_checks();
 const Check* find_check(const std::string& name);
 
 // The module's file as the checks of the file read it; false with the
-// reason as a finding.
-bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out);
-// A check of the file on the file at `path`.
+// reason as a finding when it is no Windows module.
+bool read_module_file(const std::string& path, ModuleFile& f, Findings& out);
+// The part of the file of a check, on the file at `path`.
 Findings run_file_check(const Check& c, const std::string& path);
 
 // A 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs.
-void check_exports(const modfile::PeFile& pe, Findings& out);
+void check_exports(const ModuleFile& f, Findings& out);
 // What the machines of the host's era take (compat.cpp).
-void check_compat(const modfile::PeFile& pe, Findings& out);
+void check_compat(const ModuleFile& f, Findings& out);
+// The records, read from the file (records.cpp).
+void check_linkage(const ModuleFile& f, Findings& out);
+void check_header(const ModuleFile& f, Findings& out);
+void check_pointers(const ModuleFile& f, Findings& out);
+void check_elements(const ModuleFile& f, Findings& out);
+void check_mouse_areas(const ModuleFile& f, Findings& out);
+void check_bitmaps(const ModuleFile& f, Findings& out);
+void check_routines(const ModuleFile& f, Findings& out);
 
 }  // namespace bench

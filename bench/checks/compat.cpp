@@ -144,7 +144,8 @@ void check_instructions(const modfile::PeFile& pe, Findings& out) {
 
 }  // namespace
 
-void check_compat(const modfile::PeFile& pe, Findings& out) {
+void check_compat(const ModuleFile& f, Findings& out) {
+  const modfile::PeFile& pe = f.pe;
   check_versions(pe, out);
   check_tls(pe, out);
   check_imports(pe, out);

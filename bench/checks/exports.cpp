@@ -4,7 +4,8 @@
 
 namespace bench {
 
-void check_exports(const modfile::PeFile& pe, Findings& out) {
+void check_exports(const ModuleFile& f, Findings& out) {
+  const modfile::PeFile& pe = f.pe;
   for (const char* name : {"Linkage", "ImportTable"}) {
     auto it = pe.exports.find(name);
     if (it == pe.exports.end()) {

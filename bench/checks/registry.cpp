@@ -9,21 +9,22 @@ namespace bench {
 
 const std::vector<Check>& all_checks() {
   static const std::vector<Check> checks = {
-      {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", false, check_exports},
-      {"linkage", "Linkage and ImportTable fields; header version agrees with module_version", true, nullptr},
-      {"header", "gauge header fields and zero words", true, nullptr},
-      {"pointers", "every pointer of the records lies inside the module image", true, nullptr},
-      {"elements", "element kinds, child chains and terminators, failure lists", true, nullptr},
-      {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", true, nullptr},
-      {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", true, nullptr},
-      {"routines", "the routines the header version calls for lie in the module's code", true, nullptr},
+      {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", check_exports, false},
+      {"linkage", "Linkage and ImportTable fields; header version agrees with module_version; the records as loaded "
+       "are the file's", check_linkage, true},
+      {"header", "gauge header fields and zero words", check_header, false},
+      {"pointers", "every pointer of the records lies inside the module image", check_pointers, false},
+      {"elements", "element kinds, child chains and terminators, failure lists", check_elements, false},
+      {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", check_mouse_areas, true},
+      {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", check_bitmaps, false},
+      {"routines", "the routines the header version calls for lie in the module's code", check_routines, false},
       {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
-       true, nullptr},
-      {"allocation", "no heap allocation inside update, the state routines and the handlers", true, nullptr},
+       nullptr, true},
+      {"allocation", "no heap allocation inside update, the state routines and the handlers", nullptr, true},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
-       true, nullptr},
+       nullptr, true},
       {"compat", "loads on Windows 95 and NT 4 and runs on a Pentium: header versions, no TLS callbacks, imports, "
-       "instructions", false, check_compat},
+       "instructions", check_compat, false},
   };
   return checks;
 }
@@ -73,18 +74,42 @@ std::vector<std::string> grouped(const std::vector<std::string>& findings, size_
   return out;
 }
 
-bool read_module_file(const std::string& path, modfile::PeFile& pe, Findings& out) {
+bool read_module_file(const std::string& path, ModuleFile& f, Findings& out) {
+  f = ModuleFile{};
+  f.path = path;
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (modfile::read_file(path, bytes, reason) && modfile::parse_pe(std::move(bytes), pe, reason)) return true;
-  out.fail(reason);
+  if (!modfile::read_file(path, bytes, reason) || !modfile::parse_pe(std::move(bytes), f.pe, reason)) {
+    out.fail(reason);
+    return false;
+  }
+  lay_out(f);
+  return true;
+}
+
+void lay_out(ModuleFile& f) {
+  if (!modfile::map_image(f.pe, 0, f.image, f.unmapped)) {
+    f.unfound = f.unmapped;
+    return;
+  }
+  auto linkage = f.pe.exports.find("Linkage"), import = f.pe.exports.find("ImportTable");
+  if (linkage == f.pe.exports.end() || import == f.pe.exports.end())
+    f.unfound = std::string("it exports no ") + (linkage == f.pe.exports.end() ? "Linkage" : "ImportTable");
+  else
+    modfile::find_records(f.image, f.image.base + linkage->second, f.image.base + import->second, f.records, f.unfound);
+}
+
+bool has_records(const ModuleFile& f, Findings& out) {
+  if (f.unfound.empty()) return true;
+  out.fail("'" + f.path + "' is not a gauge module: " + f.unfound);
+  out.unfit = true;
   return false;
 }
 
 Findings run_file_check(const Check& c, const std::string& path) {
   Findings found;
-  modfile::PeFile pe;
-  if (c.file && read_module_file(path, pe, found)) c.file(pe, found);
+  ModuleFile f;
+  if (c.file && read_module_file(path, f, found)) c.file(f, found);
   return found;
 }
 

@@ -78,8 +78,8 @@ struct RequestServer {
     json reply = {{"check", w.size() > 1 ? w[1] : ""}};
     const Check* c = w.size() == 4 ? find_check(w[1]) : nullptr;
     long long seed = 0, steps = 0;
-    if (!c || !parse_int(w[2], seed) || !parse_int(w[3], steps)) {
-      reply["error"] = "'check' takes a check name, a seed and a step count";
+    if (!c || !c->loads || !parse_int(w[2], seed) || !parse_int(w[3], steps)) {
+      reply["error"] = "'check' takes the name of a check that loads the module, a seed and a step count";
       return out.reply(reply);
     }
     say(g_progress->step, sizeof g_progress->step, "");

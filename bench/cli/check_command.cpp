@@ -76,14 +76,14 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   // module fails the checks that read the file, and no child is started.
   std::vector<uint8_t> bytes;
   std::string unreadable, why;
-  modfile::PeFile pe;
+  ModuleFile file;
   bool readable = modfile::read_file(module, bytes, unreadable);
-  if (!readable || !modfile::parse_pe(std::move(bytes), pe, why)) {
+  if (!readable || !modfile::parse_pe(std::move(bytes), file.pe, why)) {
     std::string first;
     for (size_t i = 0; i < checks.size(); ++i) {
       if (!readable)
         results.push_back({Verdict::not_run, {"not run: " + unreadable}, {}, true});
-      else if (!checks[i]->loads)
+      else if (checks[i]->file)
         results.push_back({Verdict::fail, {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
       else {
         results.push_back({Verdict::not_run,
@@ -96,21 +96,32 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     }
     return results;
   }
+  file.path = module;
+  lay_out(file);
   RemoteSession child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
+  std::string unfit_in;    // the first check that found no records in the file
   // Routines that hung, and in which check: later checks do not wait for
   // them again.
   std::vector<std::pair<std::string, std::string>> hung_in;
   for (const Check* c : checks) {
     Result r;
+    Findings found;
+    // What reads the file runs here, with no module code; the part that
+    // loads the module runs only once that has found nothing wrong.
     if (c->file) {
-      // The file is read already: no child is needed for it.
-      Findings found;
-      c->file(pe, found);
+      c->file(file, found);
       r = {found.verdict(), grouped(found.problems), grouped(found.warnings)};
-    } else if (c->loads && !not_loaded.empty()) {
+      if (found.unfit && !unfit_in.empty())
+        r = {Verdict::not_run, {"not run: the module is not a gauge module (see " + unfit_in + ")"}, {}};
+      else if (found.unfit)
+        unfit_in = c->name;
+    }
+    if (!c->loads || !found.passed()) {
+      // Nothing of the module needed.
+    } else if (!not_loaded.empty()) {
       r.verdict = Verdict::not_run;
-      r.causes.push_back("not run: " + not_loaded);
+      r.causes = {"not run: " + not_loaded};
     } else {
       std::string error;
       Reply reply;
@@ -151,6 +162,11 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         else if (reply.hung && reply.where.rfind("in the ", 0) == 0)
           hung_in.push_back({c->name, reply.where});
         child.stop();
+      }
+      if (!found.warnings.empty()) {
+        std::vector<std::string> w = grouped(found.warnings);
+        r.warnings.insert(r.warnings.begin(), w.begin(), w.end());
+        if (r.verdict == Verdict::pass) r.verdict = Verdict::warn;
       }
     }
     results.push_back(r);

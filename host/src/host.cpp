@@ -12,6 +12,7 @@
 
 #include "host/checked_call.h"
 #include "host/element_chain.h"
+#include "modfile/record_walks.h"
 #include "host/fault_words.h"
 #include "operations.h"
 #include "host/wide_path.h"
@@ -25,9 +26,7 @@ bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HE
 }  // namespace
 
 size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
-  bool icon = element->element_kind == ICON_ELEMENT_KIND;
-  if (is_version_800(header)) return icon ? sizeof(ICON_ELEMENT_800) : sizeof(STATIC_ELEMENT_800);
-  return icon ? sizeof(ICON_ELEMENT) : sizeof(STATIC_ELEMENT);
+  return modfile::element_size(is_version_800(header), element->element_kind);
 }
 
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* element) {
@@ -48,6 +47,16 @@ const void* Host::panels_table() const { return Ops::table(); }
 bool Host::in_image(const void* p, size_t size) const {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   return module_ && a >= image_begin_ && a <= image_end_ && size <= image_end_ - a;
+}
+
+bool Host::inside(uint32_t address, uint64_t size) const {
+  return module_ && address >= image_begin_ && address <= image_end_ && size <= image_end_ - address;
+}
+
+bool Host::in_code(uint32_t address) const { return in_code(reinterpret_cast<const void*>(uintptr_t(address))); }
+
+void Host::copy(uint32_t address, void* to, size_t size) const {
+  std::memcpy(to, reinterpret_cast<const void*>(uintptr_t(address)), size);
 }
 
 bool Host::in_code(const void* p) const {
@@ -251,14 +260,10 @@ bool Host::load(const std::string& path, std::string& error) {
     return refuse(why);
   }
 
-  GAUGE_HEADER* h = linkage_->gauges[0];
-  if (!in_image(h, sizeof(GAUGE_HEADER))) return refuse("Linkage names no gauge header inside the module image");
-  if (h->header_version != HEADER_VERSION_610 && h->header_version != HEADER_VERSION_800)
-    return refuse("gauge header version " + std::to_string(h->header_version) + "; the host knows 610 and 800");
-  if (is_version_800(h) && !in_image(h, sizeof(GAUGE_HEADER_800)))
-    return refuse("version-800 gauge header runs past the module image");
-  header_ = h;
-  if (!root()) return refuse("the gauge header names no root element inside the module image");
+  modfile::GaugeRecords found;
+  std::string why;
+  if (!modfile::find_records(*this, word(linkage_), word(import_table_), found, why)) return refuse(why);
+  header_ = linkage_->gauges[0];
   return true;
 }
 
@@ -419,10 +424,7 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
 }
 
 std::string Host::text_at(const char* p, bool* ended) const {
-  std::string text;
-  for (; in_image(p, 1) && *p && text.size() < MAX_TEXT; ++p) text.push_back(*p);
-  if (ended) *ended = in_image(p, 1) && !*p;
-  return text;
+  return ModuleMemory::text_at(word(p), MAX_TEXT, ended);
 }
 
 std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* g) {
@@ -541,24 +543,23 @@ const Bitmap* Host::image(uint32_t id) {
 }
 
 Host::Canvas Host::canvas_of(std::span<const ElementView> chain) {
-  Canvas c;
-  const Bitmap* back = chain.empty() ? nullptr : image(chain[0].element->image_id);
-  if (!back) return c;
-  c.width = back->width;
-  c.height = back->height;
-  if (version_800())
-    for (const ElementView& v : chain)
-      if (const Bitmap* b = image(v.element->image_id)) {
-        int32_t x = v.element->position_x, y = v.element->position_y;
-        if (x < -4096 || x > 4096 || y < -4096 || y > 4096) {
-          fault("element " + hex(word(v.element)) + " lies at " + std::to_string(x) + "," + std::to_string(y) +
-                ", beyond any canvas the host composes");
-          continue;
-        }
-        c.width = std::max(c.width, x + b->width);
-        c.height = std::max(c.height, y + b->height);
-      }
-  return c;
+  if (chain.empty() || !image(chain[0].element->image_id)) return {};
+  // Twice a frame: on the stack unless a chain is long.
+  PlacedImage on_stack[32];
+  std::vector<PlacedImage> on_heap;
+  if (chain.size() > std::size(on_stack)) on_heap.resize(chain.size());
+  std::span<PlacedImage> placed = on_heap.empty() ? std::span<PlacedImage>(on_stack, chain.size()) : std::span(on_heap);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const ElementView& v = chain[i];
+    PlacedImage& p = placed[i];
+    p = {v.element->position_x, v.element->position_y, 0, 0};
+    const Bitmap* b = version_800() || i == 0 ? image(v.element->image_id) : nullptr;
+    if (b) p.width = b->width, p.height = b->height;
+    if (b && version_800() && beyond_canvas(p))
+      fault("element " + hex(word(v.element)) + " lies at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+            ", beyond any canvas the host composes");
+  }
+  return host::canvas_of(version_800(), placed);
 }
 
 Host::Canvas Host::canvas() { return module_ ? canvas_of(elements()) : Canvas{}; }

@@ -111,6 +111,7 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
   pe.subsystem_major = r.u16(opt + 48);
   pe.subsystem_minor = r.u16(opt + 50);
   pe.size_of_image = r.u32(opt + 56);
+  pe.size_of_headers = r.u32(opt + 60);
   uint32_t dir_count = r.u32(opt + 92);
   auto directory = [&](uint32_t index, uint32_t& rva, uint32_t& size) {
     rva = size = 0;
@@ -187,6 +188,9 @@ bool parse_pe(std::vector<uint8_t> bytes, PeFile& pe, std::string& reason) {
       pe.imported_functions.push_back({name, function});
     }
   }
+
+  directory(2, pe.resource_rva, pe.resource_size);
+  directory(5, pe.relocation_rva, pe.relocation_size);
 
   uint32_t tls_size;
   directory(9, pe.tls_rva, tls_size);

@@ -69,12 +69,12 @@ hostile_crash_in_thread | lifecycle | on a thread the module started | | writing
 hostile_unguarded_crash_in_thread | lifecycle | on a thread the module started | | writing 0x00000000 at offset 0x00001000 of the module, in the install_routine, on a thread the module started
 hostile_cxx_exception | lifecycle | crashed: C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine | --updates 1 | C++ exception (Microsoft C++ runtime) (0xe06d7363), raised in the update_routine
 hostile_close_handles | lifecycle | the module closed or broke the bench's channel | --updates 1 | the module closed or broke the bench's channel
-hostile_wild_routine | routines | update_routine is not a routine of the module | --updates 1 | update_routine 0x7ff00000 does not point into the module's code
+hostile_wild_routine | linkage | the gauge header word 0x18 (update_routine) is 0x7ff00000 once loaded | --updates 1 | update_routine 0x7ff00000 does not point into the module's code
 hostile_read_only_data | linkage | in a read-only section: the records the host writes must be in writable data | | in a read-only section
 hostile_cdecl_state | lifecycle | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall | | state routine of icon 8192 did not remove its argument (4 bytes): declare it __stdcall
 hostile_cdecl_handler | lifecycle | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall | --click 10,10 | handler of mouse area 1 did not remove its arguments (8 bytes): declare it __stdcall
 hostile_huge_image_count | bitmaps | icon 8192 has image_count 4294967295 | | icon 8192 has image_count 4294967295
-hostile_two_images_no_routine | bitmaps | bitmap 8193 is missing from the module | --set 163=1 | bitmap 8193 is missing from the module
+hostile_two_images_no_routine | linkage | root element > child 0 word 0x70 (image_count) is 0x00000002 once loaded, 0x00000001 in the file | --set 163=1 | bitmap 8193 is missing from the module
 hostile_hang_at_load | linkage | hung for 2 s in DllMain, at load | | hung for 2 s in DllMain, at load
 hostile_hang_at_unload | linkage | hung for 2 s in DllMain, at unload | | hung for 2 s in DllMain, at unload
 hostile_hang_in_update | lifecycle | hung for 2 s in the update_routine | --updates 1 | hung for 2 s in the update_routine

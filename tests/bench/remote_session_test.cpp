@@ -96,7 +96,7 @@ TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
   EXPECT_EQ(r.cause, "the module ended the process (exit code 0) in the update_routine");
   EXPECT_FALSE(s.running());
   ASSERT_TRUE(s.start(error)) << error;
-  r = s.request("check exports 1 10");
+  r = s.request("check linkage 1 10");
   ASSERT_TRUE(r.finished) << r.cause;
   EXPECT_EQ(r.body["verdict"], "pass");
 }

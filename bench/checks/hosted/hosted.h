@@ -11,7 +11,7 @@
 namespace bench {
 
 using HostedCheck = void (*)(const std::string& path, host::Host& h, const CheckOptions& o, Findings& out);
-// The run of a check that loads the module; null for one of the file.
+// The part of a check that loads the module; null for a check of the file alone.
 HostedCheck hosted_check(const std::string& name);
 
 // A routine that hung in an earlier check, and the finding it gives in
@@ -21,10 +21,10 @@ struct SkippedRoutine {
   std::string why;
 };
 
-// One check, the one way the child and a replay by hand run it: a check
-// of the file on the file; any other with the module loaded afresh, the
-// skipped routines not called (a check that needed one fails), and what
-// the host finds at unload a finding too.
+// The part of one check that loads the module, the one way the child and
+// a replay by hand run it: with the module loaded afresh, the skipped
+// routines not called (a check that needed one fails), and what the host
+// finds at unload a finding too.
 struct CheckRun {
   Findings found;
   std::string load_error;  // the module did not load
@@ -33,8 +33,9 @@ struct CheckRun {
 CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& o, host::Progress* progress = nullptr,
                    const std::vector<SkippedRoutine>& skipped = {});
 
-// Runs one check in this process and prints its findings, one a line, to
-// stdout; the exit code is 0 when it passed.
+// Runs one check in this process, its part of the file first and the part
+// that loads the module when that found nothing wrong, and prints its
+// findings, one a line, to stdout; the exit code is 0 when it passed.
 int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o);
 
 // Where a long check is, printf-style ("seed 7 step 12: update 3"), so
@@ -43,15 +44,10 @@ int run_check_here(const std::string& path, const std::string& name, const Check
 void check_progress(const char* format, ...);
 void set_check_progress_sink(void (*sink)(const char* text));
 
-// Checks that read the loaded records (records.cpp) and those that drive
-// the gauge (drive.cpp).
-void check_linkage(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_header(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_pointers(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_elements(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_mouse_areas(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_bitmaps(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_routines(const std::string&, host::Host&, const CheckOptions&, Findings&);
+// The parts that load the module of the record checks (records.cpp),
+// and the checks that drive the gauge (drive.cpp).
+void check_loaded_records(const std::string&, host::Host&, const CheckOptions&, Findings&);
+void check_installed_mouse_areas(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);

@@ -13,10 +13,8 @@ HostedCheck hosted_check(const std::string& name) {
     const char* name;
     HostedCheck run;
   } RUNS[] = {
-      {"linkage", check_linkage},       {"header", check_header},     {"pointers", check_pointers},
-      {"elements", check_elements},     {"mouse-areas", check_mouse_areas}, {"bitmaps", check_bitmaps},
-      {"routines", check_routines},     {"lifecycle", check_lifecycle}, {"allocation", check_allocation},
-      {"random", check_random},
+      {"linkage", check_loaded_records}, {"mouse-areas", check_installed_mouse_areas}, {"lifecycle", check_lifecycle},
+      {"allocation", check_allocation},  {"random", check_random},
   };
   for (const auto& r : RUNS)
     if (name == r.name) return r.run;
@@ -47,10 +45,6 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
                    const std::vector<SkippedRoutine>& skipped) {
   CheckRun run;
   Findings& found = run.found;
-  if (c.file) {
-    found = run_file_check(c, path);
-    return run;
-  }
   host::Host h;
   if (progress) h.set_progress(progress);
   for (const SkippedRoutine& s : skipped) h.skip_routine(s.where, s.why);
@@ -84,7 +78,13 @@ int run_check_here(const std::string& path, const std::string& name, const Check
     std::printf("no check named '%s'\n", name.c_str());
     return 2;
   }
-  CheckRun run = run_check(*c, path, o);
+  CheckRun run;
+  if (c->file) run.found = run_file_check(*c, path);
+  if (c->loads && run.found.passed()) {
+    std::vector<std::string> file_warnings = run.found.warnings;
+    run = run_check(*c, path, o);
+    run.found.warnings.insert(run.found.warnings.begin(), file_warnings.begin(), file_warnings.end());
+  }
   if (!run.load_error.empty()) {
     std::printf("%s\n", run.load_error.c_str());
     std::fflush(stdout);

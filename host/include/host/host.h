@@ -30,9 +30,12 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/canvas.h"
 #include "host/frame.h"
 #include "host/progress.h"
+#include "modfile/module_memory.h"
 #include "modfile/pe_file.h"
+#include "modfile/record_walks.h"
 #include "modfile/words.h"
 #include "records.h"
 #include "services.h"
@@ -68,8 +71,7 @@ struct KeyEvent {
 // them out.
 size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element);
 
-// More images than this an icon cannot show.
-constexpr uint32_t MAX_ICON_IMAGES = 1024;
+using modfile::MAX_ICON_IMAGES;
 
 struct IconParts {
   HOST_VARIABLE* variable;  // the embedded one the state routine is given
@@ -93,7 +95,9 @@ struct ElementView {
   bool hidden = false;
 };
 
-class Host {
+// The host reads the records through its memory side (modfile's walks and
+// the checks of the records) as the bench reads them from the file.
+class Host : public modfile::ModuleMemory {
  public:
   Host();
   ~Host();
@@ -124,6 +128,10 @@ class Host {
   // the NUL came within those.
   static constexpr size_t MAX_TEXT = 256;
   std::string text_at(const char* p, bool* ended = nullptr) const;
+  // The loaded module as memory, by 32-bit address.
+  bool inside(uint32_t address, uint64_t size) const override;
+  bool in_code(uint32_t address) const override;
+  void copy(uint32_t address, void* to, size_t size) const override;
 
   // A fault for every routine pointer the host may call (the header's
   // routines, the installed areas' handlers, the icons' state routines)
@@ -196,10 +204,7 @@ class Host {
   int evaluate_icon(ELEMENT_HEAD* icon);
   // The box frames are composed in, from the gauge origin (see above);
   // 0 x 0 when the background has no usable bitmap.
-  struct Canvas {
-    int width = 0;
-    int height = 0;
-  };
+  using Canvas = host::Canvas;
   Canvas canvas();
   // Which picture is which:
   //   draw()        the host's draw call: a version-610 gauge's

@@ -26,6 +26,10 @@ struct PeFile {
   bool is_dll = false;
   uint32_t image_base = 0;
   uint32_t size_of_image = 0;
+  uint32_t size_of_headers = 0;
+  // The resource and base-relocation directories, as RVA and size.
+  uint32_t resource_rva = 0, resource_size = 0;
+  uint32_t relocation_rva = 0, relocation_size = 0;
   std::vector<PeSection> sections;
   std::map<std::string, uint32_t> exports;  // name -> RVA
   std::vector<std::string> imports;         // DLL names, as written

@@ -1,0 +1,506 @@
+// The rules of the records, over any module memory, and the checks that
+// apply them to the file. A pointer is followed only once it is known to
+// lie inside the module image.
+#include "checks/records.h"
+
+#include <cstddef>
+#include <iterator>
+#include <map>
+
+#include "host/bitmap.h"
+#include "modfile/words.h"
+
+namespace bench {
+namespace {
+
+using modfile::GaugeRecords;
+using modfile::hex;
+using modfile::hex_value;
+using modfile::ModuleMemory;
+
+// The host reads this much of a name.
+constexpr size_t MAX_TEXT = 256;
+
+template <size_t N>
+void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
+  for (size_t i = 0; i < N; ++i)
+    if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex_value(words[i]) + ", must be zero");
+}
+
+// The seven routines of a version-610 header, in field order, each named
+// as the host names its call.
+std::vector<std::pair<std::string, uint32_t>> header_routines(const modfile::Header32& g) {
+  return {{"query_routine", g.query_routine},   {"install_routine", g.install_routine},
+          {"initialize_routine", g.initialize_routine}, {"update_routine", g.update_routine},
+          {"generate_routine", g.generate_routine}, {"draw_routine", g.draw_routine},
+          {"kill_routine", g.kill_routine}};
+}
+
+// The mouse-area list's shape, as the host walks it: GROUP_START,
+// CLICK..., GROUP_END, LIST_END.
+enum AreaPlace { AT_START, IN_GROUP, AFTER_GROUP, AT_END };
+
+// Moves past a group or list marker; false when `kind` is out of place.
+bool step_past_marker(AreaPlace& at, uint32_t kind) {
+  if (kind == AREA_GROUP_START && at == AT_START) at = IN_GROUP;
+  else if (kind == AREA_GROUP_END && at == IN_GROUP) at = AFTER_GROUP;
+  else if (kind == AREA_LIST_END && at == AFTER_GROUP) at = AT_END;
+  else return false;
+  return true;
+}
+
+std::string area_out_of_place(int n, uint32_t kind) {
+  return "mouse area " + std::to_string(n) + ": kind " + std::to_string(kind) +
+         " out of place (GROUP_START, CLICK..., GROUP_END, LIST_END)";
+}
+
+// The file's bitmaps by number, decoded once; a null entry is unusable,
+// with its words.
+struct FileBitmaps {
+  const modfile::MappedImage& image;
+  std::map<uint32_t, std::pair<host::Bitmap, std::string>> seen;
+  bool missing(uint32_t id) { return get(id) == nullptr && seen[id].second.find("is missing") != std::string::npos; }
+  const host::Bitmap* get(uint32_t id) {
+    auto [it, fresh] = seen.try_emplace(id);
+    auto& [b, why] = it->second;
+    if (fresh) {
+      modfile::Resource r;
+      std::string damage, reason;
+      switch (modfile::find_resource(image, modfile::RESOURCE_BITMAP, id, r, damage)) {
+        case modfile::ResourceFind::missing: why = "bitmap " + std::to_string(id) + " is missing from the module"; break;
+        case modfile::ResourceFind::damaged: why = "bitmap " + std::to_string(id) + " " + damage; break;
+        case modfile::ResourceFind::found:
+          if (!host::decode_bitmap(image.bytes.data() + (r.address - image.base), r.size, b, reason)) {
+            why = "bitmap " + std::to_string(id) + " is unusable: " + reason;
+            b = host::Bitmap{};
+          }
+      }
+    }
+    return b.width ? &b : nullptr;
+  }
+  const std::string& why(uint32_t id) { return seen[id].second; }
+};
+
+struct ChainEntry {
+  uint32_t address;
+  modfile::ElementHead32 head;
+};
+std::vector<ChainEntry> chain_of(const ModuleMemory& m, const GaugeRecords& r) {
+  std::vector<ChainEntry> chain;
+  modfile::walk_chain(
+      m, r.v800, r.root, [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace&) { chain.push_back({e, h}); },
+      [](const std::string&, const modfile::ChainPlace&) {});
+  return chain;
+}
+
+host::Canvas canvas_from(const GaugeRecords& r, const std::vector<ChainEntry>& chain, FileBitmaps& bitmaps) {
+  std::vector<host::PlacedImage> placed;
+  for (const ChainEntry& e : chain) {
+    host::PlacedImage p{e.head.position_x, e.head.position_y, 0, 0};
+    if (const host::Bitmap* b = bitmaps.get(e.head.image_id)) p.width = b->width, p.height = b->height;
+    placed.push_back(p);
+  }
+  return host::canvas_of(r.v800, placed);
+}
+
+// The name of a record's word at `at`, for the words of a finding; null
+// for a word that must be zero.
+enum class RecordKind { linkage, import_entry, header, text, list, element, icon, mouse_area };
+const char* field_name(RecordKind kind, uint32_t at, bool v800) {
+  static const char* const LINKAGE[] = {"module_id", "module_init", "module_deinit", nullptr, nullptr,
+                                        "module_version", "gauges[0]", "gauges[1]"};
+  static const char* const HEADER[] = {"header_version", "name", "elements", "query_routine", "install_routine",
+                                       "initialize_routine", "update_routine", "generate_routine", "draw_routine",
+                                       "kill_routine", nullptr, "gauge_size", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, "mouse_areas", "event_routine"};
+  static const char* const HEAD[] = {"element_kind", "image_id", "position_x", "position_y", nullptr, nullptr,
+                                     nullptr, nullptr, "owner_header", nullptr, "children", "failures",
+                                     "image_flags"};
+  static const char* const VARIABLE[] = {"state_variable.var_id", "state_variable.var_data", nullptr,
+                                         "state_variable.value", "state_variable.value"};
+  static const char* const AREA[] = {"area_kind", "box_x", "box_y", "box_width", "box_height", "cursor", nullptr,
+                                     "event_mask", nullptr, "handler"};
+  uint32_t i = at / 4;
+  auto pick = [i](const auto& names) -> const char* { return i < std::size(names) ? names[i] : nullptr; };
+  switch (kind) {
+    case RecordKind::linkage: return pick(LINKAGE);
+    case RecordKind::import_entry: return i == 0 ? "import_id" : nullptr;
+    case RecordKind::header: return pick(HEADER);
+    case RecordKind::mouse_area: return pick(AREA);
+    case RecordKind::text: case RecordKind::list: return nullptr;
+    case RecordKind::element: case RecordKind::icon:
+      if (at < sizeof(modfile::ElementHead32)) return pick(HEAD);
+      if (kind == RecordKind::element) return !v800 && at == offsetof(modfile::Static32, image_data) ? "image_data" : nullptr;
+      if (at < offsetof(modfile::Icon32, state_routine)) {
+        uint32_t v = (at - offsetof(modfile::Icon32, state_variable)) / 4;
+        return v < std::size(VARIABLE) ? VARIABLE[v] : nullptr;
+      }
+      if (at == offsetof(modfile::Icon32, image_count)) return "image_count";
+      if (!v800) return at == offsetof(modfile::Icon32, state_routine) ? "state_routine" : nullptr;
+      if (at == offsetof(modfile::Icon800_32, image_mode)) return "image_mode";
+      return at == offsetof(modfile::Icon800_32, state_routine) ? "state_routine" : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void linkage_rules(const ModuleMemory& m, const GaugeRecords& r, uint32_t import_word_in_file, Findings& out) {
+  const modfile::Linkage32& l = r.link;
+  if (l.module_id != MODULE_ID) out.fail("module_id is " + hex_value(l.module_id) + ", not 0x13");
+  if (!m.in_code(l.module_init)) out.fail("module_init is not a routine of the module");
+  if (!m.in_code(l.module_deinit)) out.fail("module_deinit is not a routine of the module");
+  if (l.zero_0c || l.zero_10) out.fail("Linkage words at 0x0c and 0x10 must be zero");
+  if (l.gauges[1]) out.fail("gauges[1] is not null: one gauge per module, then the end");
+  uint32_t want = r.v800 ? MODULE_VERSION_800 : MODULE_VERSION_610;
+  if (l.module_version != want)
+    out.fail("module_version " + hex_value(l.module_version) + " disagrees with header version " +
+             std::to_string(r.head.header_version) + " (wants " + hex_value(want) + ")");
+  const auto t0 = m.read<modfile::ImportEntry32>(r.import_table);
+  const auto t1 = m.read<modfile::ImportEntry32>(r.import_table + 8);
+  if (t0.import_id != IMPORT_ID_PANELS) out.fail("ImportTable[0].import_id is " + hex_value(t0.import_id) + ", not 0x0F");
+  if (t1.import_id || t1.import_table) out.fail("ImportTable[1] must be the zero end entry");
+  // In the file, before the host writes it, the table word is null.
+  if (import_word_in_file) out.fail("ImportTable[0].import_table is not null in the file");
+}
+
+void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
+  const modfile::Header32& g = r.head;
+  // Pointers outside the image are the pointers check's to report.
+  if (m.inside(g.name, 1)) {
+    bool ended = false;
+    const std::string name = m.text_at(g.name, MAX_TEXT, &ended);
+    if (!ended) out.fail("name is not NUL-terminated within " + std::to_string(MAX_TEXT) + " bytes");
+    if (name.empty()) out.fail("name is empty");
+  }
+  if (g.zero_28) out.fail("header word 0x28 must be zero");
+  expect_zero(out, g.zero_30, "header 0x30..0x4f");
+  if (r.v800) {
+    for (const auto& [name, routine] : header_routines(g))
+      if (routine) out.fail("a version-800 header has a " + name + "; all seven must be null");
+    if (!m.inside(g.mouse_areas, sizeof(modfile::MouseArea32)))
+      out.fail("version-800 mouse_areas " + hex(g.mouse_areas) + " lies outside the module image");
+    expect_zero(out, m.read<modfile::Header800_32>(r.header).zero_58, "version-800 header 0x58..0xc3");
+  } else {
+    if (g.mouse_areas) out.fail("a version-610 header's mouse_areas must be null");
+    if (g.event_routine) out.fail("a version-610 header's event_routine must be null");
+  }
+}
+
+void pointer_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
+  const modfile::Header32& g = r.head;
+  auto inside = [&](uint32_t p, uint32_t size, const std::string& what) {
+    if (m.inside(p, size)) return true;
+    out.fail(what + " " + hex(p) + " lies outside the module image");
+    return false;
+  };
+  auto code = [&](uint32_t p, const std::string& what) {
+    if (p && !m.in_code(p)) out.fail(what + " " + hex(p) + " does not point into the module's code");
+  };
+  inside(g.name, 1, "header name");
+  code(r.link.module_init, "module_init");
+  code(r.link.module_deinit, "module_deinit");
+  for (const auto& [name, routine] : header_routines(g)) code(routine, name);
+  code(g.event_routine, "event_routine");
+  if (g.mouse_areas && inside(g.mouse_areas, sizeof(modfile::MouseArea32), "header mouse_areas"))
+    modfile::walk_areas(m, g.mouse_areas, [&](uint32_t, const modfile::MouseArea32& a, int) {
+      code(a.handler, "mouse-area handler");
+      return true;
+    });
+  if (!inside(g.elements, 4, "element list")) return;
+  // The chain's shape is the elements check's to report.
+  modfile::walk_chain(
+      m, r.v800, r.root,
+      [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace&) {
+        inside(h.owner_header, sizeof(modfile::Header32), "owner_header");
+        if (h.failures) inside(h.failures, sizeof(modfile::Failure32), "failure list");
+        if (h.element_kind == ICON_ELEMENT_KIND) code(modfile::icon_words(m, r.v800, e).state_routine, "state_routine");
+      },
+      [](const std::string&, const modfile::ChainPlace&) {});
+}
+
+void element_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
+  const modfile::Header32& g = r.head;
+  bool v800 = r.v800;
+  if (!m.inside(g.elements, 4)) {
+    out.fail("the element list lies outside the module image");
+    return;
+  }
+  if (!v800 && (!m.inside(g.elements + 4, 4) || m.read<uint32_t>(g.elements + 4)))
+    out.fail("the element list has no null after the root");
+  modfile::walk_chain(
+      m, v800, r.root,
+      [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace& at) {
+        std::string where = at.text();
+        if (at.depth == 0 && h.element_kind != STATIC_ELEMENT_KIND) out.fail("the root element is not static");
+        bool icon = h.element_kind == ICON_ELEMENT_KIND;
+        if (h.owner_header != r.header) out.fail(where + " owner_header is not the gauge header");
+        expect_zero(out, h.zero_10, where + " 0x10..0x1f");
+        if (h.zero_24) out.fail(where + " word 0x24 must be zero");
+        expect_zero(out, h.zero_34, where + " 0x34..0x3b");
+        if (icon) {
+          // The host writes the embedded variable's cells; the data leaves them null.
+          const modfile::Variable32 var = modfile::icon_words(m, v800, e).var;
+          if (var.var_data)
+            out.fail(where + " state_variable.var_data is " + hex(var.var_data) +
+                     ", must be null in the module's data: the host writes it");
+          if (var.host_08 || var.host_14[0] || var.host_14[1])
+            out.fail(where + " state_variable words 0x08, 0x14 and 0x18 are the host's and must be zero in the "
+                             "module's data");
+        }
+        if (icon && v800) {
+          const auto i = m.read<modfile::Icon800_32>(e);
+          // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
+          if (i.zero_58) out.fail(where + " word 0x58 must be zero");
+          expect_zero(out, i.zero_60, where + " 0x60..0x6f");
+          expect_zero(out, i.zero_74, where + " 0x74..0x83");
+          if (i.zero_88) out.fail(where + " word 0x88 must be zero");
+          if (i.image_count == 0) out.fail(where + " has image_count 0");
+        } else if (icon) {
+          const auto i = m.read<modfile::Icon32>(e);
+          expect_zero(out, i.zero_5c, where + " 0x5c..0x6f");
+          expect_zero(out, i.zero_74, where + " 0x74..0x83");
+          if (i.image_count == 0) out.fail(where + " has image_count 0");
+        } else if (v800) {
+          expect_zero(out, m.read<modfile::Static800_32>(e).zero_3c, where + " 0x3c..0x5f");
+        } else {
+          const auto s = m.read<modfile::Static32>(e);
+          if (at.depth == 0 && s.image_data) out.fail(where + " image_data is not null in the module's data");
+          expect_zero(out, s.zero_40, where + " 0x40..0x4f");
+        }
+        if (h.failures) {
+          for (int n = 0;; ++n) {
+            uint32_t f = h.failures + uint32_t(n) * sizeof(modfile::Failure32);
+            if (n == 16 || !m.inside(f, sizeof(modfile::Failure32))) {
+              out.fail(where + " failure list has no end entry inside the image within 16 entries");
+              break;
+            }
+            const auto entry = m.read<modfile::Failure32>(f);
+            if (entry.zero_08) out.fail(where + " failure entry word 0x08 must be zero");
+            if (entry.failure_id == FAILURE_LIST_END) break;
+          }
+        }
+      },
+      [&](const std::string& words, const modfile::ChainPlace& at) { out.fail(at.text() + ": " + words); });
+}
+
+void routine_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
+  if (r.v800) {
+    if (!m.in_code(r.head.event_routine)) out.fail("a version-800 header needs an event_routine inside the module's code");
+  } else {
+    for (const auto& [name, routine] : header_routines(r.head))
+      if (!m.in_code(routine)) out.fail(name + " is not a routine of the module");
+  }
+  modfile::walk_chain(
+      m, r.v800, r.root,
+      [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace&) {
+        if (h.element_kind != ICON_ELEMENT_KIND) return;
+        uint32_t routine = modfile::icon_words(m, r.v800, e).state_routine;
+        if (routine && !m.in_code(routine))
+          out.fail("icon " + std::to_string(h.image_id) + " state_routine is not a routine of the module");
+      },
+      [](const std::string&, const modfile::ChainPlace&) {});
+}
+
+void area_list_rules(const ModuleMemory& m, uint32_t list, bool v800, host::Canvas canvas, Findings& out) {
+  const char* drawn = v800 ? "the canvas that holds the background and every element" : "the background's bitmap";
+  AreaPlace at = AT_START;
+  // Every entry, the AREA_LIST_END included; false where the shape breaks.
+  auto entry = [&](const modfile::MouseArea32& a, int n) {
+    std::string where = "mouse area " + std::to_string(n);
+    if (a.zero_18 || a.zero_20 || a.zero_28) out.fail(where + ": words 0x18, 0x20 and 0x28 must be zero");
+    bool zero_box = !a.box_x && !a.box_y && !a.box_width && !a.box_height;
+    if (a.area_kind == AREA_CLICK) {
+      if (at != IN_GROUP && at != AT_START) out.fail(where + ": AREA_CLICK outside the group");
+      if (at == AT_START) out.fail(where + ": the list does not start with AREA_GROUP_START");
+      at = IN_GROUP;
+      if (!m.in_code(a.handler)) out.fail(where + ": handler is not a routine of the module");
+      if (!a.event_mask) out.fail(where + ": event_mask is zero, so no event reaches the handler");
+      if (a.box_width <= 0 || a.box_height <= 0)
+        out.fail(where + ": empty box");
+      else if (canvas.width > 0 &&
+               (a.box_x < 0 || a.box_y < 0 || int64_t(a.box_x) + a.box_width > canvas.width ||
+                int64_t(a.box_y) + a.box_height > canvas.height))
+        out.fail(where + ": its box " + std::to_string(a.box_x) + "," + std::to_string(a.box_y) + " " +
+                 std::to_string(a.box_width) + " x " + std::to_string(a.box_height) +
+                 " reaches outside the gauge's drawn area, 0,0 " + std::to_string(canvas.width) + " x " +
+                 std::to_string(canvas.height) + " (" + drawn +
+                 "): the host shows nothing of the gauge there; keep the box inside it");
+      return true;
+    }
+    if (a.handler) out.fail(where + ": only AREA_CLICK entries have a handler");
+    if (a.event_mask)
+      out.fail(where + ": event_mask is " + hex_value(a.event_mask) + "; only AREA_CLICK entries have one, it must be zero");
+    if (!zero_box) out.fail(where + ": only AREA_CLICK entries have a box");
+    if (!step_past_marker(at, a.area_kind)) {
+      out.fail(area_out_of_place(n, a.area_kind));
+      return false;
+    }
+    return true;
+  };
+  modfile::AreaListWalk w =
+      modfile::walk_areas(m, list, [&](uint32_t, const modfile::MouseArea32& a, int n) { return entry(a, n); });
+  if (!w.ended()) out.fail(modfile::area_list_unended());
+  else if (w.how == modfile::AreaListEnd::end)
+    entry(m.read<modfile::MouseArea32>(list + uint32_t(w.count) * sizeof(modfile::MouseArea32)), w.count);
+}
+
+void area_shape_rules(const ModuleMemory& m, uint32_t list, Findings& out) {
+  if (!list) return;
+  // The host walks no other shape; the rest of the area rules are check's.
+  AreaPlace at = AT_START;
+  modfile::AreaListWalk w = modfile::walk_areas(m, list, [&](uint32_t, const modfile::MouseArea32& a, int n) {
+    if (a.area_kind == AREA_CLICK && at == IN_GROUP) return true;
+    if (step_past_marker(at, a.area_kind)) return true;
+    out.fail(area_out_of_place(n, a.area_kind));
+    return false;
+  });
+  if (!w.ended()) out.fail(modfile::area_list_unended());
+  else if (w.how == modfile::AreaListEnd::end && !step_past_marker(at, AREA_LIST_END))
+    out.fail(area_out_of_place(w.count, AREA_LIST_END));
+}
+
+void loaded_records_rules(const ModuleMemory& file, const GaugeRecords& r, const ModuleMemory& loaded,
+                          Findings& out) {
+  // Every record the host reads, as [address, size), its name and kind.
+  struct Span {
+    uint32_t address, size;
+    std::string what;
+    RecordKind kind;
+  };
+  using K = RecordKind;
+  std::vector<Span> spans = {{r.linkage, sizeof(modfile::Linkage32), "Linkage", K::linkage},
+                             {r.import_table, 4, "ImportTable[0]", K::import_entry},
+                             {r.import_table + 8, 8, "ImportTable[1]", K::import_entry},
+                             {r.header, r.v800 ? uint32_t(sizeof(modfile::Header800_32)) : uint32_t(sizeof(modfile::Header32)),
+                              "the gauge header", K::header}};
+  if (file.inside(r.head.name, 1)) {
+    bool ended = false;
+    size_t n = file.text_at(r.head.name, MAX_TEXT, &ended).size() + ended;
+    spans.push_back({r.head.name, uint32_t(n), "the gauge name", K::text});
+  }
+  if (file.inside(r.head.elements, 4)) spans.push_back({r.head.elements, 4, "the element list", K::list});
+  modfile::walk_chain(
+      file, r.v800, r.root,
+      [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace& at) {
+        bool icon = h.element_kind == ICON_ELEMENT_KIND;
+        spans.push_back({e, modfile::element_size(r.v800, h.element_kind), at.text(), icon ? K::icon : K::element});
+        if (h.children)
+          for (uint32_t n = 0; n < modfile::CHAIN_MAX_CHILDREN && file.inside(h.children + 4 * n, 4); ++n) {
+            spans.push_back({h.children + 4 * n, 4, at.text() + "'s child list", K::list});
+            if (!file.read<uint32_t>(h.children + 4 * n)) break;
+          }
+      },
+      [](const std::string&, const modfile::ChainPlace&) {});
+  if (r.v800)
+    modfile::walk_areas(file, r.head.mouse_areas, [&](uint32_t a, const modfile::MouseArea32&, int n) {
+      spans.push_back({a, sizeof(modfile::MouseArea32), "mouse area " + std::to_string(n), K::mouse_area});
+      return true;
+    });
+  constexpr size_t MOST = 8;
+  size_t changed = 0;
+  for (const Span& s : spans) {
+    if (!file.inside(s.address, s.size) || !loaded.inside(s.address, s.size)) continue;
+    for (uint32_t at = 0; at < s.size; at += 4) {
+      uint32_t width = std::min<uint32_t>(4, s.size - at), was = 0, is = 0;
+      file.copy(s.address + at, &was, width);
+      loaded.copy(s.address + at, &is, width);
+      if (was == is) continue;
+      if (changed++ == 0)
+        out.fail("the module rewrote its records as it loaded, and a host reads them as loaded, so the checks of "
+                 "the file do not speak for them: leave the records as the file has them");
+      if (changed > MOST) continue;
+      const char* field = field_name(s.kind, at, r.v800);
+      out.fail(s.what + " word " + hex_value(at) + (field ? std::string(" (") + field + ")" : "") + " is " + hex(is) +
+               " once loaded, " + hex(was) + " in the file");
+    }
+  }
+  if (changed > MOST) out.fail("... and " + std::to_string(changed - MOST) + " more rewritten words of the records");
+}
+
+host::Canvas file_canvas(const ModuleFile& f) {
+  if (!f.unfound.empty()) return {};
+  FileBitmaps bitmaps{f.image, {}};
+  return canvas_from(f.records, chain_of(f.image, f.records), bitmaps);
+}
+
+void check_linkage(const ModuleFile& f, Findings& out) {
+  if (!has_records(f, out)) return;
+  linkage_rules(f.image, f.records, f.image.word_at(f.records.import_table + 4), out);
+}
+
+void check_header(const ModuleFile& f, Findings& out) {
+  if (has_records(f, out)) header_rules(f.image, f.records, out);
+}
+
+void check_pointers(const ModuleFile& f, Findings& out) {
+  if (has_records(f, out)) pointer_rules(f.image, f.records, out);
+}
+
+void check_elements(const ModuleFile& f, Findings& out) {
+  if (has_records(f, out)) element_rules(f.image, f.records, out);
+}
+
+void check_routines(const ModuleFile& f, Findings& out) {
+  if (has_records(f, out)) routine_rules(f.image, f.records, out);
+}
+
+void check_mouse_areas(const ModuleFile& f, Findings& out) {
+  // A version-610 gauge hands its list over only when installed, so the
+  // part of this check that loads the module reads that one.
+  if (!has_records(f, out) || !f.records.v800) return;
+  if (!f.image.inside(f.records.head.mouse_areas, sizeof(modfile::MouseArea32)))
+    return out.fail("no mouse-area list was handed to the host");
+  area_list_rules(f.image, f.records.head.mouse_areas, true, file_canvas(f), out);
+}
+
+void check_bitmaps(const ModuleFile& f, Findings& out) {
+  if (!has_records(f, out)) return;
+  const modfile::MappedImage& m = f.image;
+  FileBitmaps bitmaps{m, {}};
+  for (const ChainEntry& c : chain_of(m, f.records)) {
+    const modfile::ElementHead32& e = c.head;
+    std::string name = "icon " + std::to_string(e.image_id);
+    uint64_t count = 1;
+    if (e.element_kind == ICON_ELEMENT_KIND) {
+      // The host draws image_id + state; the state comes from the state
+      // routine or the variable, so an icon with neither shows image 0 only.
+      const modfile::IconWords icon = modfile::icon_words(m, f.records.v800, c.address);
+      if (icon.state_routine || icon.var.var_id) count = icon.image_count;
+      if (count > modfile::MAX_ICON_IMAGES) {
+        out.fail(name + " has image_count " + std::to_string(count) + "; the host draws at most " +
+                 std::to_string(modfile::MAX_ICON_IMAGES) + " images an icon, so give the number of its bitmaps");
+        count = 1;
+      }
+    }
+    // Missing images in a row read as one finding.
+    uint64_t missing_from = 0, missing = 0;
+    auto say_missing = [&] {
+      if (missing == 1) out.fail("bitmap " + std::to_string(missing_from) + " is missing from the module");
+      if (missing > 1)
+        out.fail("bitmaps " + std::to_string(missing_from) + " to " + std::to_string(missing_from + missing - 1) +
+                 " are missing from the module (" + name + " has image_count " + std::to_string(count) + ")");
+      missing = 0;
+    };
+    for (uint64_t k = 0; k < count; ++k) {
+      uint64_t id = uint64_t(e.image_id) + k;
+      if (id > 0xffff) {
+        say_missing();
+        out.fail("image " + std::to_string(id) + " cannot be a bitmap: resource numbers end at 65535");
+        break;
+      }
+      if (bitmaps.get(uint32_t(id))) {
+        say_missing();
+      } else if (bitmaps.missing(uint32_t(id))) {
+        if (!missing) missing_from = id;
+        ++missing;
+      } else {
+        say_missing();
+        out.fail(bitmaps.why(uint32_t(id)));
+      }
+    }
+    say_missing();
+  }
+}
+
+}  // namespace bench
