@@ -59,7 +59,8 @@ test-clang: deps
 	$(call native_parent,$(CLANG_SUITE))
 	@sh cmake/wine-session.sh $(CLANG_SUITE) ctest --test-dir $(CLANG_SUITE) --output-on-failure -j$(JOBS)
 
-# The WAV chunk walk under libFuzzer and AddressSanitizer, for FUZZ_SECONDS.
+# The WAV chunk walk and the module file reader under libFuzzer and
+# AddressSanitizer, for FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@mkdir -p $(BUILD)
@@ -67,6 +68,10 @@ fuzz: deps
 	@sh sound/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)/fuzz >$(BUILD)/fuzz.log 2>&1 \
 	  || { tail -40 $(BUILD)/fuzz.log; echo "fuzz: failed; the input that did it is in $(BUILD)/fuzz"; exit 1; }
 	@grep -E '^Done [0-9]+ runs' $(BUILD)/fuzz.log || tail -3 $(BUILD)/fuzz.log
+	@echo "Fuzzing the module file reader for $(FUZZ_SECONDS) s (log: $(BUILD)/fuzz-module.log)"
+	@sh modfile/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD)/fuzz-module >$(BUILD)/fuzz-module.log 2>&1 \
+	  || { tail -40 $(BUILD)/fuzz-module.log; echo "fuzz: failed; the input that did it is in $(BUILD)/fuzz-module"; exit 1; }
+	@grep -E '^Done [0-9]+ runs' $(BUILD)/fuzz-module.log || tail -3 $(BUILD)/fuzz-module.log
 
 # Speed and size figures, each against its baseline, measured side by side.
 bench: build

@@ -16,10 +16,14 @@
 
 namespace bench {
 
+// A call into the module that has not returned after this has hung,
+// unless --timeout says otherwise.
+constexpr int DEFAULT_TIMEOUT_SECONDS = 60;
+
 struct CheckOptions {
   uint64_t seed = 1;
   int steps = 500;
-  int timeout_seconds = 60;  // a check still running then has hung
+  int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
 };
 
 enum class Verdict { pass, warn, fail, not_run };

@@ -4,20 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <string>
-#include <vector>
-
 #include "child/child.h"
-#include "host/wide_path.h"
+#include "modfile/file_io.h"
 
-int main(int, char**) {
-  // UTF-8 arguments, so that a module at any path can be named.
-  std::vector<std::string> args = host::utf8_arguments();
-  std::vector<char*> pointers;
-  for (std::string& a : args) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  int argc = int(args.size());
-  char** argv = pointers.data();
+int main(int argc_in, char** argv_in) {
+  modfile::ProgramArguments args(argc_in, argv_in);
+  int argc = args.argc();
+  char** argv = args.argv();
   if (argc >= 2 && !std::strcmp(argv[1], "__session")) return bench::session_child(argc - 2, argv + 2);
   if (argc >= 2 && !std::strcmp(argv[1], "__check")) return bench::check_child(argc - 2, argv + 2);
   std::fprintf(stderr,

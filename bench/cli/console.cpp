@@ -18,16 +18,6 @@
 
 namespace bench {
 
-std::vector<std::string> utf8_arguments(int argc, char** argv) {
-#ifdef _WIN32
-  (void)argc;
-  (void)argv;
-  return host::utf8_arguments();
-#else
-  return std::vector<std::string>(argv, argv + argc);
-#endif
-}
-
 void set_line_ends() {
 #ifdef _WIN32
   const char* v = std::getenv("GAUGEBENCH_NEWLINE");

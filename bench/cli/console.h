@@ -1,15 +1,11 @@
-// How the bench meets its caller: arguments in UTF-8 whatever the code
-// page, and line ends as the caller's system writes them.
+// How the bench meets its caller: line ends as the caller's system writes
+// them, a terminal, crashes without dialogs, and the desktop's browser.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace bench {
-
-// The program's arguments in UTF-8, program name first: on Windows read
-// from the wide command line, whatever the code page.
-std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Lines end in LF on Linux; on Windows in CR LF as Windows programs write
 // them, or in LF when GAUGEBENCH_NEWLINE=lf.

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "modfile/file_io.h"
 
 static const char* HELP =
     "usage: gaugebench COMMAND [ARGS]\n"
@@ -23,13 +24,9 @@ static const char* HELP =
     "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
 int main(int argc_in, char** argv_in) {
-  // UTF-8 arguments, so that a module at any path can be named.
-  std::vector<std::string> args = bench::utf8_arguments(argc_in, argv_in);
-  std::vector<char*> pointers;
-  for (std::string& a : args) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  int argc = int(args.size());
-  char** argv = pointers.data();
+  modfile::ProgramArguments args(argc_in, argv_in);
+  int argc = args.argc();
+  char** argv = args.argv();
   bench::set_line_ends();
   bench::no_crash_dialogs();
   if (argc < 2) {

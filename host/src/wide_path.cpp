@@ -2,7 +2,6 @@
 #include "host/wide_path.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 namespace host {
 
@@ -19,15 +18,6 @@ std::string narrow(const std::wstring& wide) {
   int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(size_t(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::vector<std::string> utf8_arguments() {
-  int n = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(narrow(wide[i]));
-  LocalFree(wide);
   return out;
 }
 

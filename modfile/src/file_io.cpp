@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 #else
 #include <sys/stat.h>
 #endif
@@ -92,6 +93,21 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 
 bool write_file(const std::string& path, const std::string& text, std::string& error) {
   return write_file(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+ProgramArguments::ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  for (int i = 0; i < n; ++i) text_.push_back(utf8_of(std::filesystem::path(wide[i])));
+  LocalFree(wide);
+#else
+  text_.assign(argv, argv + argc);
+#endif
+  for (std::string& a : text_) pointers_.push_back(a.data());
+  pointers_.push_back(nullptr);
 }
 
 }  // namespace modfile

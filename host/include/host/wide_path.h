@@ -10,8 +10,4 @@ namespace host {
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);
 
-// The program's arguments, read from the wide command line and turned
-// into UTF-8, program name first, whatever the code page.
-std::vector<std::string> utf8_arguments();
-
 }  // namespace host

@@ -1,5 +1,6 @@
 // Files by UTF-8 path, on Linux and on Windows alike, so that a module,
-// scenario or picture at any path can be read and written.
+// scenario or picture at any path can be read and written; and the
+// program's own arguments in UTF-8, so that any path can be named.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,19 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
 // The bytes to a file, made or replaced; false with the reason.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool write_file(const std::string& path, const std::string& text, std::string& error);
+
+// The program's arguments in UTF-8, program name first, as an argc and
+// argv that live as long as this: on Windows read from the wide command
+// line, whatever the code page.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, char** argv);
+  int argc() const { return int(text_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+};
 
 }  // namespace modfile
