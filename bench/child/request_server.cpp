@@ -181,6 +181,13 @@ struct RequestServer {
         std::vector<uint8_t> bytes = frame_bytes(f);
         out.event(head, &bytes);
       };
+    o.on_expected_frame = [this](const Step& st, const host::Frame& f) {
+      json head = frame_head(f);
+      head["expect_frame"] = st.file;
+      head["line"] = st.line;
+      std::vector<uint8_t> bytes = frame_bytes(f);
+      out.event(head, &bytes);
+    };
     return o;
   }
 

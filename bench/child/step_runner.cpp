@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "child/step_runner.h"
-#include "pictures/png.h"
 
 namespace bench {
 namespace {
@@ -14,7 +13,7 @@ std::optional<host::ElementView> element(host::Host& h, uint32_t id) {
   return std::nullopt;
 }
 
-std::string expectation_failure(HostedGauge& s, const Step& step, const std::string& scenario_path) {
+std::string expectation_failure(HostedGauge& s, const Step& step) {
   host::Host& h = s.host;
   switch (step.expect) {
     case Step::STATE: {
@@ -65,17 +64,7 @@ std::string expectation_failure(HostedGauge& s, const Step& step, const std::str
       }
       return "";
     }
-    case Step::FRAME_FILE: {
-      std::string dir = scenario_path.substr(0, scenario_path.find_last_of("/\\") + 1);
-      std::string file = step.file[0] == '/' || step.file.find(':') == 1 ? step.file : dir + step.file;
-      host::Frame want;
-      const host::Frame& got = s.draw();
-      std::string error;
-      if (!read_png(file, want, error)) return error;
-      if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
-        return "the frame differs from " + step.file;
-      return "";
-    }
+    case Step::FRAME_FILE: return "";  // the parent's to compare (on_expected_frame)
   }
   return "";
 }
@@ -124,7 +113,8 @@ std::string StepRunner::apply(const Step& step) {
       if (o_.on_frame) o_.on_frame(step, s_.draw());
       break;
     case Step::EXPECT: {
-      std::string what = expectation_failure(s_, step, path_);
+      if (step.expect == Step::FRAME_FILE && o_.on_expected_frame) o_.on_expected_frame(step, s_.draw());
+      std::string what = expectation_failure(s_, step);
       if (!what.empty()) failure = path_ + ":" + std::to_string(step.line) + ": " + what;
       break;
     }

@@ -13,6 +13,9 @@ namespace bench {
 
 struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_frame;
+  // An `expect frame FILE` step's frame: the parent, which may read the
+  // file, compares it; nothing here opens the author's files.
+  std::function<void(const Step&, const host::Frame&)> on_expected_frame;
   Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
   // Told how far a long run of updates is ("line 12: update 5120 of
   // 100000"), at most four times a second.

@@ -3,10 +3,12 @@
 // area watched for a hang or for the words of a death.
 #include "session/client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "host/fault_words.h"
+#include "pictures/png.h"
 #include "scenario/numbers.h"
 #include "session/child_program.h"
 #include "session/process.h"
@@ -16,6 +18,49 @@
 
 namespace bench {
 namespace {
+
+// An `expect frame FILE` step's frame against FILE, found beside the
+// scenario; a failure reads "SCENARIO:LINE: what", as the child's do.
+void compare_expected_frame(const std::string& scenario, const Record& rec,
+                            std::vector<std::pair<int, std::string>>& failures) {
+  const json& head = rec.head;
+  if (!head["expect_frame"].is_string() || !head.contains("line") || !head["line"].is_number_integer()) {
+    failures.push_back({0, "the child's report was malformed: an expected frame without its file and line"});
+    return;
+  }
+  std::string file = head["expect_frame"].get<std::string>();
+  int line = head["line"].get<int>();
+  std::string dir = scenario.substr(0, scenario.find_last_of("/\\") + 1);
+  std::string path = !file.empty() && (file[0] == '/' || file.find(':') == 1) ? file : dir + file;
+  host::Frame want, got = frame_of(rec);
+  std::string error, what;
+  if (!read_png(path, want, error))
+    what = error;
+  else if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
+    what = "the frame differs from " + file;
+  if (!what.empty()) failures.push_back({line, scenario + ":" + std::to_string(line) + ": " + what});
+}
+
+// The parent's failures among the child's, in the order of their lines.
+void merge_failures(const std::string& scenario, json& body, std::vector<std::pair<int, std::string>>& mine) {
+  if (mine.empty()) return;
+  if (!body.contains("failures") || !body["failures"].is_array()) body["failures"] = json::array();
+  std::vector<std::pair<int, std::string>> all;
+  const std::string prefix = scenario + ":";
+  for (const json& f : body["failures"]) {
+    if (!f.is_string()) continue;
+    std::string text = f.get<std::string>();
+    long long line = 0;
+    if (text.compare(0, prefix.size(), prefix) == 0) parse_int(text.substr(prefix.size(), text.find(':', prefix.size()) - prefix.size()), line);
+    all.push_back({int(line), text});
+  }
+  all.insert(all.end(), mine.begin(), mine.end());
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  body["failures"] = json::array();
+  for (const auto& [line, text] : all) body["failures"].push_back(text);
+  mine.clear();
+}
+
 
 using Clock = std::chrono::steady_clock;
 namespace wire = protocol;
@@ -32,6 +77,9 @@ struct RemoteSession::Process {
   ChildProcess process;
   SharedArea shared;
   std::string token;
+  // The scenario the current batch comes from: an `expect frame` file is
+  // found beside it.
+  std::string scenario_path = "request";
   std::string pending;  // bytes read, not yet parsed
   bool gone = false;
 
@@ -102,6 +150,7 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
                            const std::function<void(Record&)>& on_frame, const std::string& doing,
                            const std::function<void(const std::string&)>& on_progress) {
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
+  if (child_) child_->scenario_path = path;
   std::vector<std::string> batch;
   for (const StepLine& l : lines) batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
   return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress);
@@ -136,6 +185,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   std::string& pending = c.pending;
   Record* last_event = nullptr;
   bool want_data = false;
+  std::vector<std::pair<int, std::string>> parent_failures;
   uint32_t beat = progress.beat;
   std::string shown_step = field(progress.step);
   auto quiet_since = Clock::now();
@@ -168,6 +218,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (kind == wire::KIND_END) {
         r.finished = r.body.is_object();
         if (!r.finished) return broken("the child ended a reply it had not sent"), r;
+        merge_failures(c.scenario_path, r.body, parent_failures);
         return r;
       }
       if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) {
@@ -183,6 +234,12 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
           __atomic_store_n(&h.frames_taken, h.frames_written, __ATOMIC_RELEASE);
         }
         want_data = false;
+        if (last_event->head.contains("expect_frame")) {
+          // The child draws; the author's file is read here, never there.
+          compare_expected_frame(c.scenario_path, *last_event, parent_failures);
+          r.frames.pop_back();
+          continue;
+        }
         if (on_frame) {
           on_frame(*last_event);
           r.frames.pop_back();
@@ -191,6 +248,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       }
       json j = json::parse(body, nullptr, false);
       if (j.is_discarded()) return broken("the child sent a reply that is not JSON"), r;
+      if (kind == wire::KIND_EVENT && !j.is_object())
+        return broken("the child's report was malformed: an event that is no JSON object"), r;
       if (kind == wire::KIND_EVENT) {
         r.frames.push_back({j, {}});
         last_event = &r.frames.back();
@@ -266,6 +325,25 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       return r;
     }
   }
+}
+
+host::Frame frame_of(const Record& r) {
+  host::Frame f;
+  const json& h = r.head;
+  auto dimension = [&](const char* key) {
+    return h.contains(key) && h[key].is_number_unsigned() && h[key].get<uint64_t>() <= wire::MAX_FRAME_SIDE
+               ? int(h[key].get<uint64_t>())
+               : 0;
+  };
+  f.width = dimension("width");
+  f.height = dimension("height");
+  if (f.width && f.height && size_t(f.width) * size_t(f.height) * 4 == r.data.size()) {
+    f.rgba.resize(r.data.size() / 4);
+    std::memcpy(f.rgba.data(), r.data.data(), r.data.size());
+  } else {
+    f.width = f.height = 0;
+  }
+  return f;
 }
 
 }  // namespace bench

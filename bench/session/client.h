@@ -73,6 +73,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/frame.h"
 #include "session/protocol.h"
 
 namespace bench {
@@ -144,5 +145,9 @@ class RemoteSession {
   std::string program_;
   std::unique_ptr<Process> child_;
 };
+
+// A frame as the child sends it; 0 x 0 when its size and its bytes do
+// not agree.
+host::Frame frame_of(const Record& r);
 
 }  // namespace bench

@@ -52,6 +52,9 @@ constexpr char BATCH_SEPARATOR = '\t';
 // What the parent takes from the child, at most.
 constexpr size_t MAX_HEAD_LINE = 256;
 constexpr long long MAX_RECORD_BYTES = 1ll << 30;
+// A frame's side, at most: a canvas reaches 4096 pixels from the origin
+// with a bitmap of 4096 at its end.
+constexpr uint64_t MAX_FRAME_SIDE = 8192;
 // Frames up to this size go through the frame area, larger ones the pipe.
 constexpr size_t FRAME_AREA_BYTES = size_t(16) << 20;
 

@@ -27,18 +27,6 @@ void take(RemoteRun& run, const Reply& r) {
 
 }  // namespace
 
-host::Frame frame_of(const Record& r) {
-  host::Frame f;
-  f.width = r.head.value("width", 0);
-  f.height = r.head.value("height", 0);
-  if (size_t(f.width) * size_t(f.height) * 4 == r.data.size()) {
-    f.rgba.resize(r.data.size() / 4);
-    std::memcpy(f.rgba.data(), r.data.data(), r.data.size());
-  } else
-    f.width = f.height = 0;
-  return f;
-}
-
 int report_run(const char* command, const std::string& module, const RemoteRun& run,
                const std::function<bool()>& write) {
   if (!run.load_error.empty()) {

@@ -41,7 +41,4 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
 int report_run(const char* command, const std::string& module, const RemoteRun& run,
                const std::function<bool()>& write);
 
-// A frame as the session layer sends it.
-host::Frame frame_of(const Record& r);
-
 }  // namespace bench

@@ -67,6 +67,22 @@ expect_refusal "bad scenario line" "bad.scn:2: unknown step 'wobble'" sheet "$mo
 [ $? -eq 0 ] || { fail "render: non-zero exit"; cat "$work/err"; }
 [ "$(head -c 8 "$work/ok.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
 
+# expect frame compares with a PNG beside the scenario: the frame run
+# --frames wrote holds, another frame differs, a missing file is named.
+mkdir -p "$work/frames"
+printf 'set 163 -2500\nupdate\nframe lit\n' >"$work/lit.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/lit.scn" --frames "$work/frames" 2>"$work/err" ||
+  { fail "run --frames: non-zero exit"; cat "$work/err"; }
+cp "$work/frames/001.png" "$work/lit.png" 2>/dev/null || fail "run --frames wrote no 001.png"
+printf 'set 163 -2500\nupdate\nexpect frame lit.png\n' >"$work/same.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/same.scn" 2>"$work/err" ||
+  { fail "expect frame of the same frame: non-zero exit"; cat "$work/err"; }
+printf 'set 163 0\nupdate\nexpect frame lit.png\nexpect frame gone.png\n' >"$work/other.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/other.scn" 2>"$work/err" && fail "expect frame of another frame: exit 0"
+tr -d '\r' <"$work/err" >"$work/err.lf"
+grep -q "other.scn:3: the frame differs from lit.png" "$work/err.lf" || { fail "expect frame: no difference named"; cat "$work/err.lf"; }
+grep -q "other.scn:4: .*gone.png" "$work/err.lf" || { fail "expect frame: the missing file is not named"; cat "$work/err.lf"; }
+
 # A fault in the final draw fails render, on stderr.
 "$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
