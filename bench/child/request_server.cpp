@@ -378,10 +378,9 @@ int session_child(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--shared" && i + 1 < argc) shared_path = argv[++i];
-    else if (a == "--token" && i + 1 < argc) token = argv[++i];
     else module = a;
   }
-  if (shared_path.empty() || token.empty() || module.empty()) {
+  if (shared_path.empty() || module.empty()) {
     std::fprintf(stderr, "gaugebench-child: __session is started by the bench itself\n");
     return 2;
   }
@@ -397,9 +396,12 @@ int session_child(int argc, char** argv) {
   if (!take_standard_streams(in, reply)) return 3;
   watch_channel(in, reply);
   set_check_progress_sink(progress_to_shared);
+  RequestReader requests(in);
+  // The token comes first on the channel, never on the command line or
+  // in the environment, where anything in this process could read it.
+  if (!requests.next(token) || token.size() != protocol::TOKEN_LENGTH) return 3;
   ReplyWriter out(reply, token);
   out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + protocol::FRAMES_AT);
-  RequestReader requests(in);
   RequestServer server{module, out, nullptr, {}, {}};
   out.reply({{"ready", true}});
   bool quit = false;

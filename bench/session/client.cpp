@@ -108,8 +108,7 @@ bool RemoteSession::start(std::string& error) {
   std::memset(&c->header(), 0, sizeof(wire::SharedHeader));
   c->token = random_token();
   std::vector<std::string> argv = child_command(program_);
-  for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(),
-                        std::string("--token"), c->token, module_})
+  for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(), module_})
     argv.push_back(a);
 #ifndef _WIN32
   // What the module starts is in the child's own job, which wine ends with it.
@@ -119,6 +118,9 @@ bool RemoteSession::start(std::string& error) {
     error = "cannot start the bench's child process: " + error;
     return false;
   }
+  // The token goes first on the channel, where only the child reads it.
+  const std::string first = c->token + "\n";
+  c->process.write_all(first.data(), first.size());
   child_ = std::move(c);
   Reply ready = request("", {}, nullptr, "its start");
   if (!ready.finished) {

@@ -28,6 +28,8 @@
 namespace bench::protocol {
 
 constexpr char RECORD_PREFIX[] = "GBR ";
+// The token is the first line the parent writes, this many hex digits.
+constexpr size_t TOKEN_LENGTH = 32;
 constexpr char KIND_EVENT[] = "event";
 constexpr char KIND_DATA[] = "data";
 constexpr char KIND_SHARED[] = "shared";

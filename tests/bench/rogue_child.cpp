@@ -10,11 +10,13 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char** argv) {
+int main() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+  // The token is the channel's first line.
   std::string token;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--token")) token = argv[i + 1];
+  char c;
+  DWORD got;
+  while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') token += c;
   const char* mode = std::getenv("ROGUE_CHILD");
   auto send = [&](const std::string& s) {
     DWORD done;
@@ -25,8 +27,6 @@ int main(int argc, char** argv) {
   };
   record("reply", "{\"ready\":true}");
   record("end", "");
-  char c;
-  DWORD got;
   while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
   }
   if (mode && !std::strcmp(mode, "frame-overrun")) {
