@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "modfile/file_io.h"
+#include "session/child_program.h"
 
 static const char* HELP =
     "usage: gaugebench COMMAND [ARGS]\n"
@@ -21,12 +22,24 @@ static const char* HELP =
     "  new      write a complete starting gauge: records, routines, artwork, preview\n"
     "  view     a live page of modules: see, click, drive and record them\n"
     "\n"
+    "\n"
+    "A module runs in a child process, on Linux in a sandbox: no network, none of\n"
+    "your files, nothing it does outliving it. --no-sandbox, given anywhere, runs it\n"
+    "with your rights instead: only for modules you built (GAUGEBENCH_SANDBOX=off\n"
+    "does the same).\n"
+    "\n"
     "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
 int main(int argc_in, char** argv_in) {
   modfile::ProgramArguments args(argc_in, argv_in);
-  int argc = args.argc();
-  char** argv = args.argv();
+  // --no-sandbox is the bench's, whatever the command.
+  std::vector<char*> kept;
+  for (int i = 0; i < args.argc(); ++i)
+    if (std::strcmp(args.argv()[i], "--no-sandbox") != 0) kept.push_back(args.argv()[i]);
+    else bench::sandbox_off();
+  kept.push_back(nullptr);
+  int argc = int(kept.size()) - 1;
+  char** argv = kept.data();
   bench::set_line_ends();
   bench::no_crash_dialogs();
   if (argc < 2) {

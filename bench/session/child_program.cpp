@@ -18,6 +18,7 @@ namespace bench {
 namespace {
 
 constexpr char CHILD_NAME[] = "gaugebench-child.exe";
+bool sandbox_disabled = false;
 
 std::string own_folder() {
 #ifdef _WIN32
@@ -58,5 +59,25 @@ std::vector<std::string> child_command(const std::string& program) {
   return {wine, child};
 #endif
 }
+
+std::string wine_prefix() {
+  std::string p = environment("GAUGEBENCH_WINE_PREFIX");
+#ifdef GAUGEBENCH_BUILT_PREFIX
+  if (p.empty()) p = GAUGEBENCH_BUILT_PREFIX;
+#endif
+  return p;
+}
+
+std::string wine_home() {
+  std::string p = environment("GAUGEBENCH_WINE_HOME");
+#ifdef GAUGEBENCH_BUILT_HOME
+  if (p.empty()) p = GAUGEBENCH_BUILT_HOME;
+#endif
+  return p;
+}
+
+bool sandbox_wanted() { return !sandbox_disabled && environment("GAUGEBENCH_SANDBOX") != "off"; }
+
+void sandbox_off() { sandbox_disabled = true; }
 
 }  // namespace bench

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "host/fault_words.h"
+#include "modfile/file_io.h"
 #include "pictures/png.h"
 #include "scenario/numbers.h"
 #include "session/child_program.h"
 #include "session/process.h"
 #include "session/protocol.h"
+#include "session/sandbox.h"
 #include "session/shared_area.h"
 #include "session/token.h"
 
@@ -76,6 +79,10 @@ std::string field(const char (&text)[N]) {
 struct RemoteSession::Process {
   ChildProcess process;
   SharedArea shared;
+#ifndef _WIN32
+  Sandbox sandbox;
+  Clock::time_point scratch_looked = Clock::now();
+#endif
   std::string token;
   // The scenario the current batch comes from: an `expect frame` file is
   // found beside it.
@@ -108,11 +115,39 @@ bool RemoteSession::start(std::string& error) {
   std::memset(&c->header(), 0, sizeof(wire::SharedHeader));
   c->token = random_token();
   std::vector<std::string> argv = child_command(program_);
+#ifdef _WIN32
   for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(), module_})
     argv.push_back(a);
-#ifndef _WIN32
-  // What the module starts is in the child's own job, which wine ends with it.
+#else
+  // Ending the box's first process ends everything in it; a wine child
+  // outside a box shares wine's system processes with others.
   c->process.kill_group = false;
+  if (sandbox_wanted()) {
+    // Only a regular file goes into the box, and what is wrong with any
+    // other is said here in the words the child would use.
+    if (!modfile::readable_file(module_, error)) return false;
+    if (!sandbox_unusable().empty()) {
+      error = sandbox_unusable();
+      return false;
+    }
+    SandboxPlan plan{argv[0], argv[1], module_, c->shared.path(), wine_prefix(), wine_home()};
+    if (plan.wine_prefix.empty() || plan.wine_home.empty()) {
+      error = "the bench knows no prepared wine prefix for its sandbox: set GAUGEBENCH_WINE_PREFIX and "
+              "GAUGEBENCH_WINE_HOME, or run the bench from its build (make)";
+      return false;
+    }
+    if (!c->sandbox.prepare(plan, error)) return false;
+    argv = c->sandbox.command({"__session", "--shared", Sandbox::child_shared_path(), module_});
+    c->process.file_size_limit = SANDBOX_FILE_BYTES;
+  } else {
+    static bool said = false;
+    if (!said)
+      std::fprintf(stderr, "gaugebench: the module runs outside the sandbox (--no-sandbox, GAUGEBENCH_SANDBOX=off), with your rights over "
+                           "your files and the network: do this only with modules you built\n");
+    said = true;
+    for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(), module_})
+      argv.push_back(a);
+  }
 #endif
   if (!c->process.spawn(argv, error)) {
     error = "cannot start the bench's child process: " + error;
@@ -122,11 +157,13 @@ bool RemoteSession::start(std::string& error) {
   const std::string first = c->token + "\n";
   c->process.write_all(first.data(), first.size());
   child_ = std::move(c);
+  starting_ = true;
   Reply ready = request("", {}, nullptr, "its start");
+  starting_ = false;
   if (!ready.finished) {
     // No module code runs before the child is ready: this is the bench's.
     // What broke the channel says more than the exit that followed.
-    std::string why = ready.hung ? "it gave no sign of life for " + std::to_string(timeout_seconds_) + " s"
+    std::string why = ready.hung ? "it gave no sign of life for " + std::to_string(std::max(timeout_seconds_, START_SECONDS)) + " s"
                       : ready.cause.rfind("the child", 0) == 0 || !child_->process.wait(0)
                           ? ready.cause
                           : "it ended with " + host::exit_code_words(child_->exit_code());
@@ -188,6 +225,9 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   Record* last_event = nullptr;
   bool want_data = false;
   std::vector<std::pair<int, std::string>> parent_failures;
+  // No module code runs before the child is ready: its start, the bench's
+  // own (a sandbox's wine boots there), is not held to the module's time.
+  const int wait = starting_ ? std::max(timeout_seconds_, START_SECONDS) : timeout_seconds_;
   uint32_t beat = progress.beat;
   std::string shown_step = field(progress.step);
   auto quiet_since = Clock::now();
@@ -308,6 +348,18 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (!step.empty()) r.cause += " (at " + step + ")";
       return r;
     }
+#ifndef _WIN32
+    if (Clock::now() - c.scratch_looked > std::chrono::milliseconds(250)) {
+      c.scratch_looked = Clock::now();
+      if (uint64_t written = c.sandbox.scratch_bytes(); written > SANDBOX_SCRATCH_BYTES) {
+        c.process.kill();
+        c.gone = true;
+        r.cause = "the module wrote " + std::to_string(written >> 20) + " MiB into its sandbox, past the " +
+                  std::to_string(SANDBOX_SCRATCH_BYTES >> 20) + " MiB it may; the bench ended it " + during;
+        return r;
+      }
+    }
+#endif
     if (progress.beat != beat) {
       beat = progress.beat;
       quiet_since = Clock::now();
@@ -315,14 +367,14 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         std::string step = field(progress.step);
         if (step != shown_step) on_progress(shown_step = step);
       }
-    } else if (Clock::now() - quiet_since > std::chrono::seconds(timeout_seconds_)) {
+    } else if (Clock::now() - quiet_since > std::chrono::seconds(wait)) {
       std::string where = host::where_text(progress), step = field(progress.step);
       c.process.kill();
       c.gone = true;
       r.hung = true;
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
-      r.cause = "hung for " + std::to_string(timeout_seconds_) + " s " + (where.empty() ? during : where) +
+      r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
                 (step.empty() ? "" : " (at " + step + ")");
       return r;
     }

@@ -144,6 +144,9 @@ class RemoteSession {
   int timeout_seconds_;
   std::string program_;
   std::unique_ptr<Process> child_;
+  bool starting_ = false;
+  // A child has this long to start, whatever the module's timeout.
+  static constexpr int START_SECONDS = 60;
 };
 
 // A frame as the child sends it; 0 x 0 when its size and its bytes do

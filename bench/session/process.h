@@ -48,6 +48,9 @@ class ChildProcess {
   // a wine child: the system processes wine starts join the group of the
   // process that first needs them, and serve every wine process after.
   bool kill_group = true;                 // -1 before spawn
+  // POSIX: no file the child writes grows past this many bytes (0: no
+  // limit); past it the writer is ended.
+  uint64_t file_size_limit = 0;
 
  private:
   // Refuses a spawn while a child runs or without a program, else reaps

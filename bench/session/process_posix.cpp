@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -87,8 +88,12 @@ ChildProcess::Exit exit_from_status(int status) {
 
 // In the forked child: only async-signal-safe calls until execve. On failure, errno goes to `report`.
 [[noreturn]] void exec_child(pid_t parent, int in_fd, int out_fd, int null_fd, int report, char* const* argv,
-                             char* const* envp) {
+                             char* const* envp, uint64_t file_size_limit) {
   setpgid(0, 0);  // own group, so kill() reaches everything it starts
+  if (file_size_limit) {
+    struct rlimit most = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &most);
+  }
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // parent died before prctl took effect
 
@@ -194,7 +199,7 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
     close_all();
     return false;
   }
-  if (child == 0) exec_child(parent, in[0], out[1], null_fd, report[1], argp.data(), envp.data());
+  if (child == 0) exec_child(parent, in[0], out[1], null_fd, report[1], argp.data(), envp.data(), file_size_limit);
 
   ::close(in[0]), ::close(out[1]), ::close(report[1]), ::close(null_fd);
   // EOF on the report pipe means execve succeeded (CLOEXEC closed it); an int means it failed.

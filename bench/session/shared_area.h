@@ -20,6 +20,8 @@ class SharedArea {
   bool create(std::string& error);
   protocol::SharedHeader& header() { return *static_cast<protocol::SharedHeader*>(view_); }
   const uint8_t* frames() const { return static_cast<const uint8_t*>(view_) + protocol::FRAMES_AT; }
+  // The file as this machine names it, until unlink().
+  const std::string& path() const { return path_; }
   // The file as the child names it, to map it too.
   const std::string& child_path() const { return child_path_; }
   // Once the child has mapped it, the file's name can go: nothing is left

@@ -46,33 +46,58 @@ bool regular_file(FILE* f) {
 #endif
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+namespace {
+
+// The file open at its start with its size, once it is known to be a
+// regular file the bench would read; null with the reason otherwise.
+FILE* open_readable(const std::string& path, long long& size, std::string& reason) {
   std::error_code ec;
   if (fs::is_directory(utf8_path(path), ec)) {
     reason = "'" + path + "' is a directory, not a module file";
-    return false;
+    return nullptr;
   }
   FILE* f = open_file(path, "rb");
   if (!f) {
     reason = "cannot open '" + path + "': " + (errno == ENOENT ? "no such file" : std::strerror(errno));
-    return false;
+    return nullptr;
   }
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](const std::string& why) -> FILE* {
     std::fclose(f);
     reason = "'" + path + "' " + why;
-    return false;
+    return nullptr;
   };
   if (!regular_file(f)) return refuse("is a device or a pipe, not a module file");
   if (std::fseek(f, 0, SEEK_END) != 0) return refuse("cannot be read: its size is unknown");
 #ifdef _WIN32
-  long long size = _ftelli64(f);
+  size = _ftelli64(f);
 #else
-  long long size = ftello(f);
+  size = ftello(f);
 #endif
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return refuse("cannot be read: its size is unknown");
   if (size > MAX_FILE_BYTES)
     return refuse("is " + std::to_string(size >> 20) + " MiB; the bench reads modules of up to " +
                   std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
+  return f;
+}
+
+}  // namespace
+
+bool readable_file(const std::string& path, std::string& reason) {
+  long long size = 0;
+  FILE* f = open_readable(path, size, reason);
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+  long long size = 0;
+  FILE* f = open_readable(path, size, reason);
+  if (!f) return false;
+  auto refuse = [&](const std::string& why) {
+    std::fclose(f);
+    reason = "'" + path + "' " + why;
+    return false;
+  };
   bytes.assign(size_t(size), 0);
   if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) return refuse("cannot be read to its end");
   std::fclose(f);

@@ -22,6 +22,8 @@ FILE* open_file(const std::string& path, const char* mode);
 // MAX_FILE_BYTES in one sentence that names the file.
 constexpr int64_t MAX_FILE_BYTES = 64ll << 20;
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
+// Whether read_file would take the file, without reading it.
+bool readable_file(const std::string& path, std::string& reason);
 
 // The bytes to a file, made or replaced; false with the reason.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

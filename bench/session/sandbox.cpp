@@ -1,0 +1,171 @@
+// The box a child hosting a module runs in on Linux (bubblewrap).
+#include "session/sandbox.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string bwrap_program() {
+  for (const char* p : {"/usr/bin/bwrap", "/bin/bwrap", "/usr/local/bin/bwrap"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
+std::string temp_root() {
+  std::string dir = environment("TMPDIR");
+  return dir.empty() ? "/tmp" : dir;
+}
+
+// The namespaces and the read-only system every box has.
+std::vector<std::string> base_arguments() {
+  std::vector<std::string> a = {
+      bwrap_program(), "--unshare-user", "--disable-userns", "--cap-drop", "ALL", "--die-with-parent",
+      "--unshare-net", "--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try",
+      // No TIOCSTI into the caller's terminal: the box has no terminal.
+      "--new-session",
+      "--ro-bind", "/usr", "/usr", "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
+      "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib32", "/lib32", "--symlink", "usr/lib64", "/lib64",
+      "--ro-bind-try", "/etc/alternatives", "/etc/alternatives", "--ro-bind-try", "/etc/ld.so.cache",
+      "/etc/ld.so.cache", "--ro-bind-try", "/etc/fonts", "/etc/fonts",
+      "--dev", "/dev", "--size", std::to_string(16 << 20), "--tmpfs", "/dev/shm", "--proc", "/proc",
+      "--size", std::to_string(64 << 20), "--tmpfs", "/tmp", "--size", std::to_string(1 << 20), "--tmpfs", "/run"};
+  return a;
+}
+
+// Runs `argv` with its stderr caught; its exit status, or -1.
+int run_caught(const std::vector<std::string>& argv, std::string& said) {
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) return -1;
+  std::vector<char*> args;
+  for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(err[1]);
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+    if (said.size() < 4096) said.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string probe() {
+  const std::string fix =
+      "; or, for modules you built yourself only, run with --no-sandbox (GAUGEBENCH_SANDBOX=off)";
+  if (bwrap_program().empty())
+    return "the sandbox that keeps a module away from your files and the network needs bubblewrap, which is not "
+           "installed: install it (apt-get install bubblewrap)" + fix;
+  // A box with an overlay, as every child's has.
+  std::string scratch = temp_root() + "/gaugebench-probe-XXXXXX";
+  if (!mkdtemp(scratch.data())) return "cannot make a scratch folder for the sandbox in " + temp_root() + ": " + std::strerror(errno);
+  std::error_code ec;
+  for (const char* d : {"/lower", "/upper", "/work"}) fs::create_directory(scratch + d, ec);
+  std::vector<std::string> a = base_arguments();
+  a.insert(a.end(), {"--overlay-src", scratch + "/lower", "--overlay", scratch + "/upper", scratch + "/work", "/box",
+                     "--remount-ro", "/", "--", "/usr/bin/true"});
+  std::string said;
+  int status = run_caught(a, said);
+  fs::remove_all(scratch, ec);
+  if (status == 0) return "";
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  if (size_t nl = said.find('\n'); nl != std::string::npos) said.resize(nl);
+  return "the sandbox that keeps a module away from your files and the network cannot be made on this machine (" +
+         (said.empty() ? "bubblewrap exited with " + std::to_string(status) : said) +
+         "): it needs user namespaces and overlay mounts in them; allow them (sysctl "
+         "kernel.unprivileged_userns_clone=1, or a container that permits them)" + fix;
+}
+
+}  // namespace
+
+const std::string& sandbox_unusable() {
+  static const std::string why = probe();
+  return why;
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  if (!scratch_.empty()) fs::remove_all(scratch_, ec);
+}
+
+bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
+  plan_ = plan;
+  scratch_ = temp_root() + "/gaugebench-box-XXXXXX";
+  if (!mkdtemp(scratch_.data())) {
+    error = "cannot make the sandbox's scratch folder in " + temp_root() + ": " + std::strerror(errno);
+    scratch_.clear();
+    return false;
+  }
+  std::error_code ec;
+  for (const char* d : {"/prefix", "/prefix-work", "/home", "/home-work"})
+    if (!fs::create_directory(scratch_ + d, ec)) {
+      error = "cannot make the sandbox's scratch folder " + scratch_ + d + ": " + ec.message();
+      return false;
+    }
+  return true;
+}
+
+std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) const {
+  std::vector<std::string> a = base_arguments();
+  auto add = [&](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
+  // Whatever the module writes to the prefix or HOME lands in the scratch
+  // and goes with it.
+  add({"--overlay-src", plan_.wine_prefix, "--overlay", scratch_ + "/prefix", scratch_ + "/prefix-work", plan_.wine_prefix});
+  add({"--overlay-src", plan_.wine_home, "--overlay", scratch_ + "/home", scratch_ + "/home-work", plan_.wine_home});
+  add({"--ro-bind", plan_.launcher, plan_.launcher});
+  std::string child_dir = fs::path(plan_.child).parent_path().string();
+  add({"--ro-bind", child_dir, child_dir});
+  // The module at the path the user gave, seen from the same folder.
+  std::error_code ec;
+  std::string cwd = fs::current_path(ec).string();
+  if (!ec && !cwd.empty()) add({"--dir", cwd});
+  std::string module = fs::absolute(plan_.module, ec).lexically_normal().string();
+  if (!ec) add({"--ro-bind", module, module});
+  add({"--bind", plan_.shared, "/tmp/gaugebench-shared", "--remount-ro", "/"});
+  if (!cwd.empty()) add({"--chdir", cwd});
+  // A UTF-8 locale, so that wine reads a path in any script.
+  add({"--clearenv", "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "LANG", "C.UTF-8", "--setenv", "HOME", plan_.wine_home, "--setenv",
+       "WINEPREFIX", plan_.wine_prefix, "--setenv", "WINEDEBUG", "-all", "--setenv", "WINEARCH", "win32", "--setenv", "GAUGEBENCH_IN_SANDBOX", "1", "--",
+       plan_.launcher, plan_.child});
+  a.insert(a.end(), args.begin(), args.end());
+  return a;
+}
+
+uint64_t Sandbox::scratch_bytes() const {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const char* d : {"/prefix", "/home"}) {
+    fs::recursive_directory_iterator it(scratch_ + d, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (it->is_regular_file(e2)) total += it->file_size(e2);
+    }
+  }
+  return total;
+}
+
+}  // namespace bench
