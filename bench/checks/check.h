@@ -81,6 +81,8 @@ struct Check {
   // Has a part that loads the module, run in the child once the part of
   // the file (if any) found nothing wrong.
   bool loads;
+  // Runs --steps steps: its run may take that many times longer.
+  bool stepped = false;
 };
 
 const std::vector<Check>& all_checks();

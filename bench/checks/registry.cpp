@@ -22,7 +22,7 @@ const std::vector<Check>& all_checks() {
        nullptr, true},
       {"allocation", "no heap allocation inside update, the state routines and the handlers", nullptr, true},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
-       nullptr, true},
+       nullptr, true, true},
       {"compat", "loads on Windows 95 and NT 4 and runs on a Pentium: header versions, no TLS callbacks, imports, "
        "instructions", check_compat, false},
   };

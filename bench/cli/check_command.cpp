@@ -140,7 +140,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       if (!ready) {
         reply.cause = error;
       } else {
-        reply = child.check(c->name, o.seed, o.steps);
+        reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1);
       }
       const json& body = reply.body;
       if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&

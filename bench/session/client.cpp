@@ -12,9 +12,11 @@
 #include "modfile/file_io.h"
 #include "pictures/png.h"
 #include "scenario/numbers.h"
+#include "scenario/scenario.h"
 #include "session/child_program.h"
 #include "session/process.h"
 #include "session/protocol.h"
+#include "session/reply_shape.h"
 #include "session/sandbox.h"
 #include "session/shared_area.h"
 #include "session/token.h"
@@ -176,9 +178,9 @@ bool RemoteSession::start(std::string& error) {
   return true;
 }
 
-Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps) {
+Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps, long long work) {
   return request(std::string(protocol::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
-                 {}, nullptr, "the " + name + " check");
+                 {}, nullptr, "the " + name + " check", nullptr, work);
 }
 
 Reply RemoteSession::skip(const std::string& check, const std::string& where) {
@@ -191,8 +193,15 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
   if (child_) child_->scenario_path = path;
   std::vector<std::string> batch;
-  for (const StepLine& l : lines) batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
-  return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress);
+  long long work = 0;
+  for (const StepLine& l : lines) {
+    batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
+    // A run of updates is a step a thousand updates.
+    Step st;
+    std::string error;
+    work += 1 + (parse_scenario_line(l.text, st, error) && st.kind == Step::UPDATE ? st.updates / 1000 : 0);
+  }
+  return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
 }
 
 void RemoteSession::stop() {
@@ -205,7 +214,7 @@ void RemoteSession::stop() {
 
 Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
                              const std::function<void(Record&)>& on_frame, const std::string& doing,
-                             const std::function<void(const std::string&)>& on_progress) {
+                             const std::function<void(const std::string&)>& on_progress, long long work) {
   const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
   Reply r;
   if (!running()) {
@@ -228,6 +237,12 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   // No module code runs before the child is ready: its start, the bench's
   // own (a sandbox's wine boots there), is not held to the module's time.
   const int wait = starting_ ? std::max(timeout_seconds_, START_SECONDS) : timeout_seconds_;
+  // The parent's own clock: what the child's process says of itself (its
+  // heartbeat) cannot stretch a request past this.
+  const auto started = Clock::now();
+  // Twice the timeout, so that a call that hangs is named by the heartbeat
+  // first, and a second for every step past the first.
+  const long long allowed = 2ll * wait + std::max(0ll, work - 1) * std::min(wait, 1);
   uint32_t beat = progress.beat;
   std::string shown_step = field(progress.step);
   auto quiet_since = Clock::now();
@@ -289,9 +304,11 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         continue;
       }
       json j = json::parse(body, nullptr, false);
-      if (j.is_discarded()) return broken("the child sent a reply that is not JSON"), r;
-      if (kind == wire::KIND_EVENT && !j.is_object())
-        return broken("the child's report was malformed: an event that is no JSON object"), r;
+      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON"), r;
+      if (kind == wire::KIND_EVENT || kind == wire::KIND_REPLY) {
+        std::string why = kind == wire::KIND_EVENT ? event_shape_fault(j) : reply_shape_fault(j);
+        if (!why.empty()) return broken("the child's report was malformed: " + why), r;
+      }
       if (kind == wire::KIND_EVENT) {
         r.frames.push_back({j, {}});
         last_event = &r.frames.back();
@@ -376,6 +393,19 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.where = where;
       r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
                 (step.empty() ? "" : " (at " + step + ")");
+      return r;
+    }
+    // Only a process that kept its heartbeat going gets here.
+    if (Clock::now() - started > std::chrono::seconds(allowed)) {
+      std::string where = host::where_text(progress);
+      c.process.kill();
+      c.gone = true;
+      r.hung = true;
+      r.at_load = where.find("at load") != std::string::npos;
+      r.where = where;
+      r.cause = "hung: no answer " + (where.empty() ? during : where) + " within the " + std::to_string(allowed) +
+                " s the bench's own clock allows it, though something in the module's process kept signalling life "
+                "(which the bench does not take for an answer)";
       return r;
     }
   }

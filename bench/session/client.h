@@ -113,9 +113,12 @@ class RemoteSession {
   // `doing` names the request in a cause ("during doing") when no call
   // into the module was in progress; the line itself when empty.
   // `on_progress` sees the child's word on how far it is, when it changes.
+  // `work` is how many steps the request carries: the parent's own clock
+  // allows it twice the timeout and a second for each further step, and
+  // no sign of life from the child extends that.
   Reply request(const std::string& line, const std::vector<std::string>& more = {},
                 const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
-                const std::function<void(const std::string&)>& on_progress = nullptr);
+                const std::function<void(const std::string&)>& on_progress = nullptr, long long work = 1);
   // The requests by name, each as its section above says, with the words
   // a cause gives for it.
   Reply open() { return request(protocol::OPEN, {}, nullptr, "load and install"); }
@@ -124,7 +127,7 @@ class RemoteSession {
   Reply state() { return request(protocol::STATE); }
   Reply calls() { return request(protocol::CALLS); }
   Reply trace(bool on) { return request(std::string(protocol::TRACE) + (on ? " on" : " off")); }
-  Reply check(const std::string& name, uint64_t seed, int steps);
+  Reply check(const std::string& name, uint64_t seed, int steps, long long work = 1);
   Reply skip(const std::string& check, const std::string& where);
   // One batch: each step's line in `path` and its text.
   struct StepLine {

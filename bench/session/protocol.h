@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/canvas.h"
 #include "host/progress.h"
 
 namespace bench::protocol {
@@ -53,10 +54,9 @@ constexpr char BATCH_SEPARATOR = '\t';
 
 // What the parent takes from the child, at most.
 constexpr size_t MAX_HEAD_LINE = 256;
-constexpr long long MAX_RECORD_BYTES = 1ll << 30;
-// A frame's side, at most: a canvas reaches 4096 pixels from the origin
-// with a bitmap of 4096 at its end.
-constexpr uint64_t MAX_FRAME_SIDE = 8192;
+constexpr long long MAX_RECORD_BYTES = 256ll << 20;
+// A frame's side, at most: the largest canvas the host composes.
+constexpr uint64_t MAX_FRAME_SIDE = host::MAX_CANVAS_SIDE;
 // Frames up to this size go through the frame area, larger ones the pipe.
 constexpr size_t FRAME_AREA_BYTES = size_t(16) << 20;
 

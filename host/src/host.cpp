@@ -579,6 +579,12 @@ void Host::compose(Frame& f) {
   std::span<const ElementView> chain = walked.views;
   Canvas c = canvas_of(chain);
   if (!c.width) return f.rgba.clear();
+  if (c.width > MAX_CANVAS_SIDE || c.height > MAX_CANVAS_SIDE) {
+    fault("the gauge's canvas is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+          " pixels; the bench draws frames of at most " + std::to_string(MAX_CANVAS_SIDE) + " x " +
+          std::to_string(MAX_CANVAS_SIDE) + ", so it draws none");
+    return f.rgba.clear();
+  }
   f.width = c.width;
   f.height = c.height;
   auto drawn = [this](const ElementView& v) -> const Bitmap* {

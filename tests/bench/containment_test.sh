@@ -98,5 +98,16 @@ check_in token "$box/escape_token.gau"
 grep -q "1804" "$work/token.out" && fail "token: the child's command line carries a token"
 check_in patch "$box/escape_patch.gau"
 
+# A thread that keeps the heartbeat going while install hangs: the
+# bench's own clock ends it all the same.
+cp "$fixtures/escape_heartbeat.gau" "$box/"
+start=$(date +%s)
+"$bench" check --timeout 3 --check lifecycle "$box/escape_heartbeat.gau" >"$work/heartbeat.out" 2>&1
+code=$? took=$(( $(date +%s) - start ))
+[ $code -eq 1 ] || { fail "heartbeat: check exited $code"; cat "$work/heartbeat.out"; }
+grep -q "hung: no answer in the install_routine within the 6 s the bench's own clock allows" "$work/heartbeat.out" ||
+  { fail "heartbeat: the hang is not named"; cat "$work/heartbeat.out"; }
+[ $took -le 30 ] || fail "heartbeat: check took $took s with --timeout 3"
+
 [ $failed -eq 0 ] && echo "containment: every escape stayed in its sandbox"
 exit $failed

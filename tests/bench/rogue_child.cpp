@@ -1,23 +1,34 @@
 // A stand-in for the bench's child that answers "ready", then breaks its
-// next answer as ROGUE_CHILD says:
+// next answer as its mode says: the ROGUE_CHILD variable, or else the name
+// of the module file it is given ("wrong-type.gau"), since a sandbox
+// passes no variable through:
 //   half-record    the head line of a record is sent, its body never, and
 //                  the process ends
 //   frame-overrun  a frame event whose bytes, it says, run past the end of
 //                  the frame area
+//   wrong-type     a check reply whose verdict is a number
+//   missing-member a state reply with an element that lacks its fields
+//   huge-length    a record that claims a terabyte
+//   huge-frame     a frame of 8192 x 8192 pixels
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-int main() {
+int main(int argc, char** argv) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
   // The token is the channel's first line.
   std::string token;
   char c;
   DWORD got;
   while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') token += c;
-  const char* mode = std::getenv("ROGUE_CHILD");
+  std::string mode = std::getenv("ROGUE_CHILD") ? std::getenv("ROGUE_CHILD") : "";
+  if (mode.empty() && argc > 1) {
+    std::string module = argv[argc - 1];
+    size_t from = module.find_last_of("/\\") + 1, dot = module.rfind('.');
+    mode = module.substr(from, dot == std::string::npos || dot < from ? std::string::npos : dot - from);
+  }
   auto send = [&](const std::string& s) {
     DWORD done;
     WriteFile(out, s.data(), DWORD(s.size()), &done, nullptr);
@@ -29,9 +40,23 @@ int main() {
   record("end", "");
   while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
   }
-  if (mode && !std::strcmp(mode, "frame-overrun")) {
-    record("event", "{\"width\":4096,\"height\":4097,\"format\":\"rgba\"}");
+  if (mode == "frame-overrun") {
+    record("event", "{\"width\":4096,\"height\":4096,\"format\":\"rgba\"}");
     record("shared", std::to_string(4096ull * 4097 * 4));
+    Sleep(INFINITE);
+  }
+  if (mode == "wrong-type" || mode == "missing-member") {
+    record("reply", mode == "wrong-type" ? "{\"check\":\"lifecycle\",\"verdict\":5,\"causes\":[]}"
+                                         : "{\"name\":\"x\",\"elements\":[{\"image\":1}]}");
+    record("end", "");
+    Sleep(INFINITE);
+  }
+  if (mode == "huge-length") {
+    send("GBR " + token + " reply 1099511627776\n{");
+    Sleep(INFINITE);
+  }
+  if (mode == "huge-frame") {
+    record("event", "{\"width\":8192,\"height\":8192,\"format\":\"rgba\"}");
     Sleep(INFINITE);
   }
   send("GBR " + token + " reply 100\n{\"fau");

@@ -20,6 +20,9 @@ struct PlacedImage {
   int width = 0, height = 0;
 };
 
+// The bench composes no frame wider or taller than this: 64 MiB of pixels.
+constexpr int MAX_CANVAS_SIDE = 4096;
+
 // Elements placed further from the origin than this are beyond any canvas.
 constexpr int32_t CANVAS_REACH = 4096;
 inline bool beyond_canvas(const PlacedImage& p) {

@@ -1,0 +1,47 @@
+// The native parent's client against a child that breaks the protocol on
+// purpose: each break is a reply that did not finish, with its cause in
+// words, and the parent neither crashes nor waits past its clock.
+#include "session/client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A module file whose name tells the rogue child what to break.
+std::string module_named(const std::string& mode) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "gaugebench-client-test";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / (mode + ".gau")).string();
+  std::ofstream(path) << "rogue";
+  return path;
+}
+
+TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
+  struct Case {
+    const char* mode;
+    const char* request;
+    const char* cause;
+  } cases[] = {
+      {"wrong-type", "check lifecycle 1 10", "the child's report was malformed: verdict is not a text"},
+      {"missing-member", "state", "the child's report was malformed: elements has a record without its kind"},
+      {"huge-length", "state", "the child's reply channel carried a bad record length"},
+      {"huge-frame", "draw", "the child's report was malformed: a frame's width is past the 4096 pixels"},
+      {"frame-overrun", "draw", "the child's reply channel named frame bytes outside the frame area"},
+      {"half-record", "state", "the module ended the process (exit code 7) during 'state'"},
+  };
+  for (const Case& c : cases) {
+    bench::RemoteSession s(module_named(c.mode), 20, ROGUE_CHILD_PROGRAM);
+    std::string error;
+    ASSERT_TRUE(s.start(error)) << c.mode << ": " << error;
+    bench::Reply r = s.request(c.request);
+    EXPECT_FALSE(r.finished) << c.mode;
+    EXPECT_NE(r.cause.find(c.cause), std::string::npos) << c.mode << ": " << r.cause;
+    EXPECT_FALSE(s.running()) << c.mode;
+  }
+}
+
+}  // namespace
