@@ -41,7 +41,8 @@ const char* CHECK_HELP =
     "  --json            write the results as one JSON document instead:\n"
     "                    {\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
     "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\": [...],\n"
-    "                    \"warnings\": [...], \"seed\"}], \"summary\": {\"checks\", \"passed\",\n"
+    "                    \"warnings\": [...], \"seed\", \"source\": \"file\"|\"run time\"|\n"
+    "                    \"file and run time\"}], \"summary\": {\"checks\", \"passed\",\n"
     "                    \"warned\", \"failed\", \"not_run\"}}\n"
     "  --list            list the checks (after --check and --skip) and exit\n"
     "\n"
@@ -58,7 +59,16 @@ struct Result {
   std::vector<std::string> causes;
   std::vector<std::string> warnings;
   bool unreadable = false;  // the file itself could not be read
+  // What the verdict rests on: the module file, read with no module code
+  // run, and what the module did when it ran, which a module written to
+  // deceive can fake.
+  bool from_file = false, from_run = false;
+  bool bench_failed = false;  // not run for a failure of the bench's own
 };
+
+const char* source_words(const Result& r) {
+  return r.from_file && r.from_run ? "file and run time" : r.from_run ? "run time" : r.from_file ? "file" : "none";
+}
 
 std::vector<std::string> strings(const json& list) {
   std::vector<std::string> out;
@@ -84,7 +94,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       if (!readable)
         results.push_back({Verdict::not_run, {"not run: " + unreadable}, {}, true});
       else if (checks[i]->file)
-        results.push_back({Verdict::fail, {"'" + module + "' is not a gauge module: " + why}, {}}), first = checks[i]->name;
+        results.push_back({Verdict::fail, {"'" + module + "' is not a gauge module: " + why}, {}, false, true}),
+            first = checks[i]->name;
       else {
         results.push_back({Verdict::not_run,
                            {first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
@@ -101,6 +112,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   RemoteSession child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
   std::string unfit_in;    // the first check that found no records in the file
+  bool bench_down = false;  // the child could not be started at all
   // Routines that hung, and in which check: later checks do not wait for
   // them again.
   std::vector<std::pair<std::string, std::string>> hung_in;
@@ -112,6 +124,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     if (c->file) {
       c->file(file, found);
       r = {found.verdict(), grouped(found.problems), grouped(found.warnings)};
+      r.from_file = true;
       if (found.unfit && !unfit_in.empty())
         r = {Verdict::not_run, {"not run: the module is not a gauge module (see " + unfit_in + ")"}, {}};
       else if (found.unfit)
@@ -122,11 +135,12 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     } else if (!not_loaded.empty()) {
       r.verdict = Verdict::not_run;
       r.causes = {"not run: " + not_loaded};
+      r.bench_failed = bench_down;
     } else {
       std::string error;
       Reply reply;
-      bool ready = child.running();
-      if (!ready && child.start(error)) {
+      bool ready = child.running(), start_failed = false;
+      if (!ready && !(start_failed = !child.start(error))) {
         ready = true;
         for (const auto& [check, where] : hung_in) {
           Reply skip = child.skip(check, where);
@@ -136,6 +150,17 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
             break;
           }
         }
+      }
+      r.from_run = true;
+      if (start_failed) {
+        // No module code ran: the bench could not start its child.
+        r = {Verdict::not_run, {"not run: " + error}, {}};
+        r.from_run = r.bench_failed = true;
+        not_loaded = "the bench could not start the module's process (see " + std::string(c->name) + ")";
+        bench_down = true;
+        results.push_back(r);
+        done(results.size() - 1, r);
+        continue;
       }
       if (!ready) {
         reply.cause = error;
@@ -234,7 +259,7 @@ int check_command(int argc, char** argv) {
   if (modules.empty()) return usage("needs at least one MODULE");
   if (checks.empty()) return usage("--check and --skip leave no check to run");
   bool progress = on_terminal() && !as_json;
-  int total = 0, failed = 0, warned = 0, not_run = 0;
+  int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0;
   json results = json::array();
   for (const std::string& module : modules) {
     if (!as_json) std::printf("%s\n", module.c_str());
@@ -246,9 +271,10 @@ int check_command(int argc, char** argv) {
       failed += r.verdict == Verdict::fail;
       warned += r.verdict == Verdict::warn;
       not_run += r.verdict == Verdict::not_run;
+      bench_failed += r.bench_failed;
       if (as_json) {
         results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)}, {"causes", r.causes},
-                           {"warnings", r.warnings}, {"seed", o.seed}});
+                           {"warnings", r.warnings}, {"seed", o.seed}, {"source", source_words(r)}});
       } else if (r.unreadable) {
         // Unreadable: one line for the module, not one a check.
         if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
@@ -275,7 +301,10 @@ int check_command(int argc, char** argv) {
     if (not_run) std::printf(", %d not run", not_run);
     std::printf("\n");
   }
-  return failed || not_run ? 1 : 0;
+  if (bench_failed && !failed)
+    std::fprintf(stderr, "gaugebench check: %d check%s could not be run by the bench itself; the modules are not to "
+                         "blame\n", bench_failed, bench_failed == 1 ? "" : "s");
+  return failed ? 1 : bench_failed ? EXIT_BENCH_FAILED : not_run ? 1 : 0;
 }
 
 }  // namespace bench

@@ -38,7 +38,7 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
     std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
   if (!run.finished) {
     std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
-    return 1;
+    return run.bench_failed ? EXIT_BENCH_FAILED : 1;
   }
   bool written = write();
   return written && run.failures.empty() && run.faults.empty() ? 0 : 1;
@@ -50,6 +50,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
   std::string error;
   if (!child.start(error)) {
     run.cause = error;
+    run.bench_failed = true;
     return run;
   }
   auto failed = [&](const Reply& r) {

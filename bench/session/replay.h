@@ -26,6 +26,7 @@ struct RemoteRun {
   bool finished = false;  // the child answered every request to the end
   std::string cause;      // why not, in words
   std::string load_error;
+  bool bench_failed = false;  // the child could not be started: the bench's, not the module's
   std::vector<std::string> failures;  // "FILE:LINE: what"
   std::vector<std::string> faults;    // host faults at any point, the final draw and kill included
   std::string trace;                  // JSON lines, when asked
@@ -37,7 +38,8 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
 // Says on stderr, each line "gaugebench COMMAND: ...", why the run did not
 // finish or what failed and faulted; calls `write` for the outputs only
 // when it finished. The exit code: 0 only for a finished run with no
-// failure, no fault and outputs written.
+// failure, no fault and outputs written; EXIT_BENCH_FAILED when the bench
+// itself could not run it.
 int report_run(const char* command, const std::string& module, const RemoteRun& run,
                const std::function<bool()>& write);
 

@@ -21,7 +21,10 @@ std::string environment(const char* name) {
   return v ? v : "";
 }
 
+// GAUGEBENCH_BWRAP names another (a test's stand-in); else Debian's.
 std::string bwrap_program() {
+  std::string named = environment("GAUGEBENCH_BWRAP");
+  if (!named.empty()) return access(named.c_str(), X_OK) == 0 ? named : "";
   for (const char* p : {"/usr/bin/bwrap", "/bin/bwrap", "/usr/local/bin/bwrap"})
     if (access(p, X_OK) == 0) return p;
   return "";
@@ -48,7 +51,8 @@ std::vector<std::string> base_arguments() {
   return a;
 }
 
-// Runs `argv` with its stderr caught; its exit status, or -1.
+// Runs `argv` with what it says (stdout and stderr) caught; its exit
+// status, or -1.
 int run_caught(const std::vector<std::string>& argv, std::string& said) {
   int err[2];
   if (pipe2(err, O_CLOEXEC) != 0) return -1;
@@ -59,7 +63,7 @@ int run_caught(const std::vector<std::string>& argv, std::string& said) {
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(err[1], 1);
     dup2(err[1], 2);
     execv(args[0], args.data());
     _exit(127);
@@ -80,6 +84,14 @@ std::string probe() {
   if (bwrap_program().empty())
     return "the sandbox that keeps a module away from your files and the network needs bubblewrap, which is not "
            "installed: install it (apt-get install bubblewrap)" + fix;
+  // Overlays and sizes came with 0.10.
+  std::string version;
+  run_caught({bwrap_program(), "--version"}, version);
+  int major = 0, minor = 0;
+  if (std::sscanf(version.c_str(), "bubblewrap %d.%d", &major, &minor) == 2 && major == 0 && minor < 10)
+    return "the sandbox needs bubblewrap 0.10 or later, and this machine has " + version.substr(0, version.find('\n')) +
+           ": install a newer one (Debian 12 has it in bookworm-security: apt-get update, then apt-get install "
+           "bubblewrap)" + fix;
   // A box with an overlay, as every child's has.
   std::string scratch = temp_root() + "/gaugebench-probe-XXXXXX";
   if (!mkdtemp(scratch.data())) return "cannot make a scratch folder for the sandbox in " + temp_root() + ": " + std::strerror(errno);

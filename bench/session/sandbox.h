@@ -53,7 +53,8 @@ class Sandbox {
 };
 
 // "" when a box can be made on this machine; else what is wrong and what
-// to do, in words. Tried once per process.
+// to do, in words. Tried once per process, with the bubblewrap that
+// GAUGEBENCH_BWRAP names or the system's.
 const std::string& sandbox_unusable();
 
 }  // namespace bench

@@ -83,6 +83,35 @@ tr -d '\r' <"$work/err" >"$work/err.lf"
 grep -q "other.scn:3: the frame differs from lit.png" "$work/err.lf" || { fail "expect frame: no difference named"; cat "$work/err.lf"; }
 grep -q "other.scn:4: .*gone.png" "$work/err.lf" || { fail "expect frame: the missing file is not named"; cat "$work/err.lf"; }
 
+# Where no sandbox can be made, nothing is hosted: the bench says why and
+# how to fix it, exits with its own code (3), and blames no module.
+if [ "$run" = /usr/bin/env ]; then
+  printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$work/no-userns-bwrap"
+  printf '#!/bin/sh\necho "bubblewrap 0.8.0"\n' >"$work/old-bwrap"
+  chmod +x "$work/no-userns-bwrap" "$work/old-bwrap"
+  for case in "no-userns-bwrap|cannot be made on this machine (bwrap: No permissions" "old-bwrap|needs bubblewrap 0.10 or later" \
+      "missing-bwrap|needs bubblewrap, which is not installed"; do
+    fake=${case%%|*} words=${case#*|}
+    GAUGEBENCH_BWRAP="$work/$fake" "$bench" render "$modules/thrustlamp.gau" -o "$work/boxless.png" >/dev/null 2>"$work/err"
+    code=$?
+    [ $code -eq 3 ] || fail "$fake: render exited $code, not the bench's own 3"
+    grep -q -F -- "$words" "$work/err" || { fail "$fake: render does not say '$words'"; cat "$work/err"; }
+    grep -q -- "--no-sandbox" "$work/err" || fail "$fake: render does not name the way out"
+    [ -e "$work/boxless.png" ] && fail "$fake: render wrote a picture with no sandbox"
+    GAUGEBENCH_BWRAP="$work/$fake" "$bench" check "$modules/thrustlamp.gau" >"$work/out" 2>"$work/err"
+    code=$?
+    [ $code -eq 3 ] || fail "$fake: check exited $code, not the bench's own 3"
+    grep -q "^  FAIL" "$work/out" && { fail "$fake: check failed the module for the bench's own fault"; cat "$work/out"; }
+    grep -q "^  PASS bitmaps" "$work/out" || fail "$fake: the checks of the file did not run"
+    grep -q -F -- "$words" "$work/out" || { fail "$fake: check does not say '$words'"; cat "$work/out"; }
+    grep -q "not to blame" "$work/err" || fail "$fake: check does not say the module is not to blame"
+  done
+  # --no-sandbox runs it all the same, and says so once.
+  GAUGEBENCH_BWRAP="$work/no-userns-bwrap" "$bench" render --no-sandbox "$modules/thrustlamp.gau" -o "$work/boxless.png" \
+    >/dev/null 2>"$work/err" || { fail "--no-sandbox: render failed"; cat "$work/err"; }
+  [ "$(grep -c 'outside the sandbox' "$work/err")" -eq 1 ] || { fail "--no-sandbox: not said once on stderr"; cat "$work/err"; }
+fi
+
 # A fault in the final draw fails render, on stderr.
 "$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
