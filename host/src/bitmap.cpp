@@ -20,8 +20,9 @@ bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& r
     return false;
   }
   uint32_t header_size = u32(data);
-  int32_t width = int32_t(u32(data + 4));
-  int32_t height = int32_t(u32(data + 8));
+  // Sizes as wide numbers: a height of -2^31 has no 32-bit negation.
+  int64_t width = int32_t(u32(data + 4));
+  int64_t height = int32_t(u32(data + 8));
   uint16_t bits = u16(data + 14);
   uint32_t compression = u32(data + 16);
   uint32_t colours = u32(data + 32);

@@ -26,6 +26,35 @@ std::vector<uint8_t> bitmap_resource() {
   return r;
 }
 
+// Headers a module can carry, each refused in words and never read past.
+TEST(DecodeBitmap, HostileHeadersAreRefusedInWords) {
+  struct Case {
+    const char* name;
+    size_t at;
+    uint32_t value;
+    const char* words;
+  } cases[] = {
+      {"the most negative height", 8, 0x80000000u, "implausible size 5 x 2147483648"},
+      {"the most negative width", 4, 0x80000000u, "implausible size"},
+      {"a height past the data", 8, 4000, "truncated pixel data"},
+      {"a header longer than the resource", 0, 4096, "not a bitmap"},
+      {"24 bits a pixel", 14, 24, "24 bits a pixel"},
+      {"compressed", 16, 1, "compressed"},
+      {"a palette of 257", 32, 257, "257 palette colours"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> res = bitmap_resource();
+    if (c.at == 14)
+      res[14] = uint8_t(c.value);
+    else
+      std::memcpy(&res[c.at], &c.value, 4);
+    host::Bitmap b;
+    std::string reason;
+    EXPECT_FALSE(host::decode_bitmap(res.data(), res.size(), b, reason)) << c.name;
+    EXPECT_NE(reason.find(c.words), std::string::npos) << c.name << ": " << reason;
+  }
+}
+
 TEST(Blit, DrawsWhatFallsInsideTheFrameAtAnyPosition) {
   std::vector<uint8_t> res = bitmap_resource();
   host::Bitmap b;
