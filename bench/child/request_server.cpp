@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +34,16 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* e) {
   if (GetCurrentThreadId() != g_main_thread) words += ", on a thread the module started";
   if (g_progress) say(g_progress->cause, sizeof g_progress->cause, words);
   end_process(e->ExceptionRecord->ExceptionCode);
+}
+
+// The bench's own memory ran out here: said as the bench's, whatever the
+// module took.
+void on_out_of_memory() {
+  if (g_progress)
+    say(g_progress->cause, sizeof g_progress->cause,
+        "the bench's own memory ran out in the module's process (the bench reached a limit of its own, or the "
+        "module holds the memory it needed)");
+  end_process(protocol::OUT_OF_MEMORY_EXIT);
 }
 
 void progress_to_shared(const char* text) {
@@ -171,6 +182,7 @@ struct RequestServer {
     RunOptions o;
     if (tracing) o.trace = &tracer;
     o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
+    o.before_calls_cleared = [this] { calls.flush(gauge->host, ""); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
@@ -374,6 +386,7 @@ int session_child(int argc, char** argv) {
   SetUnhandledExceptionFilter(on_unhandled);
   host::set_thread_fault_handler([](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); });
   g_main_thread = GetCurrentThreadId();
+  std::set_new_handler(on_out_of_memory);
   std::string token, module, shared_path;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];

@@ -96,6 +96,11 @@ std::string StepRunner::apply(const Step& step) {
       auto shown = std::chrono::steady_clock::now();
       for (long long i = 0; i < step.updates; ++i) {
         s_.update();
+        if ((i & 4095) == 4095) {
+          if (o_.trace) o_.trace->flush(h, tag);
+          if (o_.before_calls_cleared) o_.before_calls_cleared();
+          h.clear_calls();
+        }
         if (o_.progress && (i & 1023) == 1023 &&
             std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
           shown = std::chrono::steady_clock::now();

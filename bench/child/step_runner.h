@@ -20,6 +20,9 @@ struct RunOptions {
   // Told how far a long run of updates is ("line 12: update 5120 of
   // 100000"), at most four times a second.
   std::function<void(const std::string&)> progress;
+  // A long run of updates keeps no log of every call: the log is handed
+  // to the trace and to this, then cleared, every few thousand updates.
+  std::function<void()> before_calls_cleared;
 };
 
 // Applies steps one at a time: a front end that drives a gauge step by

@@ -174,6 +174,11 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.warnings = strings(reply.body.value("warnings", json::array()));
         if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
         if (body.contains("tainted") && body["tainted"] == true) child.stop();
+      } else if (reply.bench_failed) {
+        r.verdict = Verdict::not_run;
+        r.causes.push_back("not run: " + reply.cause);
+        r.bench_failed = true;
+        child.stop();
       } else {
         r.verdict = Verdict::fail;
         r.causes.push_back(!reply.finished ? reply.cause

@@ -352,6 +352,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       const std::string at = where.empty() ? during : where;
+      r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
       if (!cause.empty())
         r.cause = cause;
       else if (!ended || code == wire::CHANNEL_BROKEN_EXIT)

@@ -93,6 +93,7 @@ struct Reply {
   bool hung = false;
   bool at_load = false;   // it died or hung while Windows loaded the module
   std::string where;      // the call in progress then ("in DllMain, at unload")
+  bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
   json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 

@@ -63,6 +63,8 @@ constexpr size_t FRAME_AREA_BYTES = size_t(16) << 20;
 // The child's exit code when its end of a pipe fails under it: the module
 // closed or overwrote the channel's handles (or the parent is gone).
 constexpr uint32_t CHANNEL_BROKEN_EXIT = 0x0c4a77e1;
+// The child's exit code when the bench's own memory ran out in it.
+constexpr uint32_t OUT_OF_MEMORY_EXIT = 0x0c4a77e2;
 
 // At the start of the shared area. Every field is a 32-bit word or bytes,
 // so a 32-bit child and a 64-bit parent see one layout.

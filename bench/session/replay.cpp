@@ -56,6 +56,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
   auto failed = [&](const Reply& r) {
     if (r.finished) return false;
     run.cause = r.cause;
+    run.bench_failed = r.bench_failed;
     return true;
   };
   if (o.trace) {

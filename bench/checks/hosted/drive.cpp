@@ -324,6 +324,9 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
       return;
     }
     if (installed) learn(step);  // a killed gauge is not evaluated
+    // The calls are read: a long run keeps no log of them.
+    h.clear_calls();
+    scanned = 0;
     if (!h.faults().empty()) {
       out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
                " (probing the state routines over variables it first used there): " + h.faults()[0]);
