@@ -1,9 +1,13 @@
 // gaugebench check: runs the named checks on every module, all checks of
 // a module in one child process (session/client.h), and reports them.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checks/check.h"
@@ -21,6 +25,7 @@ namespace {
 const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
     "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
+    "                        [--jobs N]\n"
     "                        [--json] [--list]\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time.\n"
@@ -36,6 +41,8 @@ const char* CHECK_HELP =
     "  --check PATTERN   run only the checks whose names match (* and ? match any\n"
     "                    text and any one letter); may be given more than once\n"
     "  --skip PATTERN    leave out the checks whose names match\n"
+    "  --jobs N          check up to N modules at once, each in its own child\n"
+    "                    (default: one a core); the output keeps the modules' order\n"
     "  --timeout S       a call into the module that has not returned after S\n"
     "                    seconds has hung (default 60)\n"
     "  --json            write the results as one JSON document instead:\n"
@@ -211,6 +218,8 @@ int check_command(int argc, char** argv) {
   std::vector<std::string> modules, only, skip;
   CheckOptions o;
   bool only_failed = false, as_json = false, list = false;
+  // As many modules at once as the machine has cores.
+  int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto usage = [](const std::string& what) {
     std::fprintf(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
     return 2;
@@ -226,7 +235,7 @@ int check_command(int argc, char** argv) {
       (a == "--json" ? as_json : a == "--list" ? list : only_failed) = true;
       continue;
     }
-    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout") {
+    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout" || a == "--jobs") {
       long long n = 0;
       if (i + 1 >= argc) return usage(a + " needs a value");
       std::string v = argv[++i];
@@ -241,9 +250,10 @@ int check_command(int argc, char** argv) {
         if (!parse_timeout("check", v, o.timeout_seconds)) return 2;
         continue;
       }
-      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000))
-        return usage(a + " '" + v + "' is not a number in range");
-      if (a == "--seed") o.seed = uint64_t(n);
+      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) || (a == "--jobs" && (n < 1 || n > 256)))
+        return usage(a + " '" + v + "' is not a number in range" + (a == "--jobs" ? " (1 to 256)" : ""));
+      if (a == "--jobs") jobs = int(n);
+      else if (a == "--seed") o.seed = uint64_t(n);
       else o.steps = int(n);
       continue;
     }
@@ -266,33 +276,69 @@ int check_command(int argc, char** argv) {
   bool progress = on_terminal() && !as_json;
   int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0;
   json results = json::array();
-  for (const std::string& module : modules) {
-    if (!as_json) std::printf("%s\n", module.c_str());
-    if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
-    check_module(module, checks, o, [&](size_t index, const Result& r) {
-      const Check* c = checks[index];
+  // One result as it is said: counted, and written as a line or as JSON.
+  auto show = [&](const std::string& module, size_t index, const Result& r) {
+    const Check* c = checks[index];
+    ++total;
+    failed += r.verdict == Verdict::fail;
+    warned += r.verdict == Verdict::warn;
+    not_run += r.verdict == Verdict::not_run;
+    bench_failed += r.bench_failed;
+    if (as_json) {
+      results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)}, {"causes", r.causes},
+                         {"warnings", r.warnings}, {"seed", o.seed}, {"source", source_words(r)}});
+    } else if (r.unreadable) {
+      // Unreadable: one line for the module, not one a check.
+      if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
+    } else if (!(only_failed && r.verdict == Verdict::pass)) {
+      const char* word = r.verdict == Verdict::pass ? "PASS" : r.verdict == Verdict::warn ? "WARN"
+                         : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
+      std::printf("  %s %s\n", word, c->name);
+      for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
+      for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());
+    }
+    std::fflush(stdout);
+  };
+  if (jobs == 1 || modules.size() == 1) {
+    for (const std::string& module : modules) {
+      if (!as_json) std::printf("%s\n", module.c_str());
+      if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
+      check_module(module, checks, o, [&](size_t index, const Result& r) {
+        if (progress) std::fprintf(stderr, "%*s\r", 40, "");
+        show(module, index, r);
+        if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
+      });
+    }
+  } else {
+    // Up to `jobs` modules at once, each in its own child (and sandbox);
+    // said in the order given, each module once it and those before it
+    // are done.
+    std::vector<std::vector<Result>> done(modules.size());
+    std::vector<char> finished(modules.size(), 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < std::min<int>(jobs, int(modules.size())); ++w)
+      workers.emplace_back([&] {
+        for (size_t i; (i = next++) < modules.size();) {
+          std::vector<Result> r = check_module(modules[i], checks, o, [](size_t, const Result&) {});
+          std::lock_guard<std::mutex> hold(lock);
+          done[i] = std::move(r);
+          finished[i] = 1;
+          changed.notify_all();
+        }
+      });
+    for (size_t i = 0; i < modules.size(); ++i) {
+      if (progress) std::fprintf(stderr, "  ... %zu of %zu modules\r", i, modules.size());
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return finished[i] != 0; });
+      hold.unlock();
       if (progress) std::fprintf(stderr, "%*s\r", 40, "");
-      ++total;
-      failed += r.verdict == Verdict::fail;
-      warned += r.verdict == Verdict::warn;
-      not_run += r.verdict == Verdict::not_run;
-      bench_failed += r.bench_failed;
-      if (as_json) {
-        results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)}, {"causes", r.causes},
-                           {"warnings", r.warnings}, {"seed", o.seed}, {"source", source_words(r)}});
-      } else if (r.unreadable) {
-        // Unreadable: one line for the module, not one a check.
-        if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
-      } else if (!(only_failed && r.verdict == Verdict::pass)) {
-        const char* word = r.verdict == Verdict::pass ? "PASS" : r.verdict == Verdict::warn ? "WARN"
-                           : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
-        std::printf("  %s %s\n", word, c->name);
-        for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
-        for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());
-      }
-      std::fflush(stdout);
-      if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
-    });
+      if (!as_json) std::printf("%s\n", modules[i].c_str());
+      for (size_t k = 0; k < done[i].size(); ++k) show(modules[i], k, done[i][k]);
+    }
+    for (std::thread& t : workers) t.join();
   }
   if (as_json) {
     json doc = {{"gaugebench", GAUGEBENCH_VERSION},

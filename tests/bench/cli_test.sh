@@ -112,6 +112,16 @@ if [ "$run" = /usr/bin/env ]; then
   [ "$(grep -c 'outside the sandbox' "$work/err")" -eq 1 ] || { fail "--no-sandbox: not said once on stderr"; cat "$work/err"; }
 fi
 
+# Modules checked at once say the same as one after another, in the order given.
+set -- "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" "$modules/hatchlamp.gau" \
+  "$fixtures/hostile_exit1_in_update.gau" "$fixtures/fault_none.gau" "$work/text.gau"
+"$run" "$bench" check --jobs 1 --timeout 10 "$@" >"$work/serial.out" 2>&1
+serial=$?
+"$run" "$bench" check --jobs 4 --timeout 10 "$@" >"$work/parallel.out" 2>&1
+[ $? -eq $serial ] || fail "check --jobs 4 exits otherwise than --jobs 1"
+cmp -s "$work/serial.out" "$work/parallel.out" || { fail "check --jobs 4 says otherwise than --jobs 1"; diff "$work/serial.out" "$work/parallel.out"; }
+expect_refusal "jobs out of range" "1 to 256" check --jobs 0 "$modules/thrustlamp.gau"
+
 # A fault in the final draw fails render, on stderr.
 "$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
