@@ -154,6 +154,11 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   head_row
   sh "$root/perf/parent_time.sh" "$run" "$windows_bench" "$bench" "$modules" || status=1
   echo
+  echo "## The sandbox, and a catalogue of modules at once (gaugebench check --jobs)"
+  echo
+  head_row
+  sh "$root/perf/sandbox_time.sh" "$bench" "$modules" "$build/tests/bench/rogue_child.exe" || status=1
+  echo
   echo "## The live page in Debian's chromium (gaugebench view)"
   echo
   head_row
