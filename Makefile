@@ -34,12 +34,13 @@ build: configure
 
 dist: build
 	@rm -rf $(DIST) && mkdir -p $(DIST)/preview
-	@cp $(BUILD)/modules/*.gau $(BUILD)/bench/gaugebench.exe $(BUILD)/bench/gaugebench-child.exe $(DIST)/
+	@cp $(BUILD)/modules/*.gau $(BUILD)/bench/gaugebench.exe $(BUILD)/bench/gaugebench-child.exe \
+	  $(BUILD)/bench/GaugeSound.dll $(DIST)/
 	@$(SESSION) sh -c 'for g in $(GAUGES); do \
 	  $(BENCH) sheet $(BUILD)/modules/$$g.gau gauges/$$g/preview.scn -o $(DIST)/preview/$$g.png || exit 1; \
 	done'
 	@echo "Built into $(DIST)/:"
-	@cd $(DIST) && ls -l *.gau *.exe preview/*.png | awk '{printf "  %-28s %8d bytes\n", $$NF, $$5}'
+	@cd $(DIST) && ls -l *.gau *.exe *.dll preview/*.png | awk '{printf "  %-28s %8d bytes\n", $$NF, $$5}'
 
 test: build
 	@$(SESSION) sh -c 'ctest --test-dir $(BUILD)/native --output-on-failure -j$(JOBS) && \
