@@ -120,6 +120,7 @@ bool RemoteSession::start(std::string& error) {
 #ifdef _WIN32
   for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(), module_})
     argv.push_back(a);
+  c->process.contained = sandbox_wanted();
 #else
   // Ending the box's first process ends everything in it; a wine child
   // outside a box shares wine's system processes with others.

@@ -51,6 +51,12 @@ class ChildProcess {
   // POSIX: no file the child writes grows past this many bytes (0: no
   // limit); past it the writer is ended.
   uint64_t file_size_limit = 0;
+  // Win32: the child runs with a restricted token at low integrity (it
+  // cannot open this process or write the user's files) in a job with
+  // kill-on-close, no child processes of its own (outside wine, whose
+  // system processes must join it), no desktop or clipboard, and a memory
+  // limit.
+  bool contained = false;
 
  private:
   // Refuses a spawn while a child runs or without a program, else reaps

@@ -175,6 +175,47 @@ struct ChildProcess::Impl {
   }
 };
 
+namespace {
+
+// A 32-bit child needs no more; past it, its allocations fail.
+constexpr SIZE_T kContainedMemory = SIZE_T(1536) << 20;
+
+// Wine starts its own system processes from the first program that needs
+// them, in that program's job.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// This process's token with every privilege but change-notify dropped, at
+// low integrity: what it starts cannot write up to the user's files or open
+// this process. Null with the error in GetLastError().
+HANDLE low_integrity_token() {
+  HANDLE own = nullptr, restricted = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(),
+                        TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT | TOKEN_ASSIGN_PRIMARY, &own))
+    return nullptr;
+  BOOL made = CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted);
+  DWORD e = GetLastError();
+  CloseHandle(own);
+  if (!made) return SetLastError(e), nullptr;
+  SID_IDENTIFIER_AUTHORITY label = SECURITY_MANDATORY_LABEL_AUTHORITY;
+  PSID low = nullptr;
+  bool labelled = false;
+  if (AllocateAndInitializeSid(&label, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low)) {
+    TOKEN_MANDATORY_LABEL tml{};
+    tml.Label.Attributes = SE_GROUP_INTEGRITY;
+    tml.Label.Sid = low;
+    labelled = SetTokenInformation(restricted, TokenIntegrityLevel, &tml, DWORD(sizeof tml + GetLengthSid(low)));
+    e = GetLastError();
+    FreeSid(low);
+  }
+  if (!labelled) return CloseHandle(restricted), SetLastError(e), nullptr;
+  return restricted;
+}
+
+}  // namespace
+
 ChildProcess::~ChildProcess() {
   kill();
   delete impl_;
@@ -232,8 +273,28 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
   job = CreateJobObjectW(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (contained) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = kContainedMemory;
+    if (!under_wine()) {
+      limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+      limits.BasicLimitInformation.ActiveProcessLimit = 1;
+    }
+  }
   if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
     return fail("cannot make a job object: " + host::windows_message(GetLastError(), ""));
+  if (contained) {
+    JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
+    ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
+                             JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                             JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                             JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
+    if (!SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui))
+      return fail("cannot restrict the job object: " + host::windows_message(GetLastError(), ""));
+  }
+  HANDLE token = nullptr;
+  if (contained && !(token = low_integrity_token()))
+    return fail("cannot make the restricted token it runs with: " + host::windows_message(GetLastError(), ""));
 
   SIZE_T attr_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
@@ -259,9 +320,14 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
   // Suspended until it is in the job, so nothing it starts can escape; no console window of its own.
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
-  BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                                env_block.empty() ? nullptr : env_block.data(), nullptr, &startup.StartupInfo, &info);
+  BOOL started = token ? CreateProcessAsUserW(token, program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                               env_block.empty() ? nullptr : env_block.data(), nullptr,
+                                               &startup.StartupInfo, &info)
+                        : CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                         env_block.empty() ? nullptr : env_block.data(), nullptr,
+                                         &startup.StartupInfo, &info);
   DWORD start_error = GetLastError();
+  if (token) CloseHandle(token);
   DeleteProcThreadAttributeList(attrs);
   if (!started) return fail(host::windows_message(start_error, ""));
   if (!AssignProcessToJobObject(job, info.hProcess)) {

@@ -3,6 +3,8 @@
 #include "session/shared_area.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "host/fault_words.h"
 #include "host/wide_path.h"
@@ -26,6 +28,15 @@ bool SharedArea::create(std::string& error) {
   }
   file_ = intptr_t(f);
   child_path_ = host::narrow(name);
+  // A child at low integrity opens it too: the file carries a low label.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"S:(ML;;NW;;;LW)", SDDL_REVISION_1, &sd, nullptr)) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    if (GetSecurityDescriptorSacl(sd, &present, &sacl, &defaulted) && present)
+      SetSecurityInfo(f, SE_FILE_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, sacl);
+    LocalFree(sd);
+  }
   HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(protocol::SHARED_BYTES), nullptr);
   view_ = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
   if (mapping) CloseHandle(mapping);  // the view keeps it
