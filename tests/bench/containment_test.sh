@@ -12,10 +12,11 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
-listener=""
+listener="" sentinel=""
 # Whatever happens, nothing a fixture started outlives the test.
 cleanup() {
   [ -n "$listener" ] && kill "$listener" 2>/dev/null
+  [ -n "$sentinel" ] && kill -9 "$sentinel" 2>/dev/null
   pkill -9 -f 'escape-outlive-4242|sleep 4243' 2>/dev/null
 }
 trap cleanup EXIT
@@ -84,6 +85,18 @@ for act in spawn fork; do
   sleep 0.5
   pgrep -f 'escape-outlive-4242|sleep 4243' >/dev/null && fail "$act: a process the module started outlived its sandbox"
 done
+
+# A signal to a process outside, one of the test's standing for the bench's.
+sleep 300 &
+sentinel=$!
+cp "$fixtures/escape_signal.gau" "$box/escape_signal_pid$sentinel.gau"
+check_in signal "$box/escape_signal_pid$sentinel.gau"
+state() { awk '{print $3}' "/proc/$sentinel/stat" 2>/dev/null; }
+[ "$(state)" = T ] && fail "signal: the module stopped a process outside its sandbox"
+"$bench" --no-sandbox check --check lifecycle "$box/escape_signal_pid$sentinel.gau" >/dev/null 2>&1
+[ "$(state)" = T ] || fail "signal: the fixture stopped nothing even unsandboxed; it tests nothing"
+kill -9 "$sentinel" 2>/dev/null
+sentinel=""
 
 # A change to the prefix: gone with the sandbox, and a good module still passes.
 check_in prefix "$box/escape_prefix.gau"
