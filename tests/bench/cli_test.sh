@@ -122,6 +122,21 @@ serial=$?
 cmp -s "$work/serial.out" "$work/parallel.out" || { fail "check --jobs 4 says otherwise than --jobs 1"; diff "$work/serial.out" "$work/parallel.out"; }
 expect_refusal "jobs out of range" "1 to 256" check --jobs 0 "$modules/thrustlamp.gau"
 
+# The widest canvas the bench draws renders, runs and sheets; one pixel
+# more is the bench's limit, said in words.
+png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
+"$run" "$bench" render "$fixtures/canvas_4096_800.gau" -o "$work/wide.png" 2>"$work/err" ||
+  { fail "a 4096-pixel canvas: render failed"; cat "$work/err"; }
+[ "$(png_width "$work/wide.png")" = 4096 ] || fail "a 4096-pixel canvas: the picture is $(png_width "$work/wide.png") wide"
+printf 'frame wide\n' >"$work/wide.scn"
+"$run" "$bench" sheet "$fixtures/canvas_4096_800.gau" "$work/wide.scn" -o "$work/wide-sheet.png" 2>"$work/err" ||
+  { fail "a 4096-pixel canvas: sheet failed"; cat "$work/err"; }
+"$run" "$bench" run "$fixtures/canvas_4096_800.gau" "$work/wide.scn" --frames "$work/wide-frames" 2>"$work/err" ||
+  { fail "a 4096-pixel canvas: run --frames failed"; cat "$work/err"; }
+"$run" "$bench" render "$fixtures/canvas_4097_800.gau" -o "$work/wider.png" 2>"$work/err" && fail "a 4097-pixel canvas: render exited 0"
+grep -q "the gauge's canvas is 4097 x 205 pixels; the bench draws frames of at most 4096 x 4096" "$work/err" ||
+  { fail "a 4097-pixel canvas: the limit is not said"; cat "$work/err"; }
+
 # A fault in the final draw fails render, on stderr.
 "$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
