@@ -1,6 +1,8 @@
 // PNG through stb, from memory both ways, so that paths stay UTF-8.
 #include "pictures/png.h"
 
+#include "host/canvas.h"
+
 #include <mutex>
 
 #include "modfile/file_io.h"
@@ -64,6 +66,14 @@ bool read_png(const std::string& path, host::Frame& out, std::string& error) {
     return false;
   }
   int w, h, channels;
+  // No frame is larger, so no picture to compare with one need be.
+  if (stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels) &&
+      (w > host::MAX_CANVAS_SIDE || h > host::MAX_CANVAS_SIDE)) {
+    error = "the PNG '" + path + "' is " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels; a frame is at most " + std::to_string(host::MAX_CANVAS_SIDE) + " x " +
+            std::to_string(host::MAX_CANVAS_SIDE);
+    return false;
+  }
   unsigned char* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 3);
   if (!pixels) {
     error = "cannot read the PNG '" + path + "': " + stbi_failure_reason();

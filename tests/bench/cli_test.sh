@@ -82,6 +82,12 @@ printf 'set 163 0\nupdate\nexpect frame lit.png\nexpect frame gone.png\n' >"$wor
 tr -d '\r' <"$work/err" >"$work/err.lf"
 grep -q "other.scn:3: the frame differs from lit.png" "$work/err.lf" || { fail "expect frame: no difference named"; cat "$work/err.lf"; }
 grep -q "other.scn:4: .*gone.png" "$work/err.lf" || { fail "expect frame: the missing file is not named"; cat "$work/err.lf"; }
+# A reference whose header claims 5000 x 5000 pixels is refused before any is read.
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\023\210\000\000\023\210\010\002\000\000\000\000\000\000\000' >"$work/huge.png"
+printf 'expect frame huge.png\n' >"$work/huge.scn"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/huge.scn" 2>"$work/err" && fail "expect frame of a huge PNG: exit 0"
+grep -q "huge.png' is 5000 x 5000 pixels; a frame is at most 4096 x 4096" "$work/err" ||
+  { fail "expect frame of a huge PNG: the limit is not said"; cat "$work/err"; }
 
 # Where no sandbox can be made, nothing is hosted: the bench says why and
 # how to fix it, exits with its own code (3), and blames no module.
