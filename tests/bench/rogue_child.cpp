@@ -10,6 +10,8 @@
 //   missing-member a state reply with an element that lacks its fields
 //   huge-length    a record that claims a terabyte
 //   huge-frame     a frame of 8192 x 8192 pixels
+//   no-nul         the words of where it is and why it ends, in the shared
+//                  area, filled to their ends with no NUL, then it ends
 #include <windows.h>
 
 #include <cstdlib>
@@ -58,6 +60,19 @@ int main(int argc, char** argv) {
   if (mode == "huge-frame") {
     record("event", "{\"width\":8192,\"height\":8192,\"format\":\"rgba\"}");
     Sleep(INFINITE);
+  }
+  if (mode == "no-nul") {
+    // The shared area is the file after --shared; its first page holds
+    // the progress record, which this fills past every field's end.
+    for (int i = 1; i + 1 < argc; ++i)
+      if (!std::strcmp(argv[i], "--shared")) {
+        HANDLE f = CreateFileA(argv[i + 1], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE m = f != INVALID_HANDLE_VALUE ? CreateFileMappingA(f, nullptr, PAGE_READWRITE, 0, 4096, nullptr) : nullptr;
+        char* page = m ? static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 4096)) : nullptr;
+        if (page) std::memset(page + 12, 'A', 640);
+      }
+    ExitProcess(9);
   }
   send("GBR " + token + " reply 100\n{\"fau");
   ExitProcess(7);

@@ -24,7 +24,7 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
   struct Case {
     const char* mode;
     const char* request;
-    const char* cause;
+    std::string cause;
   } cases[] = {
       {"wrong-type", "check lifecycle 1 10", "the child's report was malformed: verdict is not a text"},
       {"missing-member", "state", "the child's report was malformed: elements has a record without its kind"},
@@ -32,6 +32,9 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
       {"huge-frame", "draw", "the child's report was malformed: a frame's width is past the 4096 pixels"},
       {"frame-overrun", "draw", "the child's reply channel named frame bytes outside the frame area"},
       {"half-record", "state", "the module ended the process (exit code 7) during 'state'"},
+      // Each field is read to its end and no further: the cause is the
+      // 320 bytes of its field, the place the 160 of its.
+      {"no-nul", "state", std::string(320, 'A')},
   };
   for (const Case& c : cases) {
     bench::RemoteSession s(module_named(c.mode), 20, ROGUE_CHILD_PROGRAM);
@@ -41,6 +44,7 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
     EXPECT_FALSE(r.finished) << c.mode;
     EXPECT_NE(r.cause.find(c.cause), std::string::npos) << c.mode << ": " << r.cause;
     EXPECT_FALSE(s.running()) << c.mode;
+    EXPECT_LT(r.cause.size(), 1000u) << c.mode << ": the cause runs past its fields";
   }
 }
 
