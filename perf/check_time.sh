@@ -7,24 +7,14 @@
 # usage: check_time.sh WINE_RUN GAUGEBENCH CHILD MODULE_DIR
 set -u
 run=$1 bench=$2 child=$3 modules=$4
-now() { date +%s%N; }
-best() {
-  b=
-  for i in 1 2 3; do
-    t0=$(now)
-    "$@" >/dev/null 2>&1
-    t=$(( $(now) - t0 ))
-    [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/wall_clock.sh"
 checks=$("$bench" check --list | tr -d '\r')
 status=0
 for m in "$modules"/*.gau; do
   name=$(basename "$m" .gau)
   "$bench" --no-sandbox check "$m" >/dev/null 2>&1 || status=1
-  one=$(best "$bench" --no-sandbox check "$m")
-  each=$(best sh -c 'for c in $3; do "$1" "$2" __check "$4" "$c"; done' - "$run" "$child" "$checks" "$m")
+  one=$(best_of 3 "$bench" --no-sandbox check "$m")
+  each=$(best_of 3 sh -c 'for c in $3; do "$1" "$2" __check "$4" "$c"; done' - "$run" "$child" "$checks" "$m")
   awk -v a="$one" -v b="$each" -v n="$name" 'BEGIN {
     printf "| check %s, every check | %.0f ms | %.0f ms, a process per check | %.2fx | — | figure only |\n", n, a / 1e6, b / 1e6, a / b }'
 done

@@ -5,23 +5,12 @@
 # usage: parent_time.sh WINE_RUN WINDOWS_GAUGEBENCH NATIVE_GAUGEBENCH MODULE_DIR
 set -u
 run=$1 windows=$2 native=$3 modules=$4
-now() { date +%s%N; }
-# Best wall clock of five runs, in nanoseconds.
-best() {
-  b=
-  for i in 1 2 3 4 5; do
-    t0=$(now)
-    "$@" >/dev/null 2>&1
-    t=$(( $(now) - t0 ))
-    [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/wall_clock.sh"
 row() {
   what=$1
   shift
-  n=$(best "$native" --no-sandbox "$@")
-  w=$(best "$run" "$windows" --no-sandbox "$@")
+  n=$(best_of 5 "$native" --no-sandbox "$@")
+  w=$(best_of 5 "$run" "$windows" --no-sandbox "$@")
   awk -v a="$n" -v b="$w" -v what="$what" 'BEGIN {
     printf "| %s | %.1f ms | %.1f ms, the Windows parent under wine | %.2fx | — | figure only, best of 5 |\n",
       what, a / 1e6, b / 1e6, a / b }'

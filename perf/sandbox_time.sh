@@ -7,18 +7,7 @@
 # usage: sandbox_time.sh GAUGEBENCH MODULE_DIR ROGUE_CHILD
 set -u
 bench=$1 modules=$2 rogue=$3
-now() { date +%s%N; }
-# Wall clock of one run, in nanoseconds; best of $runs.
-timed() {
-  b=
-  for i in $(seq "$runs"); do
-    t0=$(now)
-    "$@" >/dev/null 2>&1
-    t=$(( $(now) - t0 ))
-    [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/wall_clock.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -p "$tmp/m"
@@ -34,19 +23,19 @@ cores=$(nproc)
 runs=3
 # The stand-in answers "ready", then breaks its first answer and ends.
 cp "$modules/thrustlamp.gau" "$tmp/floor.gau"
-floor=$(timed env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau")
-one=$(timed "$bench" check "$modules/thrustlamp.gau")
-one_open=$(timed "$bench" --no-sandbox check "$modules/thrustlamp.gau")
+floor=$(best_of $runs env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau")
+one=$(best_of $runs "$bench" check "$modules/thrustlamp.gau")
+one_open=$(best_of $runs "$bench" --no-sandbox check "$modules/thrustlamp.gau")
 awk -v f="$floor" -v a="$one" -v b="$one_open" 'BEGIN {
   printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of 3 |\n", f / 1e6
   printf "| check thrustlamp, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s |\n", a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed"
   printf "| check thrustlamp, sandboxed against --no-sandbox (its wineserver warm) | %.0f ms | %.0f ms | %.2fx | — | figure only |\n", a / 1e6, b / 1e6, a / b }'
 runs=1
-ten=$(timed "$bench" check $first10)
-ten_open=$(timed "$bench" --no-sandbox check $first10)
-hundred=$(timed "$bench" check "$@")
-hundred_open=$(timed "$bench" --no-sandbox check "$@")
-serial=$(timed "$bench" check --jobs 1 "$@")
+ten=$(best_of $runs "$bench" check $first10)
+ten_open=$(best_of $runs "$bench" --no-sandbox check $first10)
+hundred=$(best_of $runs "$bench" check "$@")
+hundred_open=$(best_of $runs "$bench" --no-sandbox check "$@")
+serial=$(best_of $runs "$bench" check --jobs 1 "$@")
 awk -v a="$ten" -v b="$ten_open" -v c="$hundred" -v d="$hundred_open" -v s="$serial" -v f="$floor" -v n="$cores" 'BEGIN {
   printf "| check of 10 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, a / 1e9, b / 1e9, a / b
   printf "| check of 100 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, c / 1e9, d / 1e9, c / d
@@ -54,7 +43,7 @@ awk -v a="$ten" -v b="$ten_open" -v c="$hundred" -v d="$hundred_open" -v s="$ser
   printf "| check of 100 modules, --jobs %d against --jobs 1 | %.2f s | %.2f s | %.1fx faster | %.1fx (0.7 x cores) | %s |\n", n, c / 1e9, s / 1e9, s / c, 0.7 * n, (s / c >= 0.7 * n) ? "met" : "missed" }'
 for j in 4 8; do
   [ "$j" -lt "$cores" ] || continue
-  t=$(timed "$bench" check --jobs "$j" "$@")
+  t=$(best_of $runs "$bench" check --jobs "$j" "$@")
   awk -v t="$t" -v s="$serial" -v j="$j" 'BEGIN {
     printf "| check of 100 modules, --jobs %d | %.2f s | %.2f s, --jobs 1 | %.1fx faster | — | figure only |\n", j, t / 1e9, s / 1e9, s / t }'
 done

@@ -17,17 +17,7 @@ root=$(cd "$here/../.." && pwd)
 workdir=${2:-$(mktemp -d "${TMPDIR:-/tmp}/module-fuzz.XXXXXX")}
 mkdir -p "$workdir"
 
-cxx=""
-for c in ${CXX_FUZZ:-} clang++ clang++-14; do
-  if command -v "$c" >/dev/null 2>&1; then
-    cxx=$c
-    break
-  fi
-done
-if [ -z "$cxx" ]; then
-  echo "run.sh: clang++ not found; install clang-14 and libclang-rt-14-dev (make deps does)" >&2
-  exit 2
-fi
+. "$root/tools/fuzz-compiler.sh"
 
 if ! "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address -I "$root/modfile/include" -I "$root/framework" \
     "$here/module_file_fuzz.cpp" "$root/modfile/src/pe_file.cpp" "$root/modfile/src/mapped_image.cpp" \

@@ -15,17 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 workdir=${2:-$(mktemp -d "${TMPDIR:-/tmp}/wave-fuzz.XXXXXX")}
 mkdir -p "$workdir"
 
-cxx=""
-for c in ${CXX_FUZZ:-} clang++ clang++-14; do
-  if command -v "$c" >/dev/null 2>&1; then
-    cxx=$c
-    break
-  fi
-done
-if [ -z "$cxx" ]; then
-  echo "run.sh: clang++ not found; install clang-14 and libclang-rt-14-dev (make deps does)" >&2
-  exit 2
-fi
+. "$here/../../tools/fuzz-compiler.sh"
 
 if ! "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address -I "$here/.." \
     "$here/wave_parse_fuzz.cpp" "$here/../wave_parse.cpp" -o "$workdir/wave_parse_fuzz"; then
