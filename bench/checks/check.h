@@ -105,6 +105,7 @@ void check_pointers(const ModuleFile& f, Findings& out);
 void check_elements(const ModuleFile& f, Findings& out);
 void check_mouse_areas(const ModuleFile& f, Findings& out);
 void check_bitmaps(const ModuleFile& f, Findings& out);
+void check_placement(const ModuleFile& f, Findings& out);
 void check_routines(const ModuleFile& f, Findings& out);
 
 }  // namespace bench

@@ -3,7 +3,10 @@
 // lie inside the module image.
 #include "checks/records.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 #include <map>
 
@@ -25,6 +28,22 @@ template <size_t N>
 void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex_value(words[i]) + ", must be zero");
+}
+
+// Text as a finding shows it: printable bytes as they are, others as \xNN.
+std::string shown_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    uint8_t b = uint8_t(c);
+    if (b >= 0x20 && b != 0x7f && b != '\\' && b != '"') {
+      out += c;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02x", b);
+      out += esc;
+    }
+  }
+  return out;
 }
 
 // The seven routines of a version-610 header, in field order, each named
@@ -172,6 +191,10 @@ void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
     const std::string name = m.text_at(g.name, MAX_TEXT, &ended);
     if (!ended) out.fail("name is not NUL-terminated within " + std::to_string(MAX_TEXT) + " bytes");
     if (name.empty()) out.fail("name is empty");
+    // The host shows the name as it is: a control byte shows as garbage.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; }))
+      out.fail("name \"" + shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
+               "to printable text");
   }
   if (g.zero_28) out.fail("header word 0x28 must be zero");
   expect_zero(out, g.zero_30, "header 0x30..0x4f");
@@ -452,6 +475,57 @@ void check_mouse_areas(const ModuleFile& f, Findings& out) {
   if (!f.image.inside(f.records.head.mouse_areas, sizeof(modfile::MouseArea32)))
     return out.fail("no mouse-area list was handed to the host");
   area_list_rules(f.image, f.records.head.mouse_areas, true, file_canvas(f), out);
+}
+
+void check_placement(const ModuleFile& f, Findings& out) {
+  if (!has_records(f, out)) return;
+  const modfile::MappedImage& m = f.image;
+  FileBitmaps bitmaps{m, {}};
+  std::vector<ChainEntry> chain = chain_of(m, f.records);
+  const host::Canvas frame = canvas_from(f.records, chain, bitmaps);
+  // Without a background there is no frame; the bitmaps check says why.
+  if (!frame.width) return;
+  const char* whose = f.records.v800 ? "the canvas that holds the background and every element"
+                                     : "the background's bitmap";
+  for (const ChainEntry& c : chain) {
+    const modfile::ElementHead32& e = c.head;
+    // The largest image the element may show: an icon's any state.
+    uint32_t count = 1;
+    if (e.element_kind == ICON_ELEMENT_KIND)
+      count = std::min(modfile::icon_words(m, f.records.v800, c.address).image_count, modfile::MAX_ICON_IMAGES);
+    // What it draws: pure black is see-through on all but the background,
+    // so only the box of its other pixels counts.
+    bool root = c.address == f.records.root;
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    for (uint32_t k = 0; k < std::max(count, 1u) && uint64_t(e.image_id) + k <= 0xffff; ++k)
+      if (const host::Bitmap* b = bitmaps.get(e.image_id + k)) {
+        if (root) {
+          left = top = 0, right = std::max(right, b->width), bottom = std::max(bottom, b->height);
+          continue;
+        }
+        for (int row = 0; row < b->height; ++row)
+          for (uint32_t r = b->row_runs[row]; r < b->row_runs[row + 1]; ++r) {
+            left = std::min<int>(left, b->runs[r].start);
+            right = std::max<int>(right, b->runs[r].start + b->runs[r].length);
+            top = std::min(top, row), bottom = std::max(bottom, row + 1);
+          }
+      }
+    if (right < 0) continue;
+    int width = right - left, height = bottom - top;
+    host::PlacedImage at{int32_t(e.position_x + left), int32_t(e.position_y + top), width, height};
+    std::string what = std::string(e.element_kind == ICON_ELEMENT_KIND ? "icon " : "static element ") +
+                       std::to_string(e.image_id);
+    if (host::beyond_canvas(at)) {
+      out.fail(what + " lies at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+               ", beyond any canvas the host composes");
+      continue;
+    }
+    if (at.x < 0 || at.y < 0 || int64_t(at.x) + width > frame.width || int64_t(at.y) + height > frame.height)
+      out.fail(what + " at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", " + std::to_string(width) +
+               " x " + std::to_string(height) + ", reaches outside the gauge's frame, 0,0 " +
+               std::to_string(frame.width) + " x " + std::to_string(frame.height) + " (" + whose +
+               "): the host clips what lies outside; move it inside");
+  }
 }
 
 void check_bitmaps(const ModuleFile& f, Findings& out) {

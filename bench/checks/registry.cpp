@@ -12,11 +12,12 @@ const std::vector<Check>& all_checks() {
       {"exports", "a 32-bit DLL exporting Linkage and ImportTable, importing only system DLLs", check_exports, false},
       {"linkage", "Linkage and ImportTable fields; header version agrees with module_version; the records as loaded "
        "are the file's", check_linkage, true},
-      {"header", "gauge header fields and zero words", check_header, false},
+      {"header", "gauge header fields and zero words; a printable name", check_header, false},
       {"pointers", "every pointer of the records lies inside the module image", check_pointers, false},
       {"elements", "element kinds, child chains and terminators, failure lists", check_elements, false},
       {"mouse-areas", "the mouse-area list's shape; click areas inside the drawn area", check_mouse_areas, true},
       {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", check_bitmaps, false},
+      {"placement", "every element the host draws lies inside the gauge's frame", check_placement, false},
       {"routines", "the routines the header version calls for lie in the module's code", check_routines, false},
       {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
        nullptr, true},

@@ -48,6 +48,9 @@ fault_update_allocates allocation through LocalAlloc
 fault_state_crash lifecycle crashed: access violation (0xc0000005) writing 0x00000000 at offset 0x
 fault_child_list_end elements root element: its child list has no null end: entry 1 holds 0x6c756166 (the text "faul"), which is no element
 fault_child_list_end lifecycle root element: its child list has no null end: entry 1 holds 0x6c756166
+fault_icon_outside placement icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the background's bitmap)
+fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
+fault_name_control header name \"fault\\x09fixture\" holds a control byte
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
 fault_800_area_outside mouse-areas reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
 fault_800_handler_allocates allocation a click handler allocated 1 time(s) through LocalAlloc

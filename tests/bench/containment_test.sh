@@ -103,7 +103,7 @@ check_in prefix "$box/escape_prefix.gau"
 grep -q GaugebenchEscape "$prefix/user.reg" && fail "prefix: the module's registry key reached the bench's prefix"
 [ -e "$prefix/drive_c/escape-prefix.txt" ] && fail "prefix: the module's file reached the bench's prefix"
 "$bench" check "$modules/thrustlamp.gau" >"$work/after-prefix.out" 2>&1 || fail "prefix: a good module fails after it"
-grep -q "12 checks, 12 passed" "$work/after-prefix.out" || { fail "prefix: a good module no longer passes"; cat "$work/after-prefix.out"; }
+grep -q -E "^([0-9]+) checks, \1 passed" "$work/after-prefix.out" || { fail "prefix: a good module no longer passes"; cat "$work/after-prefix.out"; }
 
 # A token on the command line (the act ends with 1804 if it finds one), and
 # the child's words patched in its memory: neither forges the file's verdict.
