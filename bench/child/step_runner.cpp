@@ -15,6 +15,9 @@ std::optional<host::ElementView> element(host::Host& h, uint32_t id) {
 
 std::string expectation_failure(HostedGauge& s, const Step& step) {
   host::Host& h = s.host;
+  // A host sends a version-800 gauge the evaluate service before every
+  // evaluation of its icons; a drawn frame does so itself.
+  if ((step.expect == Step::STATE || step.expect == Step::HIDDEN) && h.version_800()) h.service(host::SERVICE_EVALUATE);
   switch (step.expect) {
     case Step::STATE: {
       std::optional<host::ElementView> v = element(h, step.image);

@@ -218,9 +218,11 @@ const StepForm GRAMMAR[] = {
     {"reset", nullptr, "reset", "the reset service of a version-800 gauge", bare_step<Step::RESET>},
     {"frame", nullptr, "frame LABEL", "draw a frame, labelled (sheet, run --frames)", frame_step},
     {"expect", "state", "expect state ID S",
-     "the icon with image ID, evaluated now, has state S (-1 hidden)", expect_state},
+     "the icon with image ID, evaluated now (version 800: after the evaluate service, as a host does), has state S "
+     "(-1 hidden)",
+     expect_state},
     {"expect", "hidden", "expect hidden ID yes|no",
-     "the element with image ID has HIDE_ELEMENT set, an icon once evaluated now", expect_hidden},
+     "the element with image ID has HIDE_ELEMENT set, an icon once evaluated now (as for expect state)", expect_hidden},
     {"expect", "key", "expect key EVENT PARAM N", "N key events EVENT with PARAM so far", expect_key},
     {"expect", "named", "expect named NAME INT", "named host variable NAME holds INT", expect_named},
     {"expect", "pixel", "expect pixel X Y RRGGBB", "the frame the host draws now has that colour there",

@@ -118,6 +118,12 @@ if [ "$run" = /usr/bin/env ]; then
   [ "$(grep -c 'outside the sandbox' "$work/err")" -eq 1 ] || { fail "--no-sandbox: not said once on stderr"; cat "$work/err"; }
 fi
 
+# A version-800 gauge gets the evaluate service before its icons are
+# evaluated for an expect step, as a host sends it: no update needed first.
+printf 'set 341 -20\nset 614 4000\nexpect state 4864 1\nexpect hidden 4864 no\n' >"$work/evaluate.scn"
+"$run" "$bench" run "$modules/frostpane.gau" "$work/evaluate.scn" >/dev/null 2>"$work/err" ||
+  { fail "version 800: expect state without an update before it"; cat "$work/err"; }
+
 # Modules checked at once say the same as one after another, in the order given.
 set -- "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" "$modules/hatchlamp.gau" \
   "$fixtures/hostile_exit1_in_update.gau" "$fixtures/fault_none.gau" "$work/text.gau"
