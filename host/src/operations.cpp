@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "host/element_chain.h"
 #include "host/fault_words.h"
 #include "host/wide_path.h"
 #include "operations.h"
@@ -22,6 +23,14 @@ Host& self() { return *Host::Ops::current; }
 }  // namespace
 
 struct OpsImpl {
+  // The element and mouse operations are a version-610 gauge's: a
+  // version-800 gauge has its lists read from its header.
+  static bool only_610(Host& h, const char* op) {
+    if (!h.version_800()) return true;
+    h.fault(std::string("a version-800 gauge called ") + op + "; it must use only the variable operations");
+    return false;
+  }
+
   static void check_root(Host& h, const char* op, ELEMENT_HEAD* root) {
     if (root != h.root())
       h.fault(std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
@@ -30,12 +39,14 @@ struct OpsImpl {
   static void __stdcall elements_query(ELEMENT_HEAD* root) {
     Host& h = self();
     h.log_op("elements_query", {word(root)});
+    if (!only_610(h, "elements_query")) return;
     check_root(h, "elements_query", root);
   }
 
   static void __stdcall elements_install(ELEMENT_HEAD* root, MODULE_HANDLE module) {
     Host& h = self();
     h.log_op("elements_install", {word(root), word(module)});
+    if (!only_610(h, "elements_install")) return;
     check_root(h, "elements_install", root);
     if (module != h.module_)
       h.fault("elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
@@ -48,12 +59,14 @@ struct OpsImpl {
   static void __stdcall elements_initialize(ELEMENT_HEAD* root) {
     Host& h = self();
     h.log_op("elements_initialize", {word(root)});
+    if (!only_610(h, "elements_initialize")) return;
     check_root(h, "elements_initialize", root);
   }
 
   static void __stdcall elements_update(ELEMENT_HEAD* root) {
     Host& h = self();
     h.log_op("elements_update", {word(root)});
+    if (!only_610(h, "elements_update")) return;
     check_root(h, "elements_update", root);
     h.evaluate_icons();
   }
@@ -61,12 +74,14 @@ struct OpsImpl {
   static void __stdcall elements_generate(ELEMENT_HEAD* root, uint32_t value) {
     Host& h = self();
     h.log_op("elements_generate", {word(root), value});
+    if (!only_610(h, "elements_generate")) return;
     check_root(h, "elements_generate", root);
   }
 
   static void __stdcall elements_draw(ELEMENT_HEAD* root) {
     Host& h = self();
     h.log_op("elements_draw", {word(root)});
+    if (!only_610(h, "elements_draw")) return;
     check_root(h, "elements_draw", root);
     h.compose(h.last_drawn_);
   }
@@ -74,6 +89,7 @@ struct OpsImpl {
   static void __stdcall elements_kill(ELEMENT_HEAD* root) {
     Host& h = self();
     h.log_op("elements_kill", {word(root)});
+    if (!only_610(h, "elements_kill")) return;
     check_root(h, "elements_kill", root);
     if (h.areas_registered_) h.fault("elements_kill while the mouse areas are still registered");
     h.elements_installed_ = false;
@@ -82,6 +98,7 @@ struct OpsImpl {
   static void __stdcall mouse_areas_install(MOUSE_AREA* areas, GAUGE_HEADER* header, void* record) {
     Host& h = self();
     h.log_op("mouse_areas_install", {word(areas), word(header), word(record)});
+    if (!only_610(h, "mouse_areas_install")) return;
     if (header != h.header_) h.fault("mouse_areas_install was given " + hex(word(header)) + ", not the gauge header");
     void* expected = reinterpret_cast<char*>(h.image_record_) + 4;
     if (record != expected)
@@ -96,6 +113,7 @@ struct OpsImpl {
   static void __stdcall mouse_areas_register(MOUSE_AREA* areas, GAUGE_HEADER* header) {
     Host& h = self();
     h.log_op("mouse_areas_register", {word(areas), word(header)});
+    if (!only_610(h, "mouse_areas_register")) return;
     if (!h.areas_ || areas != h.areas_) {
       h.fault("mouse_areas_register for a list that was not installed");
       return;
@@ -106,6 +124,7 @@ struct OpsImpl {
   static void __stdcall mouse_areas_unregister(MOUSE_AREA* areas, GAUGE_HEADER* header) {
     Host& h = self();
     h.log_op("mouse_areas_unregister", {word(areas), word(header)});
+    if (!only_610(h, "mouse_areas_unregister")) return;
     if (!h.elements_installed_) h.fault("mouse_areas_unregister after the elements were killed");
     h.areas_registered_ = false;
   }
@@ -134,6 +153,21 @@ struct OpsImpl {
     h.log_op("variable_refresh", {word(variable)});
     if (!h.in_image(variable, sizeof *variable)) {
       h.fault("variable_refresh was given " + hex(word(variable)) + ", outside the module image");
+      return;
+    }
+    // An icon's own variable is the host's to keep current (panels.h).
+    const char* own = nullptr;
+    uint32_t icon = 0;
+    walk_chain(
+        h, h.root(),
+        [&](ELEMENT_HEAD* e, const ChainPlace&) {
+          if (e->element_kind == ICON_ELEMENT_KIND && icon_parts(h.header_, e).variable == variable)
+            own = "icon", icon = e->image_id;
+        },
+        [](const std::string&, const ChainPlace&) {});
+    if (own) {
+      h.fault("variable_refresh was given the own state_variable of icon " + std::to_string(icon) +
+              ", which the host keeps current itself: a gauge must not pass it to an operation");
       return;
     }
     h.following_ = "writing the value of a variable record the module passed to variable_refresh";

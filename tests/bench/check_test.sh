@@ -22,6 +22,14 @@ cat "$work/modules.out"
 [ $code -eq 0 ] || fail "the built modules do not all pass (exit $code)"
 grep -q "FAIL" "$work/modules.out" && fail "a built module fails a check"
 
+# A module run refuses to load fails check's lifecycle too, in run's words.
+bench check --check lifecycle "$fixtures/fault_module_version.gau" >"$work/refused.out"
+grep -q "FAIL lifecycle" "$work/refused.out" && grep -q "is refused as a host refuses it at load: module_version" "$work/refused.out" ||
+  { fail "check's lifecycle takes a module that run refuses"; cat "$work/refused.out"; }
+printf 'update\n' >"$work/update.scn"
+bench run "$fixtures/fault_module_version.gau" "$work/update.scn" | grep -q "is refused as a host refuses it at load: module_version" ||
+  fail "run does not refuse a module whose versions disagree"
+
 checks=$(bench check --help | awk '/^Checks:/ {on = 1; next} on && NF {print $1}')
 count=$(echo "$checks" | wc -w)
 [ "$count" -ge 10 ] || fail "only $count checks listed"
@@ -51,6 +59,8 @@ fault_child_list_end lifecycle root element: its child list has no null end: ent
 fault_icon_outside placement icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the background's bitmap)
 fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
 fault_name_control header name \"fault\\x09fixture\" holds a control byte
+fault_800_element_op lifecycle a version-800 gauge called elements_update; it must use only the variable operations
+fault_own_variable_refresh lifecycle variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
 fault_800_area_outside mouse-areas reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
 fault_800_handler_allocates allocation a click handler allocated 1 time(s) through LocalAlloc

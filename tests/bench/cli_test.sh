@@ -124,6 +124,15 @@ printf 'set 341 -20\nset 614 4000\nexpect state 4864 1\nexpect hidden 4864 no\n'
 "$run" "$bench" run "$modules/frostpane.gau" "$work/evaluate.scn" >/dev/null 2>"$work/err" ||
   { fail "version 800: expect state without an update before it"; cat "$work/err"; }
 
+# What a gauge must not do, run reports as check does, in the same words.
+printf 'update\n' >"$work/one-update.scn"
+for case in "fault_800_element_op|a version-800 gauge called elements_update; it must use only the variable operations" \
+    "fault_own_variable_refresh|variable_refresh was given the own state_variable of icon 8192"; do
+  fixture=${case%%|*} words=${case#*|}
+  "$run" "$bench" run "$fixtures/$fixture.gau" "$work/one-update.scn" >/dev/null 2>"$work/err" && fail "$fixture: run exited 0"
+  tr -d '\r' <"$work/err" | grep -q -F -- "host fault: $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }
+done
+
 # Modules checked at once say the same as one after another, in the order given.
 set -- "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" "$modules/hatchlamp.gau" \
   "$fixtures/hostile_exit1_in_update.gau" "$fixtures/fault_none.gau" "$work/text.gau"

@@ -42,12 +42,8 @@ void expect_ops(Findings& out, const host::Host& h, size_t mark, const char* rou
   std::vector<std::string> got;
   for (const std::string& op : ops_since(h, mark))
     if (forwarding(op)) got.push_back(op);
-  if (h.version_800()) {
-    for (const std::string& op : got)
-      out.fail("a version-800 gauge called " + op + " during " + routine +
-               "; it must use only the variable operations");
-    return;
-  }
+  // The host itself faults a version-800 gauge that calls any of them.
+  if (h.version_800()) return;
   if (got != want_610) out.fail(std::string(routine) + " called " + join(got) + "; a host expects " + join(want_610));
 }
 

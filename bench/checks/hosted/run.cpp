@@ -8,17 +8,31 @@
 
 namespace bench {
 
-HostedCheck hosted_check(const std::string& name) {
-  static const struct {
-    const char* name;
-    HostedCheck run;
-  } RUNS[] = {
-      {"linkage", check_loaded_records}, {"mouse-areas", check_installed_mouse_areas}, {"lifecycle", check_lifecycle},
-      {"allocation", check_allocation},  {"random", check_random},
+namespace {
+
+struct HostedRun {
+  const char* name;
+  HostedCheck run;
+  // Judges the records as loaded itself, a refused module's included.
+  bool takes_refused;
+};
+
+const HostedRun* hosted_run(const std::string& name) {
+  static const HostedRun RUNS[] = {
+      {"linkage", check_loaded_records, true},      {"mouse-areas", check_installed_mouse_areas, false},
+      {"lifecycle", check_lifecycle, false},        {"allocation", check_allocation, false},
+      {"random", check_random, false},
   };
-  for (const auto& r : RUNS)
-    if (name == r.name) return r.run;
+  for (const HostedRun& r : RUNS)
+    if (name == r.name) return &r;
   return nullptr;
+}
+
+}  // namespace
+
+HostedCheck hosted_check(const std::string& name) {
+  const HostedRun* r = hosted_run(name);
+  return r ? r->run : nullptr;
 }
 
 namespace {
@@ -55,10 +69,19 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     run.tainted = h.tainted();
     return run;
   }
-  if (HostedCheck run_it = hosted_check(c.name))
-    run_it(path, h, o, found);
-  else
+  // What run and render refuse at load, every check that loads refuses
+  // too, in the same words: the two never disagree on a module.
+  Findings refused;
+  check_loading_records(h, refused);
+  const HostedRun* hosted = hosted_run(c.name);
+  if (!refused.passed())
+    found.fail("'" + path + "' is refused as a host refuses it at load: " + refused.problems[0] +
+               (refused.problems.size() > 1 ? " (and more; the checks of the file list them)" : ""));
+  if (hosted && (refused.passed() || hosted->takes_refused)) {
+    hosted->run(path, h, o, found);
+  } else if (!hosted) {
     found.fail(std::string("the bench itself has no run for the ") + c.name + " check; it is damaged: rebuild it");
+  }
   // A check that needed a routine which hung fails, whatever else it saw.
   for (const SkippedRoutine& s : skipped)
     if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
