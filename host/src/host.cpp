@@ -78,6 +78,22 @@ double Host::variable(uint32_t id) const {
 
 void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
 
+void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want) {
+  // The element and mouse operations a version-610 routine passes its
+  // call on to, as the standard routines do; the rest may come anywhere.
+  std::vector<std::string> got;
+  for (size_t i = mark; i < calls_.size(); ++i)
+    if (calls_[i].op && (calls_[i].name.rfind("elements_", 0) == 0 || calls_[i].name.rfind("mouse_areas_", 0) == 0))
+      got.push_back(calls_[i].name);
+  if (std::equal(got.begin(), got.end(), want.begin(), want.end())) return;
+  auto join = [](const auto& names) {
+    std::string text;
+    for (const auto& n : names) text += (text.empty() ? "" : ", ") + std::string(n);
+    return text.empty() ? std::string("nothing") : text;
+  };
+  fault(std::string(routine) + " called " + join(got) + "; a host expects " + join(want));
+}
+
 // Every call is logged: a cleared entry's storage is taken again, so that
 // a driver that clears the log allocates nothing per call.
 void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) {
@@ -312,19 +328,22 @@ void Host::install() {
   }
   ROUTINE_OR_FAULT(install_routine);
   log_routine("gauge_install", {word(module_)});
-  call_module({Routine::install}, reinterpret_cast<void*>(routine), {word(module_)});
+  size_t mark = calls_.size();
+  if (call_module({Routine::install}, reinterpret_cast<void*>(routine), {word(module_)})) expect_forwarded(mark, "install", {"elements_install", "mouse_areas_install", "mouse_areas_register"});
 }
 
 void Host::initialize() {
   ROUTINE_OR_FAULT(initialize_routine);
   log_routine("gauge_initialize", {});
-  call_module({Routine::initialize}, reinterpret_cast<void*>(routine), {});
+  size_t mark = calls_.size();
+  if (call_module({Routine::initialize}, reinterpret_cast<void*>(routine), {})) expect_forwarded(mark, "initialize", {"elements_initialize"});
 }
 
 void Host::query() {
   ROUTINE_OR_FAULT(query_routine);
   log_routine("gauge_query", {});
-  call_module({Routine::query}, reinterpret_cast<void*>(routine), {});
+  size_t mark = calls_.size();
+  if (call_module({Routine::query}, reinterpret_cast<void*>(routine), {})) expect_forwarded(mark, "query", {"elements_query"});
 }
 
 void Host::update() {
@@ -334,13 +353,15 @@ void Host::update() {
   }
   ROUTINE_OR_FAULT(update_routine);
   log_routine("gauge_update", {});
-  call_module({Routine::update}, reinterpret_cast<void*>(routine), {});
+  size_t mark = calls_.size();
+  if (call_module({Routine::update}, reinterpret_cast<void*>(routine), {})) expect_forwarded(mark, "update", {"elements_update"});
 }
 
 void Host::generate(uint32_t value) {
   ROUTINE_OR_FAULT(generate_routine);
   log_routine("gauge_generate", {value});
-  call_module({Routine::generate}, reinterpret_cast<void*>(routine), {value});
+  size_t mark = calls_.size();
+  if (call_module({Routine::generate}, reinterpret_cast<void*>(routine), {value})) expect_forwarded(mark, "generate", {"elements_generate"});
 }
 
 void Host::draw() {
@@ -350,7 +371,8 @@ void Host::draw() {
   }
   ROUTINE_OR_FAULT(draw_routine);
   log_routine("gauge_draw", {});
-  call_module({Routine::draw}, reinterpret_cast<void*>(routine), {});
+  size_t mark = calls_.size();
+  if (call_module({Routine::draw}, reinterpret_cast<void*>(routine), {})) expect_forwarded(mark, "draw", {"elements_draw"});
 }
 
 void Host::kill() {
@@ -361,7 +383,8 @@ void Host::kill() {
   }
   ROUTINE_OR_FAULT(kill_routine);
   log_routine("gauge_kill", {});
-  call_module({Routine::kill}, reinterpret_cast<void*>(routine), {});
+  size_t mark = calls_.size();
+  if (call_module({Routine::kill}, reinterpret_cast<void*>(routine), {})) expect_forwarded(mark, "kill", {"mouse_areas_unregister", "elements_kill"});
 }
 
 void Host::reset() { service(SERVICE_RESET); }
@@ -396,7 +419,10 @@ bool Host::click(int x, int y) {
   uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
   auto handler = hit->handler;
   log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
-  call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, AREA_EVENT_CLICK});
+  size_t mark = calls_.size();
+  if (call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, AREA_EVENT_CLICK}) &&
+      !version_800())
+    expect_forwarded(mark, "a click handler", {});
   return true;
 }
 

@@ -17,36 +17,6 @@
 namespace bench {
 namespace {
 
-// The host operations called since `mark`, names only.
-std::vector<std::string> ops_since(const host::Host& h, size_t mark) {
-  std::vector<std::string> out;
-  for (size_t i = mark; i < h.calls().size(); ++i)
-    if (h.calls()[i].op) out.push_back(h.calls()[i].name);
-  return out;
-}
-
-std::string join(const std::vector<std::string>& names) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
-  return s.empty() ? "nothing" : s;
-}
-
-// The element and mouse operations a routine may forward to; key events
-// and variable operations may come anywhere.
-bool forwarding(const std::string& op) { return op.rfind("elements_", 0) == 0 || op.rfind("mouse_areas_", 0) == 0; }
-
-// A version-610 gauge forwards each host call as its standard routine
-// does; a version-800 gauge forwards nothing.
-void expect_ops(Findings& out, const host::Host& h, size_t mark, const char* routine,
-                const std::vector<std::string>& want_610) {
-  std::vector<std::string> got;
-  for (const std::string& op : ops_since(h, mark))
-    if (forwarding(op)) got.push_back(op);
-  // The host itself faults a version-800 gauge that calls any of them.
-  if (h.version_800()) return;
-  if (got != want_610) out.fail(std::string(routine) + " called " + join(got) + "; a host expects " + join(want_610));
-}
-
 // Centres of the click areas the host has.
 std::vector<std::pair<int, int>> click_points(const host::Host& h) {
   std::vector<std::pair<int, int>> points;
@@ -64,51 +34,29 @@ void report_faults(Findings& out, const host::Host& h) {
 }  // namespace
 
 void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
-  size_t mark = h.calls().size();
+  // The host itself faults a routine that passes its call on otherwise
+  // than a host expects, here as in run: those faults are findings too.
   h.install();
-  expect_ops(out, h, mark, "install", {"elements_install", "mouse_areas_install", "mouse_areas_register"});
   if (!h.areas_registered()) out.fail("install did not register the mouse areas");
-  for (int i = 0; i < 5; ++i) {
-    mark = h.calls().size();
-    h.update();
-    expect_ops(out, h, mark, "update", {"elements_update"});
-  }
+  for (int i = 0; i < 5; ++i) h.update();
   for (auto [x, y] : click_points(h)) {
-    mark = h.calls().size();
     if (!h.click(x, y)) out.fail("a click at " + std::to_string(x) + "," + std::to_string(y) + " reached no handler");
-    expect_ops(out, h, mark, "a click handler", {});
     h.update();
   }
   if (!h.version_800()) {
     // Routines a version-800 gauge has no counterpart of.
-    struct {
-      const char* routine;
-      void (*call)(host::Host&);
-      const char* op;
-    } plain[] = {
-        {"initialize", [](host::Host& x) { x.initialize(); }, "elements_initialize"},
-        {"query", [](host::Host& x) { x.query(); }, "elements_query"},
-        {"generate", [](host::Host& x) { x.generate(0x1234); }, "elements_generate"},
-    };
-    for (auto& p : plain) {
-      mark = h.calls().size();
-      p.call(h);
-      expect_ops(out, h, mark, p.routine, {p.op});
-    }
+    h.initialize();
+    h.query();
+    size_t mark = h.calls().size();
+    h.generate(0x1234);
     for (size_t i = mark; i < h.calls().size(); ++i)
       if (h.calls()[i].name == "elements_generate" && h.calls()[i].args.size() == 2 && h.calls()[i].args[1] != 0x1234)
         out.fail("generate did not pass its value on unchanged");
   } else {
-    mark = h.calls().size();
     h.reset();
-    expect_ops(out, h, mark, "reset", {});
   }
-  mark = h.calls().size();
   h.draw();
-  expect_ops(out, h, mark, "draw", {"elements_draw"});
-  mark = h.calls().size();
   h.kill();
-  expect_ops(out, h, mark, "kill", {"mouse_areas_unregister", "elements_kill"});
   if (h.areas_registered()) out.fail("kill left the mouse areas registered");
   report_faults(out, h);
 }

@@ -234,6 +234,9 @@ class Host : public modfile::ModuleMemory {
   bool guard(F f);
   void fault(std::string what);
   void log_routine(const char* name, std::initializer_list<uint32_t> args) { log(false, name, args); }
+  // A fault when a version-610 routine, called since `mark`, passed its
+  // call on to other element and mouse operations than `want`.
+  void expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want);
   void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
   void log(bool op, const char* name, std::initializer_list<uint32_t> args);
   bool guarded_call(void (*thunk)(void*), void* context);
