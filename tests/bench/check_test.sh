@@ -60,6 +60,7 @@ fault_icon_outside placement icon 8192 at 120,40, 100 x 99, reaches outside the 
 fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
 fault_name_control header name \"fault\\x09fixture\" holds a control byte
 fault_800_element_op lifecycle a version-800 gauge called elements_update; it must use only the variable operations
+fault_800_variable_name lifecycle variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte
 fault_kill_no_forward lifecycle kill called nothing; a host expects mouse_areas_unregister, elements_kill
 fault_own_variable_refresh lifecycle variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
