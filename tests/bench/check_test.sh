@@ -22,6 +22,9 @@ cat "$work/modules.out"
 [ $code -eq 0 ] || fail "the built modules do not all pass (exit $code)"
 grep -q "FAIL" "$work/modules.out" && fail "a built module fails a check"
 
+# A gauge whose sound is as it should be passes sounds.
+bench check --check sounds "$fixtures/sound_chime.gau" | grep -q "PASS sounds" || fail "sound_chime: sounds did not pass"
+
 # A module run refuses to load fails check's lifecycle too, in run's words.
 bench check --check lifecycle "$fixtures/fault_module_version.gau" >"$work/refused.out"
 grep -q "FAIL lifecycle" "$work/refused.out" && grep -q "is refused as a host refuses it at load: module_version" "$work/refused.out" ||
@@ -43,9 +46,9 @@ while read -r fixture check text; do
   grep -q "FAIL $check\$" "$work/$fixture.out" || { fail "$fixture: check $check did not fail"; cat "$work/$fixture.out"; }
   grep -q -- "$text" "$work/$fixture.out" || { fail "$fixture: no '$text'"; cat "$work/$fixture.out"; }
   # The run goes on: every check is reported, then the summary.
-  reported=$(grep -c -E '^  (PASS|FAIL) ' "$work/$fixture.out")
+  reported=$(grep -c -E '^  (PASS|FAIL|WARN) ' "$work/$fixture.out")
   [ "$reported" -eq "$count" ] || fail "$fixture: $reported of $count checks reported"
-  grep -q -E "^$count checks, [0-9]+ passed, [0-9]+ failed\$" "$work/$fixture.out" || fail "$fixture: no summary"
+  grep -q -E "^$count checks, [0-9]+ passed, [0-9]+ failed(, [0-9]+ warned)?\$" "$work/$fixture.out" || fail "$fixture: no summary"
 done <<'TABLE'
 fault_module_version linkage disagrees with header version
 fault_broken_chain elements loops back
@@ -61,6 +64,8 @@ fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside t
 fault_name_control header name \"fault\\x09fixture\" holds a control byte
 fault_800_element_op lifecycle a version-800 gauge called elements_update; it must use only the variable operations
 fault_800_variable_name lifecycle variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte
+fault_sound_missing sounds the module plays the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
+fault_sound_not_wav sounds resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_kill_no_forward lifecycle kill called nothing; a host expects mouse_areas_unregister, elements_kill
 fault_own_variable_refresh lifecycle variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)

@@ -1,5 +1,6 @@
 // The module's allocation imports patched to count its calls.
 #include "checks/hosted/allocation_watch.h"
+#include "checks/hosted/import_patch.h"
 
 #include <windows.h>
 
@@ -82,42 +83,16 @@ void* const HOOKS[ROUTINES] = {
     reinterpret_cast<void*>(hook_new),            reinterpret_cast<void*>(hook_new_array),
 };
 
-void write_slot(void** slot, void* value) {
-  DWORD old;
-  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old)) return;
-  *slot = value;
-  VirtualProtect(slot, sizeof *slot, old, &old);
-}
-
 }  // namespace
 
 bool AllocationWatch::attach(void* module) {
   detach();
-  auto* base = static_cast<uint8_t*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   module_ = module;
-  if (!dir.VirtualAddress) return true;  // imports nothing, so allocates through nothing
-  uint32_t image = nt->OptionalHeader.SizeOfImage;
-  auto inside = [&](uint32_t rva, uint32_t n) { return rva < image && n <= image - rva; };
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-       inside(uint32_t(reinterpret_cast<uint8_t*>(d) - base), sizeof *d) && d->Name; ++d) {
-    uint32_t names = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
-    for (uint32_t i = 0; inside(names + 4 * i, 4) && inside(d->FirstThunk + 4 * i, 4); ++i) {
-      uint32_t entry = *reinterpret_cast<uint32_t*>(base + names + 4 * i);
-      if (!entry) break;
-      if (entry & 0x80000000u || !inside(entry + 2, 1)) continue;  // by ordinal
-      const char* name = reinterpret_cast<const char*>(base + entry + 2);
-      for (int r = 0; r < ROUTINES; ++r) {
-        if (std::strcmp(name, NAMES[r]) != 0) continue;
-        auto** slot = reinterpret_cast<void**>(base + d->FirstThunk + 4 * i);
-        g_real[r] = *slot;
-        patched_[slot] = *slot;
-        write_slot(slot, HOOKS[r]);
-      }
-    }
-  }
+  each_import(module, NAMES, ROUTINES, [&](int r, void** slot) {
+    g_real[r] = *slot;
+    patched_[slot] = *slot;
+    write_slot(slot, HOOKS[r]);
+  });
   reset();
   return true;
 }

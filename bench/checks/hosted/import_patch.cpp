@@ -1,0 +1,40 @@
+// The walk of a loaded module's import table, bounded by its image.
+#include "checks/hosted/import_patch.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace bench {
+
+void write_slot(void** slot, void* value) {
+  DWORD old;
+  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old)) return;
+  *slot = value;
+  VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+void each_import(void* module, const char* const* names, int count, const std::function<void(int, void**)>& found) {
+  auto* base = static_cast<uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return;
+  uint32_t image = nt->OptionalHeader.SizeOfImage;
+  auto inside = [&](uint32_t rva, uint32_t n) { return rva < image && n <= image - rva; };
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       inside(uint32_t(reinterpret_cast<uint8_t*>(d) - base), sizeof *d) && d->Name; ++d) {
+    uint32_t list = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+    for (uint32_t i = 0; inside(list + 4 * i, 4) && inside(d->FirstThunk + 4 * i, 4); ++i) {
+      uint32_t entry = *reinterpret_cast<uint32_t*>(base + list + 4 * i);
+      if (!entry) break;
+      if (entry & 0x80000000u || !inside(entry + 2, 1)) continue;  // by ordinal
+      const char* name = reinterpret_cast<const char*>(base + entry + 2);
+      for (int r = 0; r < count; ++r)
+        if (std::strcmp(name, names[r]) == 0) found(r, reinterpret_cast<void**>(base + d->FirstThunk + 4 * i));
+    }
+  }
+}
+
+}  // namespace bench
