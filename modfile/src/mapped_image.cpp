@@ -62,6 +62,21 @@ bool relocate(const PeFile& pe, uint32_t delta, MappedImage& m, std::string& rea
   return true;
 }
 
+// A resource's data entry at `entry`: where its bytes lie, inside the image.
+ResourceFind data_entry(const MappedImage& image, uint64_t entry, Resource& out, std::string& why) {
+  if (entry + 16 > image.bytes.size()) {
+    why = "its resource directory is damaged (a data entry lies past the end of the image)";
+    return ResourceFind::damaged;
+  }
+  out.address = image.base + u32(image.bytes, entry);
+  out.size = u32(image.bytes, entry + 4);
+  if (!image.inside(out.address, out.size)) {
+    why = "claims " + std::to_string(out.size) + " bytes, which run past the end of the module image";
+    return ResourceFind::damaged;
+  }
+  return ResourceFind::found;
+}
+
 }  // namespace
 
 bool MappedImage::inside(uint32_t address, uint64_t size) const {
@@ -152,15 +167,7 @@ ResourceFind find_resource(const MappedImage& image, uint32_t type, uint32_t id,
   if (found < 0) return damaged("a directory lies past the end of the image");
   if (!found) return ResourceFind::missing;
   if (at & 0x80000000u) return damaged("a language entry names a directory, not data");
-  uint64_t entry = root + at;
-  if (!has(entry, 16)) return damaged("a data entry lies past the end of the image");
-  out.address = image.base + u32(b, entry);
-  out.size = u32(b, entry + 4);
-  if (!image.inside(out.address, out.size)) {
-    why = "claims " + std::to_string(out.size) + " bytes, which run past the end of the module image";
-    return ResourceFind::damaged;
-  }
-  return ResourceFind::found;
+  return data_entry(image, root + at, out, why);
 }
 
 ResourceFind find_named_resource(const MappedImage& image, uint32_t type, const std::string& name, Resource& out,
@@ -215,15 +222,7 @@ ResourceFind find_named_resource(const MappedImage& image, uint32_t type, const 
   if (u16(b, lang + 12) + u16(b, lang + 14) == 0) return ResourceFind::missing;
   uint32_t data = u32(b, lang + 20);
   if (data & 0x80000000u) return damaged("a language entry names a directory, not data");
-  uint64_t entry = root + data;
-  if (!has(entry, 16)) return damaged("a data entry lies past the end of the image");
-  out.address = image.base + u32(b, entry);
-  out.size = u32(b, entry + 4);
-  if (!image.inside(out.address, out.size)) {
-    why = "claims " + std::to_string(out.size) + " bytes, which run past the end of the module image";
-    return ResourceFind::damaged;
-  }
-  return ResourceFind::found;
+  return data_entry(image, root + data, out, why);
 }
 
 }  // namespace modfile
