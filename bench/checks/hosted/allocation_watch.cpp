@@ -93,6 +93,15 @@ bool AllocationWatch::attach(void* module) {
     patched_[slot] = *slot;
     write_slot(slot, HOOKS[r]);
   });
+  // And the copies some runtimes make of them at load, which call past
+  // the import table.
+  for (int r = 0; r < ROUTINES; ++r)
+    if (g_real[r])
+      each_data_pointer(module, g_real[r], [&](void** slot) {
+        if (patched_.count(slot)) return;
+        patched_[slot] = *slot;
+        write_slot(slot, HOOKS[r]);
+      });
   reset();
   return true;
 }

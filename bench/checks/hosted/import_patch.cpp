@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,25 @@ void each_import(void* module, const char* const* names, int count, const std::f
       const char* name = reinterpret_cast<const char*>(base + entry + 2);
       for (int r = 0; r < count; ++r)
         if (std::strcmp(name, names[r]) == 0) found(r, reinterpret_cast<void**>(base + d->FirstThunk + 4 * i));
+    }
+  }
+}
+
+void each_data_pointer(void* module, void* routine, const std::function<void(void**)>& found) {
+  auto* base = static_cast<uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  uint32_t image = nt->OptionalHeader.SizeOfImage;
+  IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (WORD k = 0; k < nt->FileHeader.NumberOfSections; ++k, ++section) {
+    uint32_t ch = section->Characteristics;
+    if (!(ch & IMAGE_SCN_MEM_WRITE) || (ch & IMAGE_SCN_MEM_EXECUTE)) continue;
+    uint32_t start = section->VirtualAddress, size = std::max(section->Misc.VirtualSize, section->SizeOfRawData);
+    if (start >= image) continue;
+    size = std::min(size, image - start) & ~3u;
+    for (uint32_t at = start; at < start + size; at += 4) {
+      void** word = reinterpret_cast<void**>(base + at);
+      if (*word == routine) found(word);
     }
   }
 }

@@ -100,6 +100,12 @@ void check_sounds(const std::string&, host::Host& h, const CheckOptions&, Findin
     patched.push_back({slot, *slot});
     write_slot(slot, reinterpret_cast<void*>(hook_find_resource));
   });
+  // And the copies some runtimes make of it at load.
+  if (g_real_find)
+    each_data_pointer(h.module_handle(), g_real_find, [&](void** slot) {
+      patched.push_back({slot, *slot});
+      write_slot(slot, reinterpret_cast<void*>(hook_find_resource));
+    });
   // The sound library loads its sounds when the gauge is set up.
   h.install();
   h.update();
