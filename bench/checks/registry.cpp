@@ -22,8 +22,6 @@ const std::vector<Check>& all_checks() {
       {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap",
        nullptr, true},
       {"allocation", "no heap allocation inside update, the state routines and the handlers", nullptr, true},
-      {"sounds", "every sound the module looks up exists as a named RCDATA resource and is a PCM WAV the sound "
-       "library plays", nullptr, true},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",
        nullptr, true, true},
       {"compat", "loads on Windows 95 and NT 4 and runs on a Pentium: header versions, no TLS callbacks, imports, "

@@ -22,9 +22,6 @@ cat "$work/modules.out"
 [ $code -eq 0 ] || fail "the built modules do not all pass (exit $code)"
 grep -q "FAIL" "$work/modules.out" && fail "a built module fails a check"
 
-# A gauge whose sound is as it should be passes sounds.
-bench check --check sounds "$fixtures/sound_chime.gau" | grep -q "PASS sounds" || fail "sound_chime: sounds did not pass"
-
 # A module run refuses to load fails check's lifecycle too, in run's words.
 bench check --check lifecycle "$fixtures/fault_module_version.gau" >"$work/refused.out"
 grep -q "FAIL lifecycle" "$work/refused.out" && grep -q "is refused as a host refuses it at load: module_version" "$work/refused.out" ||
@@ -64,8 +61,6 @@ fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside t
 fault_name_control header name \"fault\\x09fixture\" holds a control byte
 fault_800_element_op lifecycle a version-800 gauge called elements_update; it must use only the variable operations
 fault_800_variable_name lifecycle variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte
-fault_sound_missing sounds the module plays the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
-fault_sound_not_wav sounds resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_kill_no_forward lifecycle kill called nothing; a host expects mouse_areas_unregister, elements_kill
 fault_own_variable_refresh lifecycle variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
 fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)

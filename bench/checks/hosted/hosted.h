@@ -51,7 +51,6 @@ void check_installed_mouse_areas(const std::string&, host::Host&, const CheckOpt
 void check_lifecycle(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_allocation(const std::string&, host::Host&, const CheckOptions&, Findings&);
 void check_random(const std::string&, host::Host&, const CheckOptions&, Findings&);
-void check_sounds(const std::string&, host::Host&, const CheckOptions&, Findings&);
 // What a host refuses a module for when it loads it, before it drives
 // it: the linkage and pointers checks' findings, and once installed, a
 // mouse-area list whose kinds break its shape. render, run and sheet

@@ -21,7 +21,7 @@ const HostedRun* hosted_run(const std::string& name) {
   static const HostedRun RUNS[] = {
       {"linkage", check_loaded_records, true},      {"mouse-areas", check_installed_mouse_areas, false},
       {"lifecycle", check_lifecycle, false},        {"allocation", check_allocation, false},
-      {"random", check_random, false},            {"sounds", check_sounds, false},
+      {"random", check_random, false},
   };
   for (const HostedRun& r : RUNS)
     if (name == r.name) return &r;
