@@ -81,17 +81,21 @@ void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
 void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want) {
   // The element and mouse operations a version-610 routine passes its
   // call on to, as the standard routines do; the rest may come anywhere.
-  std::vector<std::string> got;
-  for (size_t i = mark; i < calls_.size(); ++i)
-    if (calls_[i].op && (calls_[i].name.rfind("elements_", 0) == 0 || calls_[i].name.rfind("mouse_areas_", 0) == 0))
-      got.push_back(calls_[i].name);
-  if (std::equal(got.begin(), got.end(), want.begin(), want.end())) return;
-  auto join = [](const auto& names) {
-    std::string text;
-    for (const auto& n : names) text += (text.empty() ? "" : ", ") + std::string(n);
-    return text.empty() ? std::string("nothing") : text;
+  auto forwarding = [](const Call& c) {
+    return c.op && (c.name.rfind("elements_", 0) == 0 || c.name.rfind("mouse_areas_", 0) == 0);
   };
-  fault(std::string(routine) + " called " + join(got) + "; a host expects " + join(want));
+  // Once an update: compared in place, words made only for a fault.
+  const char* const* next = want.begin();
+  bool same = true;
+  for (size_t i = mark; i < calls_.size() && same; ++i)
+    if (forwarding(calls_[i])) same = next != want.end() && calls_[i].name == *next++;
+  if (same && next == want.end()) return;
+  std::string got, wanted;
+  for (size_t i = mark; i < calls_.size(); ++i)
+    if (forwarding(calls_[i])) got += (got.empty() ? "" : ", ") + calls_[i].name;
+  for (const char* n : want) wanted += (wanted.empty() ? "" : ", ") + std::string(n);
+  fault(std::string(routine) + " called " + (got.empty() ? "nothing" : got) + "; a host expects " +
+        (wanted.empty() ? "nothing" : wanted));
 }
 
 // Every call is logged: a cleared entry's storage is taken again, so that
