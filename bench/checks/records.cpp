@@ -11,6 +11,7 @@
 #include <map>
 
 #include "host/bitmap.h"
+#include "host/fault_words.h"
 #include "modfile/words.h"
 
 namespace bench {
@@ -28,22 +29,6 @@ template <size_t N>
 void expect_zero(Findings& out, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(where + " word " + std::to_string(i) + " is " + hex_value(words[i]) + ", must be zero");
-}
-
-// Text as a finding shows it: printable bytes as they are, others as \xNN.
-std::string shown_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    uint8_t b = uint8_t(c);
-    if (b >= 0x20 && b != 0x7f && b != '\\' && b != '"') {
-      out += c;
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02x", b);
-      out += esc;
-    }
-  }
-  return out;
 }
 
 // The seven routines of a version-610 header, in field order, each named
@@ -192,8 +177,8 @@ void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
     if (!ended) out.fail("name is not NUL-terminated within " + std::to_string(MAX_TEXT) + " bytes");
     if (name.empty()) out.fail("name is empty");
     // The host shows the name as it is: a control byte shows as garbage.
-    if (std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; }))
-      out.fail("name \"" + shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
+    if (host::has_control_byte(name))
+      out.fail("name \"" + host::shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
                "to printable text");
   }
   if (g.zero_28) out.fail("header word 0x28 must be zero");

@@ -80,4 +80,25 @@ std::string windows_message(uint32_t error, const std::string& subject) {
 }
 #endif
 
+bool has_control_byte(const std::string& text) {
+  for (char c : text)
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7f) return true;
+  return false;
+}
+
+std::string shown_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    uint8_t b = uint8_t(c);
+    if (b >= 0x20 && b != 0x7f && b != '\\' && b != '"') {
+      out += c;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02x", b);
+      out += esc;
+    }
+  }
+  return out;
+}
+
 }  // namespace host

@@ -1,6 +1,5 @@
 // The operation table the host hands every module: the slots a gauge
 // uses, each acting on the host in progress.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,14 +146,8 @@ struct OpsImpl {
     std::string text = h.text_at(name, &ended);
     // The host looks the name up as it reads it: an unended or unprintable
     // one names some other variable.
-    if (!ended || std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; })) {
-      std::string shown;
-      for (char c : text) {
-        char esc[8];
-        std::snprintf(esc, sizeof esc, uint8_t(c) < 0x20 || uint8_t(c) == 0x7f ? "\\x%02x" : "%c", uint8_t(c));
-        shown += esc;
-      }
-      h.fault("variable_init_by_name was given the name \"" + shown + "\", which " +
+    if (!ended || has_control_byte(text)) {
+      h.fault("variable_init_by_name was given the name \"" + shown_text(text) + "\", which " +
               (ended ? "holds a control byte" : "has no NUL within " + std::to_string(Host::MAX_TEXT) + " bytes") +
               ": give it a NUL-terminated printable name");
       return;

@@ -16,6 +16,13 @@ std::string exception_name(uint32_t code);
 // crashed process with, otherwise "exit code N".
 std::string exit_code_words(uint32_t code);
 
+// Whether a text the module gave holds a control byte, which a host shows
+// as garbage.
+bool has_control_byte(const std::string& text);
+// That text as a finding shows it: printable bytes as they are, the rest
+// (and the backslash and quote) as \xNN.
+std::string shown_text(const std::string& text);
+
 #ifdef _WIN32
 // The system's message for an error number, trailing dots and line ends
 // cut and any "%1" replaced by `subject`.
