@@ -5,9 +5,15 @@
 
 namespace bench {
 
+bool HostedGauge::load(const std::string& path, std::string& error) {
+  if (!host.load(path, error)) return false;
+  sounds.attach(host);
+  return true;
+}
+
 bool HostedGauge::open(const std::string& path) {
   std::string error;
-  if (!host.load(path, error)) {
+  if (!load(path, error)) {
     std::fprintf(stderr, "gaugebench: %s\n", error.c_str());
     return false;
   }

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "checks/hosted/sound_watch.h"
 #include "host/host.h"
 
 namespace bench {
 
 struct HostedGauge {
+  SoundWatch sounds;  // before the host: it outlives the module's unload
   host::Host host;
 
+  // Loads, with the bench's sound device in place of DirectSound.
+  bool load(const std::string& path, std::string& error);
   // Loads and installs; false with the error printed.
   bool open(const std::string& path);
   // Kills and unloads.

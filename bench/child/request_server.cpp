@@ -126,7 +126,7 @@ struct RequestServer {
     tracer = Tracer{};
     calls = Tracer{};
     std::string error;
-    if (!gauge->host.load(module, error)) {
+    if (!gauge->load(module, error)) {
       json r = {{"error", error}};
       end_if_tainted(r, gauge->host);
       gauge.reset();

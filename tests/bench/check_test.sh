@@ -70,6 +70,9 @@ fault_800_trap_in_handler lifecycle slot 35
 fault_icon_var_data elements state_variable.var_data is 0x[0-9a-f]*, must be null in the module's data: the host writes it
 fault_800_marker_event_mask mouse-areas mouse area 0: event_mask is 0x1000; only AREA_CLICK entries have one, it must be zero
 fault_800_trap_in_handler random (click [0-9]* [0-9]*): the module called slot 35
+fault_sound_missing lifecycle the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
+fault_sound_not_wav lifecycle resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
+fault_sound_24_bits lifecycle resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
 TABLE
 
 # A crash outside the module's code is named, and a hang runs out its
@@ -83,9 +86,9 @@ tr -d '\r' <"$work/hang.raw" >"$work/hang.out"
 grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung for 2 s in the state routine of icon 8192" "$work/hang.out" &&
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
-# Faultless gauges of either version, and one whose variables are its own, pass
-# everything; a version-800 lifecycle clicks every area.
-for fixture in fault_none fault_800_none own_variables own_variables_800; do
+# Faultless gauges of either version, one whose variables are its own and
+# one with a sound as it should be pass everything; a version-800 lifecycle clicks every area.
+for fixture in fault_none fault_800_none own_variables own_variables_800 sound_chime; do
   "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.out" 2>&1 || { fail "$fixture fails"; cat "$work/$fixture.out"; }
 done
 

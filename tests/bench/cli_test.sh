@@ -129,7 +129,9 @@ printf 'update\n' >"$work/one-update.scn"
 for case in "fault_800_element_op|a version-800 gauge called elements_update; it must use only the variable operations" \
     "fault_own_variable_refresh|variable_refresh was given the own state_variable of icon 8192" \
     "fault_kill_no_forward|kill called nothing; a host expects mouse_areas_unregister, elements_kill" \
-    "fault_800_variable_name|variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte"; do
+    "fault_800_variable_name|variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte" \
+    "fault_sound_missing|the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME" \
+    "fault_sound_not_wav|resource CHIME is not a WAV file: it starts with ID3, an MP3 tag"; do
   fixture=${case%%|*} words=${case#*|}
   "$run" "$bench" run "$fixtures/$fixture.gau" "$work/one-update.scn" >/dev/null 2>"$work/err" && fail "$fixture: run exited 0"
   tr -d '\r' <"$work/err" | grep -q -F -- "host fault: $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }

@@ -38,6 +38,23 @@ void each_import(void* module, const char* const* names, int count, const std::f
   }
 }
 
+void each_import_slot(void* module, void* routine, const std::function<void(void**)>& found) {
+  auto* base = static_cast<uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return;
+  uint32_t image = nt->OptionalHeader.SizeOfImage;
+  auto inside = [&](uint32_t rva, uint32_t n) { return rva < image && n <= image - rva; };
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       inside(uint32_t(reinterpret_cast<uint8_t*>(d) - base), sizeof *d) && d->Name; ++d)
+    for (uint32_t i = 0; inside(d->FirstThunk + 4 * i, 4); ++i) {
+      auto** slot = reinterpret_cast<void**>(base + d->FirstThunk + 4 * i);
+      if (!*slot) break;
+      if (*slot == routine) found(slot);
+    }
+}
+
 void each_data_pointer(void* module, void* routine, const std::function<void(void**)>& found) {
   auto* base = static_cast<uint8_t*>(module);
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);

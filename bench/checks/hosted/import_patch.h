@@ -8,6 +8,9 @@ namespace bench {
 
 // `found(index, slot)` for each import whose name is names[index].
 void each_import(void* module, const char* const* names, int count, const std::function<void(int, void**)>& found);
+// `found(slot)` for each slot of the import table that holds `routine`,
+// however it was imported (by name or by number).
+void each_import_slot(void* module, void* routine, const std::function<void(void**)>& found);
 // `found(slot)` for each word of the module's writable data that holds
 // `routine`: a pointer the module copied out of its import table at load
 // (a table of routines set up by the runtime), which calls past it.

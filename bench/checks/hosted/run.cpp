@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checks/hosted/hosted.h"
+#include "checks/hosted/sound_watch.h"
 
 namespace bench {
 
@@ -59,6 +60,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
                    const std::vector<SkippedRoutine>& skipped) {
   CheckRun run;
   Findings& found = run.found;
+  SoundWatch sounds;  // outlives the module's unload
   host::Host h;
   if (progress) h.set_progress(progress);
   for (const SkippedRoutine& s : skipped) h.skip_routine(s.where, s.why);
@@ -69,6 +71,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     run.tainted = h.tainted();
     return run;
   }
+  sounds.attach(h);
   // What run and render refuse at load, every check that loads refuses
   // too, in the same words: the two never disagree on a module.
   Findings refused;

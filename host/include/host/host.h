@@ -189,6 +189,8 @@ class Host : public modfile::ModuleMemory {
   // Trapped slots, bad records, missing bitmaps: everything a host would
   // have to refuse or work around.
   const std::vector<std::string>& faults() const { return faults_; }
+  // A fault that something watching beside the host saw the module make.
+  void add_fault(std::string what) { fault(std::move(what)); }
   bool areas_registered() const { return areas_registered_; }
   bool version_800() const;
   MOUSE_AREA* installed_areas() const { return areas_; }

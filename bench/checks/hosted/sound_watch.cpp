@@ -1,0 +1,172 @@
+// The hooks that hand the module the stand-in device and see its resource
+// lookups, and the faults they find.
+#include "checks/hosted/sound_watch.h"
+
+#include <dsound.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "checks/hosted/import_patch.h"
+#include "checks/wave_rules.h"
+#include "host/fault_words.h"
+
+namespace bench {
+namespace {
+
+SoundWatch* g_watch = nullptr;
+void* g_real_find_a = nullptr;
+void* g_real_find_w = nullptr;
+void* g_real_get_proc = nullptr;
+// The most actions kept between two takes: a check takes none.
+constexpr size_t MAX_ACTIONS = 4096;
+
+HRESULT WINAPI hook_create(LPCGUID device, LPDIRECTSOUND* out, LPUNKNOWN outer) {
+  if (!g_watch) return DSERR_NODRIVER;
+  return g_watch->stand_in().create(device, reinterpret_cast<void**>(out), outer);
+}
+
+void* real_create() {
+  HMODULE dsound = GetModuleHandleA("dsound.dll");
+  return dsound ? reinterpret_cast<void*>(GetProcAddress(dsound, "DirectSoundCreate")) : nullptr;
+}
+
+HRSRC WINAPI hook_find_a(HMODULE module, LPCSTR name, LPCSTR type) {
+  HRSRC found = reinterpret_cast<decltype(&FindResourceA)>(g_real_find_a)(module, name, type);
+  // The real lookup read the name, so it is readable up to its end.
+  if (g_watch && type == RT_RCDATA && !IS_INTRESOURCE(name))
+    g_watch->looked_up(module, std::string(name, strnlen(name, host::Host::MAX_TEXT)), found);
+  return found;
+}
+
+HRSRC WINAPI hook_find_w(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  HRSRC found = reinterpret_cast<decltype(&FindResourceW)>(g_real_find_w)(module, name, type);
+  if (g_watch && type == MAKEINTRESOURCEW(10) && !IS_INTRESOURCE(name)) {
+    std::string text;
+    for (size_t i = 0; name[i] && i < host::Host::MAX_TEXT; ++i) text += name[i] < 0x80 ? char(name[i]) : '?';
+    g_watch->looked_up(module, text, found);
+  }
+  return found;
+}
+
+FARPROC WINAPI hook_get_proc(HMODULE module, LPCSTR name) {
+  FARPROC found = reinterpret_cast<decltype(&GetProcAddress)>(g_real_get_proc)(module, name);
+  void* create = real_create();
+  if (g_watch && found && reinterpret_cast<void*>(found) == create)
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(hook_create));
+  return found;
+}
+
+// Every slot of the module that holds `real`, in its import table or
+// copied from it, made to hold `hook`.
+void redirect(void* module, void* real, void* hook) {
+  if (!real) return;
+  each_import_slot(module, real, [&](void** slot) { write_slot(slot, hook); });
+  each_data_pointer(module, real, [&](void** slot) { write_slot(slot, hook); });
+}
+
+size_t distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t up = row[j];
+      bool differ = std::toupper(uint8_t(a[i - 1])) != std::toupper(uint8_t(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + differ});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+BOOL CALLBACK add_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
+  if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::string>*>(names)->push_back(name);
+  return TRUE;
+}
+
+std::string hex(const void* p) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  return b;
+}
+
+}  // namespace
+
+SoundWatch::SoundWatch() : stand_in_(*this) {}
+
+SoundWatch::~SoundWatch() {
+  if (g_watch == this) g_watch = nullptr;
+}
+
+void SoundWatch::attach(host::Host& h) {
+  host_ = &h;
+  g_watch = this;
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  g_real_find_a = reinterpret_cast<void*>(GetProcAddress(kernel, "FindResourceA"));
+  g_real_find_w = reinterpret_cast<void*>(GetProcAddress(kernel, "FindResourceW"));
+  g_real_get_proc = reinterpret_cast<void*>(GetProcAddress(kernel, "GetProcAddress"));
+  void* module = h.module_handle();
+  redirect(module, g_real_find_a, reinterpret_cast<void*>(hook_find_a));
+  redirect(module, g_real_find_w, reinterpret_cast<void*>(hook_find_w));
+  redirect(module, g_real_get_proc, reinterpret_cast<void*>(hook_get_proc));
+  redirect(module, real_create(), reinterpret_cast<void*>(hook_create));
+}
+
+std::vector<SoundAction> SoundWatch::take_actions() {
+  std::vector<SoundAction> out;
+  out.swap(actions_);
+  return out;
+}
+
+void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
+  // A lookup while the module holds no device is not of a sound.
+  if (!device_open_ || !host_) return;
+  std::string shown = host::shown_text(name);
+  auto once = [&](const std::string& what) {
+    if (said_.insert(name).second) host_->add_fault(what);
+  };
+  HMODULE own = static_cast<HMODULE>(host_->module_handle());
+  if (module != own)
+    return once("the module looked up the sound " + shown + " under the module handle " + hex(module) +
+                ", not its own (" + hex(own) + "): a module finds its resources under the handle its install "
+                "routine is given");
+  if (!found) {
+    std::vector<std::string> carried;
+    EnumResourceNamesA(own, RT_RCDATA, add_name, reinterpret_cast<LONG_PTR>(&carried));
+    std::string nearest;
+    for (const std::string& c : carried)
+      if (nearest.empty() || distance(c, name) < distance(nearest, name)) nearest = c;
+    return once("the module looks up the sound " + shown + ", but it carries no RCDATA resource of that name" +
+                (nearest.empty() ? std::string(" (it carries none at all)")
+                                 : "; the nearest it has is " + host::shown_text(nearest)) +
+                ": give the sound and its resource one name");
+  }
+  HRSRC resource = static_cast<HRSRC>(found);
+  HGLOBAL data = LoadResource(own, resource);
+  const auto* bytes = static_cast<const uint8_t*>(data ? LockResource(data) : nullptr);
+  DWORD size = SizeofResource(own, resource);
+  if (!bytes) return once("resource " + shown + " is found but cannot be loaded");
+  if (std::string fault = wave_fault(bytes, size); !fault.empty()) return once("resource " + shown + " " + fault);
+  if (std::none_of(loaded_.begin(), loaded_.end(), [&](const Loaded& l) { return l.begin == bytes; }))
+    loaded_.push_back({name, bytes, bytes + size});
+}
+
+std::string SoundWatch::buffer_made(const void* format) {
+  const auto* at = static_cast<const uint8_t*>(format);
+  for (const Loaded& l : loaded_)
+    if (at >= l.begin && at < l.end) return l.name;
+  return "";
+}
+
+void SoundWatch::played(const std::string& name, bool looping) {
+  if (actions_.size() < MAX_ACTIONS) actions_.push_back({name, looping ? SoundAction::loop : SoundAction::play});
+}
+
+void SoundWatch::stopped(const std::string& name) {
+  if (actions_.size() < MAX_ACTIONS) actions_.push_back({name, SoundAction::stop});
+}
+
+}  // namespace bench
