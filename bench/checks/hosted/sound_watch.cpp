@@ -129,6 +129,9 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
     if (said_.insert(name).second) host_->add_fault(what);
   };
   HMODULE own = static_cast<HMODULE>(host_->module_handle());
+  if (host::has_control_byte(name))
+    return once("the module looks up the sound \"" + shown + "\", whose name holds a control byte: a resource's "
+                "name is printable text");
   if (module != own)
     return once("the module looked up the sound " + shown + " under the module handle " + hex(module) +
                 ", not its own (" + hex(own) + "): a module finds its resources under the handle its install "
