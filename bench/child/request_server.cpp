@@ -146,7 +146,7 @@ struct RequestServer {
     }
     // What a host may call at any time must be code, called here or not.
     gauge->host.check_routine_pointers();
-    if (tracing) tracer.flush(gauge->host, "\"line\":0");
+    if (tracing) tracer.flush(*gauge, "\"line\":0");
     json r = opened_reply();
     end_if_tainted(r, gauge->host);
     out.reply(r);
@@ -155,7 +155,7 @@ struct RequestServer {
   void close() {
     if (!gauge) return out.reply({{"faults", json::array()}});
     gauge->host.kill();
-    if (tracing) tracer.flush(gauge->host, "\"line\":\"kill\"");
+    if (tracing) tracer.flush(*gauge, "\"line\":\"kill\"");
     size_t before = gauge->host.faults().size();
     gauge->host.unload();
     json r = opened_reply();
@@ -182,7 +182,7 @@ struct RequestServer {
     RunOptions o;
     if (tracing) o.trace = &tracer;
     o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
-    o.before_calls_cleared = [this] { calls.flush(gauge->host, ""); };
+    o.before_calls_cleared = [this] { calls.flush(*gauge, ""); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
@@ -307,7 +307,7 @@ struct RequestServer {
 
   void call_log() {
     if (!need_gauge()) return;
-    calls.flush(gauge->host, "");
+    calls.flush(*gauge, "");
     std::string lines = calls.take();
     json list = json::array();
     for (size_t at = 0; at < lines.size();) {

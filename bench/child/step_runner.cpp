@@ -1,4 +1,6 @@
 // Scenario steps on the gauge hosted here, and what an expect step finds.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -68,6 +70,7 @@ std::string expectation_failure(HostedGauge& s, const Step& step) {
       return "";
     }
     case Step::FRAME_FILE: return "";  // the parent's to compare (on_expected_frame)
+    case Step::SOUND: return "";      // the runner's, which hears the steps (sound_failure)
   }
   return "";
 }
@@ -78,13 +81,39 @@ StepRunner::StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o)
     : s_(s), path_(std::move(scenario_path)), o_(std::move(o)) {}
 
 void StepRunner::trace_outside(const std::string& tag) {
-  if (o_.trace) o_.trace->flush(s_.host, tag);
+  if (o_.trace) o_.trace->flush(s_, tag);
+}
+
+std::string StepRunner::sound_failure(const Step& step) {
+  std::vector<SoundAction> now = s_.sounds.actions_since(sounds_seen_);
+  heard_.insert(heard_.end(), now.begin(), now.end());
+  sound_expected_ = true;
+  auto same_name = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y));
+           });
+  };
+  std::string heard;
+  for (const SoundAction& a : heard_) {
+    if (same_name(a.resource, step.name) && (a.kind == SoundAction::stop) == step.stopped) return "";
+    std::string one = (a.kind == SoundAction::stop ? "stopped " : "played ") + (a.resource.empty() ? "a sound from no "
+                      "resource" : a.resource);
+    if (heard.find(one) == std::string::npos) heard += (heard.empty() ? "" : ", ") + one;
+  }
+  return "sound " + step.name + " was not " + (step.stopped ? "stopped" : "played") +
+         " in the steps since the last expect sound; the gauge " + (heard.empty() ? "made no sound" : heard);
 }
 
 std::string StepRunner::apply(const Step& step) {
   host::Host& h = s_.host;
   std::string tag = "\"line\":" + std::to_string(step.line);
   std::string failure;
+  if (step.kind != Step::EXPECT && sound_expected_) {
+    // What came before this step was heard by the expect steps before it.
+    s_.sounds.actions_since(sounds_seen_);
+    heard_.clear();
+    sound_expected_ = false;
+  }
   switch (step.kind) {
     case Step::SET:
       h.set_variable(step.variable, step.value);
@@ -100,7 +129,7 @@ std::string StepRunner::apply(const Step& step) {
       for (long long i = 0; i < step.updates; ++i) {
         s_.update();
         if ((i & 4095) == 4095) {
-          if (o_.trace) o_.trace->flush(h, tag);
+          if (o_.trace) o_.trace->flush(s_, tag);
           if (o_.before_calls_cleared) o_.before_calls_cleared();
           h.clear_calls();
         }
@@ -122,12 +151,12 @@ std::string StepRunner::apply(const Step& step) {
       break;
     case Step::EXPECT: {
       if (step.expect == Step::FRAME_FILE && o_.on_expected_frame) o_.on_expected_frame(step, s_.draw());
-      std::string what = expectation_failure(s_, step);
+      std::string what = step.expect == Step::SOUND ? sound_failure(step) : expectation_failure(s_, step);
       if (!what.empty()) failure = path_ + ":" + std::to_string(step.line) + ": " + what;
       break;
     }
   }
-  if (o_.trace) o_.trace->flush(h, tag, step.kind == Step::NAMED ? step.name : "");
+  if (o_.trace) o_.trace->flush(s_, tag, step.kind == Step::NAMED ? step.name : "");
   return failure;
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "child/hosted_gauge.h"
 #include "child/trace.h"
@@ -38,9 +39,14 @@ class StepRunner {
   void trace_outside(const std::string& tag);
 
  private:
+  // What an expect sound step says: the sounds of the steps since the last one.
+  std::string sound_failure(const Step& step);
   HostedGauge& s_;
   std::string path_;
   RunOptions o_;
+  std::vector<SoundAction> heard_;
+  uint64_t sounds_seen_ = 0;
+  bool sound_expected_ = false;  // the steps that follow start a new window
 };
 
 }  // namespace bench

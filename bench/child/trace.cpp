@@ -42,7 +42,8 @@ void Tracer::named(const std::string& tag, const std::string& name, int32_t valu
   cells_[name] = value;
 }
 
-void Tracer::flush(const host::Host& h, const std::string& tag, const std::string& written_by_step) {
+void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& written_by_step) {
+  const host::Host& h = g.host;
   if (traced_ > h.calls().size()) traced_ = 0;  // the log was cleared
   for (; traced_ < h.calls().size(); ++traced_) {
     const host::Call& c = h.calls()[traced_];
@@ -54,6 +55,12 @@ void Tracer::flush(const host::Host& h, const std::string& tag, const std::strin
       begin(tag);
       out_ += "\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}\n";
     }
+  }
+  for (const SoundAction& a : g.sounds.actions_since(sounds_seen_)) {
+    begin(tag);
+    out_ += "\"sound\":{\"resource\":" + json_string(a.resource) + ",\"action\":\"" +
+            (a.kind == SoundAction::stop ? "stop\"" : a.kind == SoundAction::loop ? "play\",\"loop\":true" : "play\"") +
+            "}}\n";
   }
   // Writes the module made into named variables show as changed cells.
   for (const std::string& name : h.named_names()) {

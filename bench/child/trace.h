@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "child/hosted_gauge.h"
 #include "host/host.h"
 
 namespace bench {
@@ -20,9 +21,10 @@ class Tracer {
   // empty for none.
   void set(const std::string& tag, uint32_t variable, double value);
   void named(const std::string& tag, const std::string& name, int32_t value);
-  // The calls the host logged since the last flush, and the named cells
-  // the module changed (all but `written_by_step`, which the step set).
-  void flush(const host::Host& h, const std::string& tag, const std::string& written_by_step = "");
+  // The calls the host logged since the last flush, the sounds the gauge
+  // played and stopped, and the named cells the module changed (all but
+  // `written_by_step`, which the step set).
+  void flush(HostedGauge& g, const std::string& tag, const std::string& written_by_step = "");
   std::string take() { return std::move(out_); }
   bool empty() const { return out_.empty(); }
 
@@ -30,6 +32,7 @@ class Tracer {
   void begin(const std::string& tag);
   std::string out_;
   size_t traced_ = 0;
+  uint64_t sounds_seen_ = 0;
   std::map<std::string, int32_t> cells_;
 };
 

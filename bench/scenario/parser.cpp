@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,15 @@ bool expect_frame(Line& l) {
   return true;
 }
 
+bool expect_sound(Line& l) {
+  l.step.expect = Step::SOUND;
+  if (!l.want(4, "expect sound", "a resource name and played or stopped")) return false;
+  if (l.w[3] != "played" && l.w[3] != "stopped") return l.fail("'expect sound' takes a resource name and played or stopped");
+  l.step.name = l.w[2];
+  l.step.stopped = l.w[3] == "stopped";
+  return true;
+}
+
 // Every step of the language, in the order help shows them.
 const StepForm GRAMMAR[] = {
     {"set", nullptr, "set VAR VALUE", "host variable VAR := VALUE (a number, nan, inf, -inf)", set_step},
@@ -229,6 +239,8 @@ const StepForm GRAMMAR[] = {
      expect_pixel},
     {"expect", "frame", "expect frame FILE.png", "the frame drawn now equals FILE.png (beside the scenario)",
      expect_frame},
+    {"expect", "sound", "expect sound NAME played|stopped",
+     "the gauge played (or stopped) its sound resource NAME in the steps since the last expect sound", expect_sound},
 };
 
 // "set, tick, named, ..." or, for expect, "state, hidden, ...".
@@ -254,11 +266,10 @@ const std::vector<StepForm>& scenario_grammar() {
 
 std::string scenario_grammar_help(const char* indent) {
   std::string out;
-  for (const StepForm& f : GRAMMAR) {
-    char row[200];
-    std::snprintf(row, sizeof row, "%s%-24s %s\n", indent, f.form, f.meaning);
-    out += row;
-  }
+  size_t width = 0;
+  for (const StepForm& f : GRAMMAR) width = std::max(width, std::strlen(f.form));
+  for (const StepForm& f : GRAMMAR)
+    out += indent + std::string(f.form) + std::string(width + 2 - std::strlen(f.form), ' ') + f.meaning + "\n";
   return out;
 }
 
@@ -305,6 +316,7 @@ std::string format_step(const Step& s) {
       return "expect pixel " + n(s.x) + " " + n(s.y) + " " + colour;
     }
     case Step::FRAME_FILE: return "expect frame " + s.file;
+    case Step::SOUND: return "expect sound " + s.name + (s.stopped ? " stopped" : " played");
   }
   return "";
 }

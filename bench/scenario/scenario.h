@@ -15,7 +15,7 @@ namespace bench {
 
 struct Step {
   enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EXPECT } kind = UPDATE;
-  enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE } expect = STATE;
+  enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND } expect = STATE;
   int line = 0;
   std::string source;  // the line as written
   // set, tick: host variable `variable` := `value`.
@@ -44,6 +44,9 @@ struct Step {
   long long times = 0;
   // expect pixel: 0xRRGGBB.
   uint32_t colour = 0;
+  // expect sound: the resource (in `name`), and whether it was stopped
+  // rather than played.
+  bool stopped = false;
 };
 
 struct Scenario {

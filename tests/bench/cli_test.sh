@@ -224,6 +224,18 @@ printf 'frame one\nupdate\n' >"$work/frames.scn"
   >"$work/out" 2>"$work/err" || { fail "run --frames into a new folder"; cat "$work/err"; }
 [ -f "$work/new/frames/001.png" ] || fail "run --frames made no folder"
 tail -n 1 "$work/trace" | grep -q '"line":"kill".*elements_kill' || { fail "the trace lacks the final kill"; tail -3 "$work/trace"; }
+# The switch's clicks are sounds in the trace, and expect sound hears
+# them in the steps since the last one, and hears silence too.
+printf 'click 20 30\nexpect sound click played\nexpect key 65910 0 1\nset 1 9\nupdate\nexpect sound CLICK played\n' \
+  >"$work/sound.scn"
+"$run" "$bench" run "$modules/flipswitch.gau" "$work/sound.scn" --trace "$work/sound.trace" >/dev/null 2>"$work/err" ||
+  { fail "expect sound: the switch's clicks not heard"; cat "$work/err"; }
+[ "$(grep -c '"sound":{"resource":"CLICK","action":"play"}' "$work/sound.trace")" -eq 2 ] ||
+  { fail "the trace lacks the two clicks"; grep sound "$work/sound.trace"; }
+printf 'click 20 30\nexpect sound CLICK played\nupdate\nexpect sound CLICK played\n' >"$work/silent.scn"
+"$run" "$bench" run "$modules/flipswitch.gau" "$work/silent.scn" >/dev/null 2>"$work/err" && fail "expect sound: silence heard as a click"
+tr -d '\r' <"$work/err" | grep -q -F "silent.scn:4: sound CLICK was not played in the steps since the last expect sound; the gauge made no sound" ||
+  { fail "expect sound: no words for silence"; cat "$work/err"; }
 # Every error line carries the command's prefix.
 "$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "run with a host fault: exit 0"

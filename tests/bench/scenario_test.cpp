@@ -40,6 +40,8 @@ TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
       {"expect pixel 1 2 fff", "a colour RRGGBB"},
       {"expect pixel 1 2 gg0000", "a colour RRGGBB"},
       {"expect frame", "takes a PNG file"},
+      {"expect sound CLICK", "a resource name and played or stopped"},
+      {"expect sound CLICK heard", "a resource name and played or stopped"},
   };
   for (const Case& c : cases) {
     Step step;
@@ -102,6 +104,8 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"expect named x 7", "expect named x 7"},
       {"expect pixel 1 2 ffa500", "expect pixel 1 2 FFA500"},
       {"expect frame lit lamp.png", "expect frame lit lamp.png"},
+      {"expect sound CLICK played", "expect sound CLICK played"},
+      {"expect sound chime stopped", "expect sound chime stopped"},
   };
   for (const auto& [line, form] : cases) {
     Step s, again;

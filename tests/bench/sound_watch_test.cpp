@@ -27,12 +27,13 @@ TEST(SoundWatch, TheSwitchPlaysItsClickOnPressAndSpringBack) {
   sounds.attach(h);
   h.set_variable(1, 100);
   h.install();
-  EXPECT_TRUE(sounds.take_actions().empty()) << "a sound before any press";
+  uint64_t seen = 0;
+  EXPECT_TRUE(sounds.actions_since(seen).empty()) << "a sound before any press";
   ASSERT_TRUE(h.click(20, 30));
-  EXPECT_EQ(words(sounds.take_actions()), std::vector<std::string>{"play CLICK"});
+  EXPECT_EQ(words(sounds.actions_since(seen)), std::vector<std::string>{"play CLICK"});
   h.set_variable(1, 109);
   h.update();
-  EXPECT_EQ(words(sounds.take_actions()), std::vector<std::string>{"play CLICK"});
+  EXPECT_EQ(words(sounds.actions_since(seen)), std::vector<std::string>{"play CLICK"});
   h.kill();
   h.unload();
   EXPECT_TRUE(h.faults().empty()) << h.faults()[0];

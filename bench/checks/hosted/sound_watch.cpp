@@ -19,8 +19,6 @@ SoundWatch* g_watch = nullptr;
 void* g_real_find_a = nullptr;
 void* g_real_find_w = nullptr;
 void* g_real_get_proc = nullptr;
-// The most actions kept between two takes: a check takes none.
-constexpr size_t MAX_ACTIONS = 4096;
 
 HRESULT WINAPI hook_create(LPCGUID device, LPDIRECTSOUND* out, LPUNKNOWN outer) {
   if (!g_watch) return DSERR_NODRIVER;
@@ -115,9 +113,11 @@ void SoundWatch::attach(host::Host& h) {
   redirect(module, real_create(), reinterpret_cast<void*>(hook_create));
 }
 
-std::vector<SoundAction> SoundWatch::take_actions() {
+std::vector<SoundAction> SoundWatch::actions_since(uint64_t& seen) const {
   std::vector<SoundAction> out;
-  out.swap(actions_);
+  for (uint64_t n = std::max(seen, first_action_); n < first_action_ + actions_.size(); ++n)
+    out.push_back(actions_[n - first_action_]);
+  seen = first_action_ + actions_.size();
   return out;
 }
 
@@ -165,11 +165,17 @@ std::string SoundWatch::buffer_made(const void* format) {
 }
 
 void SoundWatch::played(const std::string& name, bool looping) {
-  if (actions_.size() < MAX_ACTIONS) actions_.push_back({name, looping ? SoundAction::loop : SoundAction::play});
+  note({name, looping ? SoundAction::loop : SoundAction::play});
 }
 
-void SoundWatch::stopped(const std::string& name) {
-  if (actions_.size() < MAX_ACTIONS) actions_.push_back({name, SoundAction::stop});
+void SoundWatch::stopped(const std::string& name) { note({name, SoundAction::stop}); }
+
+void SoundWatch::note(SoundAction a) {
+  actions_.push_back(std::move(a));
+  if (actions_.size() > MAX_SOUND_ACTIONS) {
+    actions_.pop_front();
+    ++first_action_;
+  }
 }
 
 }  // namespace bench

@@ -5,6 +5,8 @@
 // wrong is a host fault, so every command that drives the module says it.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "host/host.h"
 
 namespace bench {
+
+constexpr size_t MAX_SOUND_ACTIONS = 4096;
 
 struct SoundAction {
   std::string resource;  // "" when the played buffer was made from no resource it carries
@@ -31,8 +35,10 @@ class SoundWatch : SoundListener {
 
   // Between the module's load and its install.
   void attach(host::Host& h);
-  // What it played and stopped since the last take, in order.
-  std::vector<SoundAction> take_actions();
+  // What it played and stopped from action number `seen` on, in order,
+  // and `seen` moved past them; each reader keeps its own count. Only the
+  // last MAX_SOUND_ACTIONS are kept.
+  std::vector<SoundAction> actions_since(uint64_t& seen) const;
 
   // For the hooks.
   host::Host* host() { return host_; }
@@ -44,6 +50,7 @@ class SoundWatch : SoundListener {
   void played(const std::string& name, bool looping) override;
   void stopped(const std::string& name) override;
   void device_open(bool open) override { device_open_ = open; }
+  void note(SoundAction a);
 
   host::Host* host_ = nullptr;
   SoundStandIn stand_in_;
@@ -55,7 +62,8 @@ class SoundWatch : SoundListener {
     const uint8_t* end;
   };
   std::vector<Loaded> loaded_;  // the sound resources found, where they lie
-  std::vector<SoundAction> actions_;
+  std::deque<SoundAction> actions_;
+  uint64_t first_action_ = 0;  // the number of actions_[0]
 };
 
 }  // namespace bench
