@@ -92,8 +92,10 @@ void check_imports(const modfile::PeFile& pe, Findings& out) {
   }
   for (const std::string& dll : pe.imports)
     if (is_dsound(dll))
-      out.warn("it imports dsound.dll statically, so on a system without DirectX it does not load at all: load "
-               "dsound.dll with LoadLibraryA and GetProcAddress to run there without sound");
+      out.warn("it imports dsound.dll statically, as a gauge linked with GaugeKit::sound does, so it loads only on "
+               "a machine with DirectX: a Windows 95 or NT 4 machine without DirectX installed refuses the whole "
+               "module, not just its sound. Most hosts of the era had DirectX; to load without it too, call "
+               "LoadLibraryA(\"dsound.dll\") and GetProcAddress at run time instead of linking GaugeKit::sound");
 }
 
 void check_instructions(const modfile::PeFile& pe, Findings& out) {

@@ -61,6 +61,21 @@ struct Driver::Impl {
         ++keys[{event, parameter}];
         events.push_back({{"kind", "key"},
                           {"text", "key event " + std::to_string(event) + " parameter " + std::to_string(parameter)}});
+      } else if (c.contains("sound") && c["sound"].is_object()) {
+        // The child's words, taken only in their shape.
+        const json& s = c["sound"];
+        auto text_of = [&](const char* key) {
+          return s.contains(key) && s[key].is_string() ? s[key].get<std::string>() : std::string();
+        };
+        std::string resource = text_of("resource").substr(0, 256), action = text_of("action");
+        if (action != "play" && action != "stop") continue;
+        bool loop = s.contains("loop") && s["loop"].is_boolean() && s["loop"].get<bool>();
+        events.push_back({{"kind", "sound"},
+                          {"text", (action == "play" ? loop ? "sound loops " : "sound plays " : "sound stops ") +
+                                       (resource.empty() ? std::string("(from no resource)") : resource)},
+                          {"resource", resource},
+                          {"action", action},
+                          {"loop", loop}});
       } else if (c.contains("named")) {
         events.push_back({{"kind", "write"}, {"text", c["named"].get<std::string>() + " := " + c["value"].dump()}});
       }

@@ -12,6 +12,7 @@
 #define CPPHTTPLIB_TCP_NODELAY true
 #include "httplib.h"
 
+#include "view/module_sound.h"
 #include "view/page.h"
 
 namespace bench::view {
@@ -149,6 +150,19 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     for (char c : name) safe += std::isalnum(uint8_t(c)) || c == '-' || c == '_' ? c : '_';
     res.set_header("Content-Disposition", "attachment; filename=\"" + (safe.empty() ? "gauge" : safe) + ".scn\"");
     res.set_content(g->scenario(req.get_param_value("expect") == "1"), "text/plain; charset=utf-8");
+  });
+  // A sound the gauge played, from its own file, for the page to play.
+  server.Get("/api/sound", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    std::vector<uint8_t> wav;
+    std::string why;
+    if (!module_sound(g->path(), req.get_param_value("name"), wav, why)) {
+      answer(res, 404, why);
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string(wav.begin(), wav.end()), "audio/wav");
   });
   server.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);

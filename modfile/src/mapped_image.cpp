@@ -170,4 +170,59 @@ ResourceFind find_resource(const MappedImage& image, uint32_t type, uint32_t id,
   return data_entry(image, root + at, out, why);
 }
 
+ResourceFind find_named_resource(const MappedImage& image, uint32_t type, const std::string& name, Resource& out,
+                                 std::string& why, std::vector<std::string>* names) {
+  const std::vector<uint8_t>& b = image.bytes;
+  uint64_t root = image.resource_rva;
+  auto has = [&](uint64_t at, uint64_t n) { return at + n <= b.size(); };
+  auto damaged = [&](const std::string& what) {
+    why = "its resource directory is damaged (" + what + ")";
+    return ResourceFind::damaged;
+  };
+  auto upper = [](std::string t) {
+    for (char& c : t) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+  };
+  if (!root) return ResourceFind::missing;
+  // The type's directory.
+  if (!has(root, 16)) return damaged("a directory lies past the end of the image");
+  uint64_t type_dir = 0;
+  uint32_t named = u16(b, root + 12), ids = u16(b, root + 14);
+  for (uint32_t i = 0; i < named + ids && i < 4096; ++i) {
+    uint64_t e = root + 16 + 8 * uint64_t(i);
+    if (!has(e, 8)) return damaged("a directory lies past the end of the image");
+    if (u32(b, e) == type && (u32(b, e + 4) & 0x80000000u)) type_dir = root + (u32(b, e + 4) & 0x7fffffffu);
+  }
+  if (!type_dir) return ResourceFind::missing;
+  if (!has(type_dir, 16)) return damaged("a directory lies past the end of the image");
+  named = u16(b, type_dir + 12);
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < named && i < 4096; ++i) {
+    uint64_t e = type_dir + 16 + 8 * uint64_t(i);
+    if (!has(e, 8)) return damaged("a directory lies past the end of the image");
+    uint32_t at = u32(b, e);
+    if (!(at & 0x80000000u)) continue;
+    uint64_t text = root + (at & 0x7fffffffu);
+    if (!has(text, 2)) return damaged("a name lies past the end of the image");
+    uint32_t length = u16(b, text);
+    if (!has(text + 2, 2 * uint64_t(length))) return damaged("a name lies past the end of the image");
+    std::string entry;
+    for (uint32_t k = 0; k < length; ++k) {
+      uint16_t c = u16(b, text + 2 + 2 * k);
+      entry.push_back(c < 0x80 ? char(c) : '?');
+    }
+    if (names) names->push_back(entry);
+    if (!found && upper(entry) == upper(name)) found = u32(b, e + 4);
+  }
+  if (!found) return ResourceFind::missing;
+  if (!(found & 0x80000000u)) return damaged("a name entry names data, not a directory");
+  // Its first language.
+  uint64_t lang = root + (found & 0x7fffffffu);
+  if (!has(lang, 24)) return damaged("a directory lies past the end of the image");
+  if (u16(b, lang + 12) + u16(b, lang + 14) == 0) return ResourceFind::missing;
+  uint32_t data = u32(b, lang + 20);
+  if (data & 0x80000000u) return damaged("a language entry names a directory, not data");
+  return data_entry(image, root + data, out, why);
+}
+
 }  // namespace modfile

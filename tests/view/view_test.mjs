@@ -189,6 +189,14 @@ try {
     { timeout }).catch(() => {});
   check(await page.$$eval('#log li.key', (l) => l.some((li) => li.textContent.includes('key event 65910 parameter 0'))),
     'the event log shows key event 65910');
+  // The click is heard: the page fetched the module's own WAV and Web Audio decoded it.
+  await page.waitForFunction(() => window.gaugeView.sounds.some((s) => s.resource === 'CLICK' && s.seconds > 0),
+    { timeout }).catch(() => {});
+  const heard = await page.evaluate(() => window.gaugeView.sounds);
+  check(heard.some((s) => s.resource === 'CLICK' && s.head === 'RIFF' && s.seconds > 0),
+    `Web Audio gets the click's WAV (${JSON.stringify(heard)})`);
+  check(await page.$$eval('#log li.sound', (l) => l.some((li) => li.textContent === 'sound plays CLICK')),
+    'the event log shows the click played');
   await page.type('#filter', 'handler');
   await page.waitForFunction(() => [...document.querySelectorAll('#log li')].every((li) => li.textContent.includes('handler')),
     { timeout }).catch(() => {});

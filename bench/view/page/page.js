@@ -23,6 +23,7 @@ const view = window.gaugeView = {
   state: null, tick: 0,
   ticks: [],    // [time, tick] of each message while the clock runs
   history: [],  // {tick, elements} of the last messages
+  sounds: [],   // {resource, bytes} of each sound handed to Web Audio
 };
 
 function url(path, extra = {}) {
@@ -235,20 +236,62 @@ function logChanged() {
 $('filter').addEventListener('input', logChanged);
 for (const c of document.querySelectorAll('[data-kind]')) c.addEventListener('change', logChanged);
 
+// The module's own WAV, fetched once a module and name, played through
+// Web Audio as the gauge starts it. A sound that will not decode is said
+// once in the log; the page goes on silent.
+let audio = null;
+const sounds = new Map();
+function soundOf(resource) {
+  const key = `${current}/${resource}`;
+  if (!sounds.has(key)) {
+    sounds.set(key, fetch(url('/api/sound', { name: resource })).then(async (r) => {
+      if (!r.ok) throw new Error(await r.text());
+      const bytes = await r.arrayBuffer();
+      const heard = { resource, bytes: bytes.byteLength, head: String.fromCharCode(...new Uint8Array(bytes, 0, 4)) };
+      view.sounds.push(heard);
+      const buffer = await audio.decodeAudioData(bytes);
+      heard.seconds = buffer.duration;
+      return buffer;
+    }).catch((e) => {
+      log.push({ kind: 'fault', text: `sound ${resource} cannot be played in the page: ${e.message}` });
+      logChanged();
+      return null;
+    }));
+  }
+  return sounds.get(key);
+}
+function hear(entries) {
+  if (!$('hear').checked) return;
+  for (const e of entries) {
+    if (e.kind !== 'sound' || e.action !== 'play' || !e.resource) continue;
+    if (!audio) audio = new AudioContext();
+    soundOf(e.resource).then((buffer) => {
+      if (!buffer) return;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+    });
+  }
+}
+
 let drawing = Promise.resolve();
 function connect() {
   if (stream) stream.close();
   log = [];
   logChanged();
   stream = new EventSource(url('/api/events'));
+  let first = true;  // the log of before the page opened, not to be heard again
   stream.onmessage = (e) => {
     const m = JSON.parse(e.data);
     view.messages++;
     if (m.log.length) {
+      if (!first) hear(m.log);
       log.push(...m.log);
       if (log.length > LOG_KEPT) log.splice(0, log.length - LOG_KEPT);
       logChanged();
     }
+    first = false;
     // Frames are drawn in order, each after the one before.
     drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => {
       showState(m);

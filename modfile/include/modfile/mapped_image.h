@@ -45,5 +45,10 @@ enum class ResourceFind { found, missing, damaged };
 // run past ..." or "its resource directory is damaged (...)"). The data
 // is inside the image when found.
 ResourceFind find_resource(const MappedImage& image, uint32_t type, uint32_t id, Resource& out, std::string& why);
+// The same for a resource known by name, as FindResource compares names:
+// without regard to case. `names`, when given, gets every name of the type.
+constexpr uint32_t RESOURCE_RCDATA = 10;
+ResourceFind find_named_resource(const MappedImage& image, uint32_t type, const std::string& name, Resource& out,
+                                 std::string& why, std::vector<std::string>* names = nullptr);
 
 }  // namespace modfile
