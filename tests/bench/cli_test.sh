@@ -209,7 +209,8 @@ expect_refusal "no check matches" "gaugebench check: no check matches 'zzz\*'" c
 node -e '
   const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
   const r = d.results.find((x) => x.check === "bitmaps" && x.verdict === "fail");
-  if (!d.gaugebench || d.results.length !== 4 || !r || !r.causes[0].includes("bitmap 9000 is missing") ||
+  if (!d.gaugebench || d.results.length !== 4 || !r || !r.causes[0].text.includes("bitmap 9000 is missing") ||
+      r.causes[0].id !== "GB053" ||
       typeof r.seed !== "number" || !/fault_missing_bitmap/.test(r.module) || d.summary.failed !== 1) process.exit(1);
 ' "$work/json" || { fail "check --json"; cat "$work/json"; }
 # Through the Linux wrapper lines end in LF.
