@@ -5,7 +5,7 @@ set -eu
 
 packages="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 cmake ninja-build
 googletest libstb-dev fonts-dejavu-core libfreetype-dev pkg-config clang-14 libclang-rt-14-dev lld-14
-nlohmann-json3-dev chromium xz-utils patch bubblewrap procps"
+nlohmann-json3-dev chromium xz-utils patch bubblewrap procps libxml2-utils"
 # Node may come from elsewhere than Debian, with npm inside it.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,19 +1,40 @@
 #!/bin/sh
 # Copies the tables the bench's own help prints into the docs, between
 # their markers: the scenario grammar (`gaugebench run --help`, the table
-# the parser uses) into README.md, and the checks (`gaugebench check
-# --help`, the check table) into README.md and docs/authoring.md.
+# the parser uses) into README.md, the checks (`gaugebench check --help`,
+# the check table) into README.md and docs/authoring.md, and every
+# finding's ID, with what it means and how to fix it (`gaugebench check
+# --explain all`, the catalogue of findings), into docs/authoring.md.
 # usage: tools/readme-tables.sh [GAUGEBENCH]   (default ./gaugebench)
+#        tools/readme-tables.sh --findings [GAUGEBENCH]   prints the findings' section only
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+only_findings=false
+if [ "${1:-}" = --findings ]; then
+  only_findings=true
+  shift
+fi
 bench=${1:-"$root/gaugebench"}
+# One heading a finding, its anchor the ID: "GB012  name  (check)", the
+# summary, a blank line and the paragraph become a level-4 section.
+findings() {
+  "$bench" check --explain all | tr -d '\r' | awk '
+    /^GB[0-9][0-9][0-9]  / { id = $1; name = $2; check = substr($0, index($0, "(") + 1); sub(/\)$/, "", check); line = 1; next }
+    line == 1 { print "#### <a id=\"" id "\"></a>" id " " name; print ""; print "*" check "*: " $0 "."; line = 2; next }
+    line == 2 { line = 3; next }
+    line == 3 { print ""; print $0; print ""; line = 0 }' | sed '$d'
+}
+if $only_findings; then
+  findings
+  exit 0
+fi
 grammar=$("$bench" run --help | tr -d '\r' | sed -n '/^Scenario steps/,$p' | sed -n '2,$s/^  //p')
 checks=$("$bench" check --help | tr -d '\r' | sed -n '/^Checks:/,$p' | sed -n '2,$s/^  //p')
-# fill FILE MARKER TEXT: TEXT, fenced, between "<!-- MARKER -->" and
-# "<!-- end of MARKER -->".
+# fill FILE MARKER TEXT [plain]: TEXT, fenced unless plain, between
+# "<!-- MARKER -->" and "<!-- end of MARKER -->".
 fill() {
-  awk -v g="$3" -v m="$2" '
-    $0 == "<!-- " m " -->" { print; print "```"; print g; print "```"; skip = 1; next }
+  awk -v g="$3" -v m="$2" -v plain="${4:-}" '
+    $0 == "<!-- " m " -->" { print; if (plain) print g; else { print "```"; print g; print "```" } skip = 1; next }
     $0 == "<!-- end of " m " -->" { skip = 0 }
     !skip { print }' "$1" >"$1.new"
   mv "$1.new" "$1"
@@ -21,3 +42,4 @@ fill() {
 fill "$root/README.md" "scenario grammar" "$grammar"
 fill "$root/README.md" "checks" "$checks"
 fill "$root/docs/authoring.md" "checks" "$checks"
+fill "$root/docs/authoring.md" "findings" "$(findings)" plain

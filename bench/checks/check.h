@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/findings.h"
 #include "modfile/mapped_image.h"
 #include "modfile/pe_file.h"
 #include "modfile/record_walks.h"
@@ -32,23 +33,32 @@ const char* verdict_name(Verdict v);
 // False for anything that is not one of those words.
 bool parse_verdict(const std::string& text, Verdict& out);
 
+// One finding: its kind (checks/findings.h) and its words.
+struct Found {
+  Finding id = Finding::none;
+  std::string text;
+  bool operator==(const Found&) const = default;
+};
+
 // What one check found: no problems means it passed. A warning is a
 // finding that is not an error (a host may still take the module); it
 // turns a pass into "warn", never into a failure.
 struct Findings {
-  std::vector<std::string> problems;
-  std::vector<std::string> warnings;
+  std::vector<Found> problems;
+  std::vector<Found> warnings;
   // The module is not fit for this check at all (no records); a later
   // check of the same kind need not say why again.
   bool unfit = false;
-  void fail(std::string what) { problems.push_back(std::move(what)); }
-  void warn(std::string what) { warnings.push_back(std::move(what)); }
+  void fail(Finding id, std::string what) { problems.push_back({id, std::move(what)}); }
+  void warn(Finding id, std::string what) { warnings.push_back({id, std::move(what)}); }
   bool passed() const { return problems.empty(); }
   Verdict verdict() const { return !passed() ? Verdict::fail : warnings.empty() ? Verdict::pass : Verdict::warn; }
 };
 
 // The same finding met many times reads once, counted: "... (7 times)";
-// past `most` different findings, one line says how many more there are.
+// past `most` different findings, one line of each kind left says how
+// many more of it there are.
+std::vector<Found> grouped(const std::vector<Found>& findings, size_t most = 20);
 std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most = 20);
 
 // What a module file says, read once for every check of the file: its

@@ -56,24 +56,49 @@ bool parse_verdict(const std::string& text, Verdict& out) {
   return false;
 }
 
-std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most) {
-  std::vector<std::pair<std::string, int>> counted;
-  for (const std::string& p : findings) {
+namespace {
+
+const std::string& text_of(const std::string& s) { return s; }
+const std::string& text_of(const Found& f) { return f.text; }
+std::string with_text(const std::string&, std::string text) { return text; }
+Found with_text(const Found& f, std::string text) { return {f.id, std::move(text)}; }
+
+template <class T>
+std::vector<T> grouped_as(const std::vector<T>& findings, size_t most) {
+  std::vector<std::pair<T, int>> counted;
+  for (const T& p : findings) {
     auto it = std::find_if(counted.begin(), counted.end(), [&](const auto& g) { return g.first == p; });
     if (it == counted.end())
       counted.push_back({p, 1});
     else
       ++it->second;
   }
-  std::vector<std::string> out;
-  for (const auto& [p, n] : counted) {
-    if (out.size() == most) {
-      out.push_back("... and " + std::to_string(counted.size() - most) + " more different findings");
+  std::vector<T> out;
+  for (size_t i = 0; i < counted.size(); ++i) {
+    const auto& [p, n] = counted[i];
+    if (i == most) {
+      // What is left, by kind, in the order first met.
+      std::vector<std::pair<T, size_t>> left;
+      for (size_t k = i; k < counted.size(); ++k) {
+        auto same = [&](const auto& l) { return with_text(l.first, "") == with_text(counted[k].first, ""); };
+        auto it = std::find_if(left.begin(), left.end(), same);
+        if (it == left.end()) left.push_back({counted[k].first, 1});
+        else ++it->second;
+      }
+      for (const auto& [kind, more] : left)
+        out.push_back(with_text(kind, "... and " + std::to_string(more) + " more different findings"));
       break;
     }
-    out.push_back(n > 1 ? p + " (" + std::to_string(n) + " times)" : p);
+    out.push_back(n > 1 ? with_text(p, text_of(p) + " (" + std::to_string(n) + " times)") : p);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<Found> grouped(const std::vector<Found>& findings, size_t most) { return grouped_as(findings, most); }
+std::vector<std::string> grouped(const std::vector<std::string>& findings, size_t most) {
+  return grouped_as(findings, most);
 }
 
 bool read_module_file(const std::string& path, ModuleFile& f, Findings& out) {
@@ -82,7 +107,7 @@ bool read_module_file(const std::string& path, ModuleFile& f, Findings& out) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!modfile::read_file(path, bytes, reason) || !modfile::parse_pe(std::move(bytes), f.pe, reason)) {
-    out.fail(reason);
+    out.fail(Finding::not_a_module, reason);
     return false;
   }
   lay_out(f);
@@ -103,7 +128,7 @@ void lay_out(ModuleFile& f) {
 
 bool has_records(const ModuleFile& f, Findings& out) {
   if (f.unfound.empty()) return true;
-  out.fail("'" + f.path + "' is not a gauge module: " + f.unfound);
+  out.fail(Finding::no_records, "'" + f.path + "' is not a gauge module: " + f.unfound);
   out.unfit = true;
   return false;
 }

@@ -62,6 +62,13 @@ std::vector<uint8_t> frame_bytes(const host::Frame& f) {
   return std::vector<uint8_t>(p, p + f.bytes());
 }
 
+// Findings as the parent takes them: each its ID and its words.
+json findings_json(const std::vector<Found>& found) {
+  json out = json::array();
+  for (const Found& f : grouped(found)) out.push_back({{"id", finding_id(f.id)}, {"text", f.text}});
+  return out;
+}
+
 json frame_head(const host::Frame& f) {
   return {{"width", f.width}, {"height", f.height}, {"format", "rgba"}};
 }
@@ -98,9 +105,13 @@ struct RequestServer {
     o.seed = uint64_t(seed);
     o.steps = int(steps);
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
+    if (!run.bench_error.empty()) {
+      reply["bench_error"] = run.bench_error;
+      return out.reply(reply);
+    }
     reply["verdict"] = verdict_name(run.found.verdict());
-    reply["causes"] = grouped(run.found.problems);
-    reply["warnings"] = grouped(run.found.warnings);
+    reply["causes"] = findings_json(run.found.problems);
+    reply["warnings"] = findings_json(run.found.warnings);
     reply["seed"] = seed;
     if (!run.load_error.empty()) reply["load_error"] = run.load_error;
     if (run.tainted) {
@@ -139,7 +150,7 @@ struct RequestServer {
       check_installed_areas(gauge->host, refused);
     }
     if (!refused.passed()) {
-      json r = {{"error", "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0] +
+      json r = {{"error", "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0].text +
                               (refused.problems.size() > 1 ? " (and more; gaugebench check lists them)" : "")}};
       gauge.reset();
       return out.reply(r);

@@ -2,10 +2,14 @@
 // a module in one child process (session/client.h), and reports them.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/console.h"
+#include "cli/junit_report.h"
 #include "session/client.h"
 #include "modfile/file_io.h"
 #include "modfile/pe_file.h"
@@ -25,14 +30,16 @@ namespace {
 const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
     "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
-    "                        [--jobs N]\n"
-    "                        [--json] [--list]\n"
+    "                        [--jobs N] [--allow ID]... [--json] [--junit FILE]\n"
+    "       gaugebench check --list | --list-findings | --explain ID\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time.\n"
     "The module runs in a child process and is loaded afresh for every check,\n"
     "so a module that crashes, hangs or ends the process fails that check, with\n"
     "the cause, and the run goes on. Exits 0 only when no check fails; a\n"
     "warning (WARN) is a finding a host may live with and does not fail.\n"
+    "Every finding carries the ID of its kind (GB001 to GB099): --explain ID\n"
+    "and docs/authoring.md#ID say what it means and how to fix it.\n"
     "\n"
     "  --only-failed     show only the checks that fail or warn\n"
     "  --seed N          seed of the random lifecycle (default 1); a failure names\n"
@@ -45,15 +52,47 @@ const char* CHECK_HELP =
     "                    (default: one a core); the output keeps the modules' order\n"
     "  --timeout S       a call into the module that has not returned after S\n"
     "                    seconds has hung (default 60)\n"
+    "  --allow ID        waive the findings of kind ID: they show as warnings\n"
+    "                    (\"waived ID: ...\"), and a check whose every failing\n"
+    "                    finding is waived warns instead of failing; the summary\n"
+    "                    counts them. May be given more than once\n"
     "  --json            write the results as one JSON document instead:\n"
     "                    {\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
-    "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\": [...],\n"
-    "                    \"warnings\": [...], \"seed\", \"source\": \"file\"|\"run time\"|\n"
-    "                    \"file and run time\"}], \"summary\": {\"checks\", \"passed\",\n"
-    "                    \"warned\", \"failed\", \"not_run\"}}\n"
+    "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\":\n"
+    "                    [{\"id\": \"GB012\" (null for a check not run), \"text\"}],\n"
+    "                    \"warnings\": [{\"id\", \"text\", \"waived\": true|false}], \"seed\",\n"
+    "                    \"source\": \"file\"|\"run time\"|\"file and run time\"}],\n"
+    "                    \"summary\": {\"checks\", \"passed\", \"warned\", \"failed\",\n"
+    "                    \"not_run\", \"waived\": {ID: count}}}\n"
+    "  --junit FILE      also write the results as JUnit XML to FILE, for CI: a\n"
+    "                    testsuite a module, a testcase a check; a failure's type\n"
+    "                    is its first finding's ID, a check not run is skipped, one\n"
+    "                    the bench itself could not run an error\n"
     "  --list            list the checks (after --check and --skip) and exit\n"
+    "  --list-findings   list every finding's ID, name and summary, and exit\n"
+    "  --explain ID      say what finding ID means and how to fix it (all: every\n"
+    "                    one), and exit\n"
     "\n"
     "Checks:\n";
+
+// One line an ID: "GB012  name  summary".
+void list_findings() {
+  size_t width = 0;
+  for (const FindingKind& k : all_findings()) width = std::max(width, std::strlen(k.name));
+  for (const FindingKind& k : all_findings())
+    std::printf("%s  %-*s  %s\n", finding_id(k.id).c_str(), int(width), k.name, k.summary);
+}
+
+// What a finding means and how to fix it; every one for null.
+void explain(const FindingKind* only) {
+  bool first = true;
+  for (const FindingKind& k : all_findings()) {
+    if (only && only != &k) continue;
+    std::printf("%s%s  %s  (%s)\n%s\n\n%s\n", first ? "" : "\n", finding_id(k.id).c_str(), k.name, k.check, k.summary,
+                k.help);
+    first = false;
+  }
+}
 
 bool matches(const char* pattern, const char* name) {
   if (!*pattern) return !*name;
@@ -63,25 +102,68 @@ bool matches(const char* pattern, const char* name) {
 
 struct Result {
   Verdict verdict = Verdict::fail;
-  std::vector<std::string> causes;
-  std::vector<std::string> warnings;
+  // Findings of the module; a "not run" cause or the bench's own has no ID.
+  std::vector<Found> causes;
+  std::vector<Found> warnings;
   bool unreadable = false;  // the file itself could not be read
   // What the verdict rests on: the module file, read with no module code
   // run, and what the module did when it ran, which a module written to
   // deceive can fake.
   bool from_file = false, from_run = false;
   bool bench_failed = false;  // not run for a failure of the bench's own
+  std::vector<Found> waived = {};  // failing findings that --allow made warnings
+  double seconds = 0;
 };
+
+// Words that are no finding of the module: why a check was not run.
+Found said(std::string text) { return {Finding::none, std::move(text)}; }
 
 const char* source_words(const Result& r) {
   return r.from_file && r.from_run ? "file and run time" : r.from_run ? "run time" : r.from_file ? "file" : "none";
 }
 
-std::vector<std::string> strings(const json& list) {
-  std::vector<std::string> out;
+// The child's findings, whose shape the session has checked.
+std::vector<Found> findings_of(const json& list) {
+  std::vector<Found> out;
   if (list.is_array())
-    for (const json& s : list)
-      if (s.is_string()) out.push_back(s.get<std::string>());
+    for (const json& f : list)
+      if (const FindingKind* k = f.is_object() && f["id"].is_string() ? find_finding(f["id"].get<std::string>()) : nullptr)
+        out.push_back({k->id, f["text"].get<std::string>()});
+  return out;
+}
+
+// What the module did to its process when the child did not answer.
+Finding finding_of(ChildLost how) {
+  switch (how) {
+    case ChildLost::crash: return Finding::crash;
+    case ChildLost::trap: return Finding::trap;
+    case ChildLost::hang: return Finding::hang;
+    case ChildLost::exit: return Finding::process_ended;
+    case ChildLost::channel: return Finding::channel_broken;
+    case ChildLost::malformed: return Finding::malformed_report;
+    case ChildLost::sandbox_full: return Finding::sandbox_full;
+    case ChildLost::no: break;  // found gone before it was asked
+  }
+  return Finding::process_ended;
+}
+
+// --allow: a failing finding of an allowed kind becomes a warning, marked
+// waived; a check whose every failing finding is waived warns instead.
+void waive(Result& r, const std::set<Finding>& allowed) {
+  if (r.verdict != Verdict::fail || allowed.empty()) return;
+  std::vector<Found> kept;
+  for (Found& f : r.causes) (allowed.count(f.id) ? r.waived : kept).push_back(std::move(f));
+  r.causes = std::move(kept);
+  if (r.causes.empty()) r.verdict = Verdict::warn;
+}
+
+json findings_json(const std::vector<Found>& found, const char* waived = nullptr) {
+  json out = json::array();
+  for (const Found& f : found) {
+    json one = {{"id", f.id == Finding::none ? json(nullptr) : json(finding_id(f.id))}, {"text", f.text}};
+    if (waived) one["waived"] = *waived == 'y';
+    out.push_back(one);
+  }
   return out;
 }
 
@@ -99,14 +181,15 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     std::string first;
     for (size_t i = 0; i < checks.size(); ++i) {
       if (!readable)
-        results.push_back({Verdict::not_run, {"not run: " + unreadable}, {}, true});
+        results.push_back({Verdict::not_run, {said("not run: " + unreadable)}, {}, true});
       else if (checks[i]->file)
-        results.push_back({Verdict::fail, {"'" + module + "' is not a gauge module: " + why}, {}, false, true}),
+        results.push_back({Verdict::fail, {{Finding::not_a_module, "'" + module + "' is not a gauge module: " + why}}, {},
+                           false, true}),
             first = checks[i]->name;
       else {
         results.push_back({Verdict::not_run,
-                           {first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
-                                          : "not run: the module did not load (see " + first + ")"},
+                           {said(first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
+                                               : "not run: the module did not load (see " + first + ")")},
                            {}});
         if (first.empty()) first = checks[i]->name;
       }
@@ -124,6 +207,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   // them again.
   std::vector<std::pair<std::string, std::string>> hung_in;
   for (const Check* c : checks) {
+    const auto began = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     Result r;
     Findings found;
     // What reads the file runs here, with no module code; the part that
@@ -133,7 +218,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       r = {found.verdict(), grouped(found.problems), grouped(found.warnings)};
       r.from_file = true;
       if (found.unfit && !unfit_in.empty())
-        r = {Verdict::not_run, {"not run: the module is not a gauge module (see " + unfit_in + ")"}, {}};
+        r = {Verdict::not_run, {said("not run: the module is not a gauge module (see " + unfit_in + ")")}, {}};
       else if (found.unfit)
         unfit_in = c->name;
     }
@@ -141,7 +226,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       // Nothing of the module needed.
     } else if (!not_loaded.empty()) {
       r.verdict = Verdict::not_run;
-      r.causes = {"not run: " + not_loaded};
+      r.causes = {said("not run: " + not_loaded)};
       r.bench_failed = bench_down;
     } else {
       std::string error;
@@ -153,7 +238,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
           Reply skip = child.skip(check, where);
           if (!skip.finished) {
             ready = false;
-            error = skip.cause;
+            reply = skip;
             break;
           }
         }
@@ -161,36 +246,40 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       r.from_run = true;
       if (start_failed) {
         // No module code ran: the bench could not start its child.
-        r = {Verdict::not_run, {"not run: " + error}, {}};
+        r = {Verdict::not_run, {said("not run: " + error)}, {}};
         r.from_run = r.bench_failed = true;
+        r.seconds = seconds();
         not_loaded = "the bench could not start the module's process (see " + std::string(c->name) + ")";
         bench_down = true;
         results.push_back(r);
         done(results.size() - 1, r);
         continue;
       }
-      if (!ready) {
-        reply.cause = error;
-      } else {
-        reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1);
-      }
+      if (ready) reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1);
       const json& body = reply.body;
-      if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&
+      if (reply.finished && body.contains("bench_error")) {
+        r.verdict = Verdict::not_run;
+        r.causes = {said("not run: " + body["bench_error"].get<std::string>())};
+        r.bench_failed = true;
+      } else if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&
           parse_verdict(body["verdict"].get<std::string>(), r.verdict)) {
-        r.causes = strings(reply.body["causes"]);
-        r.warnings = strings(reply.body.value("warnings", json::array()));
+        r.causes = findings_of(reply.body["causes"]);
+        r.warnings = findings_of(reply.body.value("warnings", json::array()));
         if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
         if (body.contains("tainted") && body["tainted"] == true) child.stop();
       } else if (reply.bench_failed) {
         r.verdict = Verdict::not_run;
-        r.causes.push_back("not run: " + reply.cause);
+        r.causes.push_back(said("not run: " + reply.cause));
         r.bench_failed = true;
         child.stop();
       } else {
         r.verdict = Verdict::fail;
-        r.causes.push_back(!reply.finished ? reply.cause
-                           : body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
-                                                                                  : "the child's report was malformed: it gave no verdict");
+        if (!reply.finished)
+          r.causes.push_back({finding_of(reply.lost), reply.cause});
+        else
+          r.causes.push_back({Finding::malformed_report, body.contains("error") && body["error"].is_string()
+                                                              ? body["error"].get<std::string>()
+                                                              : "the child's report was malformed: it gave no verdict"});
         // A hang at load or unload would cost every later check its timeout.
         if (reply.at_load)
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
@@ -201,11 +290,12 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         child.stop();
       }
       if (!found.warnings.empty()) {
-        std::vector<std::string> w = grouped(found.warnings);
+        std::vector<Found> w = grouped(found.warnings);
         r.warnings.insert(r.warnings.begin(), w.begin(), w.end());
         if (r.verdict == Verdict::pass) r.verdict = Verdict::warn;
       }
     }
+    r.seconds = seconds();
     results.push_back(r);
     done(results.size() - 1, r);
   }
@@ -218,6 +308,8 @@ int check_command(int argc, char** argv) {
   std::vector<std::string> modules, only, skip;
   CheckOptions o;
   bool only_failed = false, as_json = false, list = false;
+  std::set<Finding> allowed;
+  std::string junit_path;
   // As many modules at once as the machine has cores.
   int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto usage = [](const std::string& what) {
@@ -233,6 +325,27 @@ int check_command(int argc, char** argv) {
     }
     if (a == "--only-failed" || a == "--json" || a == "--list") {
       (a == "--json" ? as_json : a == "--list" ? list : only_failed) = true;
+      continue;
+    }
+    if (a == "--list-findings") {
+      list_findings();
+      return 0;
+    }
+    if (a == "--allow" || a == "--explain" || a == "--junit") {
+      if (i + 1 >= argc) return usage(a + " needs a value");
+      std::string v = argv[++i];
+      if (a == "--junit") {
+        junit_path = v;
+        continue;
+      }
+      const FindingKind* k = find_finding(v);
+      if (!k && !(a == "--explain" && v == "all"))
+        return usage(a + " '" + v + "' is no finding's ID (GB001 to GB099); gaugebench check --list-findings lists them");
+      if (a == "--explain") {
+        explain(k);
+        return 0;
+      }
+      allowed.insert(k->id);
       continue;
     }
     if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout" || a == "--jobs") {
@@ -273,29 +386,54 @@ int check_command(int argc, char** argv) {
   }
   if (modules.empty()) return usage("needs at least one MODULE");
   if (checks.empty()) return usage("--check and --skip leave no check to run");
+  // A report that cannot be written is said before any check runs.
+  std::FILE* junit = nullptr;
+  if (!junit_path.empty() && !(junit = modfile::open_file(junit_path, "wb"))) {
+    std::fprintf(stderr, "gaugebench check: cannot write the JUnit report '%s': %s; give --junit a file in a folder "
+                         "that exists and may be written\n", junit_path.c_str(), std::strerror(errno));
+    return 2;
+  }
+  std::vector<JunitSuite> suites;
+  std::map<Finding, int> waived;
   bool progress = on_terminal() && !as_json;
   int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0;
   json results = json::array();
   // One result as it is said: counted, and written as a line or as JSON.
-  auto show = [&](const std::string& module, size_t index, const Result& r) {
+  auto show = [&](const std::string& module, size_t index, Result r) {
     const Check* c = checks[index];
+    waive(r, allowed);
+    for (const Found& f : r.waived) ++waived[f.id];
+    if (junit) {
+      if (index == 0) suites.push_back({module, {}});
+      using O = JunitCase::Outcome;
+      JunitCase t{c->name, r.verdict == Verdict::fail ? O::failed : r.bench_failed ? O::error
+                           : r.verdict == Verdict::not_run ? O::skipped : O::passed, r.causes, {}, r.seconds};
+      for (const Found& f : r.waived) t.said.push_back("waived " + finding_id(f.id) + ": " + f.text);
+      for (const Found& f : r.warnings) t.said.push_back("warning " + finding_id(f.id) + ": " + f.text);
+      suites.back().cases.push_back(std::move(t));
+    }
     ++total;
     failed += r.verdict == Verdict::fail;
     warned += r.verdict == Verdict::warn;
     not_run += r.verdict == Verdict::not_run;
     bench_failed += r.bench_failed;
     if (as_json) {
-      results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)}, {"causes", r.causes},
-                         {"warnings", r.warnings}, {"seed", o.seed}, {"source", source_words(r)}});
+      json warnings = findings_json(r.waived, "y");
+      for (const json& w : findings_json(r.warnings, "n")) warnings.push_back(w);
+      results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)},
+                         {"causes", findings_json(r.causes)}, {"warnings", warnings}, {"seed", o.seed},
+                         {"source", source_words(r)}});
     } else if (r.unreadable) {
       // Unreadable: one line for the module, not one a check.
-      if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].substr(9).c_str());
+      if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].text.substr(9).c_str());
     } else if (!(only_failed && r.verdict == Verdict::pass)) {
       const char* word = r.verdict == Verdict::pass ? "PASS" : r.verdict == Verdict::warn ? "WARN"
                          : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
       std::printf("  %s %s\n", word, c->name);
-      for (const std::string& l : r.causes) std::printf("       %s\n", l.c_str());
-      for (const std::string& l : r.warnings) std::printf("       warning: %s\n", l.c_str());
+      for (const Found& f : r.causes)
+        std::printf("       %s%s%s\n", finding_id(f.id).c_str(), f.id == Finding::none ? "" : " ", f.text.c_str());
+      for (const Found& f : r.waived) std::printf("       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
+      for (const Found& f : r.warnings) std::printf("       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
     }
     std::fflush(stdout);
   };
@@ -340,17 +478,33 @@ int check_command(int argc, char** argv) {
     }
     for (std::thread& t : workers) t.join();
   }
+  json waived_json = json::object();
+  std::string waived_words;
+  for (const auto& [id, n] : waived) {
+    waived_json[finding_id(id)] = n;
+    waived_words += (waived_words.empty() ? " (waived: " : ", ") + finding_id(id) + " x" + std::to_string(n);
+  }
+  if (!waived_words.empty()) waived_words += ")";
   if (as_json) {
     json doc = {{"gaugebench", GAUGEBENCH_VERSION},
                 {"results", results},
                 {"summary", {{"checks", total}, {"passed", total - failed - warned - not_run}, {"warned", warned},
-                             {"failed", failed}, {"not_run", not_run}}}};
-    std::printf("%s\n", doc.dump(2).c_str());
+                             {"failed", failed}, {"not_run", not_run}, {"waived", waived_json}}}};
+    std::printf("%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());
   } else {
     std::printf("%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
     if (warned) std::printf(", %d warned", warned);
     if (not_run) std::printf(", %d not run", not_run);
-    std::printf("\n");
+    std::printf("%s\n", waived_words.c_str());
+  }
+  if (junit) {
+    std::string xml = junit_xml(suites);
+    bool written = std::fwrite(xml.data(), 1, xml.size(), junit) == xml.size();
+    if (std::fclose(junit) != 0 || !written) {
+      std::fprintf(stderr, "gaugebench check: could not write the JUnit report '%s' to the end: %s\n",
+                   junit_path.c_str(), std::strerror(errno));
+      return EXIT_BENCH_FAILED;
+    }
   }
   if (bench_failed && !failed)
     std::fprintf(stderr, "gaugebench check: %d check%s could not be run by the bench itself; the modules are not to "

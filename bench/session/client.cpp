@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/fault_kind.h"
 #include "host/fault_words.h"
 #include "modfile/file_io.h"
 #include "pictures/png.h"
@@ -248,10 +249,11 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   std::string shown_step = field(progress.step);
   auto quiet_since = Clock::now();
   const std::string prefix = wire::RECORD_PREFIX + c.token + " ";
-  auto broken = [&](const std::string& why) {
+  auto broken = [&](const std::string& why, ChildLost how = ChildLost::channel) {
     c.process.kill();
     c.gone = true;
     r.cause = why;
+    r.lost = how;
   };
   static thread_local char chunk[1 << 16];
   for (;;) {
@@ -305,10 +307,10 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         continue;
       }
       json j = json::parse(body, nullptr, false);
-      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON"), r;
+      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON", ChildLost::malformed), r;
       if (kind == wire::KIND_EVENT || kind == wire::KIND_REPLY) {
         std::string why = kind == wire::KIND_EVENT ? event_shape_fault(j) : reply_shape_fault(j);
-        if (!why.empty()) return broken("the child's report was malformed: " + why), r;
+        if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), r;
       }
       if (kind == wire::KIND_EVENT) {
         r.frames.push_back({j, {}});
@@ -354,16 +356,23 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.where = where;
       const std::string at = where.empty() ? during : where;
       r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
-      if (!cause.empty())
+      bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
+      if (!cause.empty()) {
         r.cause = cause;
-      else if (!ended || code == wire::CHANNEL_BROKEN_EXIT)
+        r.lost = r.bench_failed ? ChildLost::no : code == host::TRAP_OUTSIDE_CALL_EXIT ? ChildLost::trap : ChildLost::crash;
+      } else if (!ended || code == wire::CHANNEL_BROKEN_EXIT) {
         r.cause = "the module closed or broke the bench's channel " + at;
-      else if (e.signalled && !c.header().exit_said)
+        r.lost = ChildLost::channel;
+      } else if (e.signalled && !c.header().exit_said) {
         r.cause = "the module's process was ended by signal " + std::to_string(e.signal) + " " + at;
-      else if (code >= 0xc0000000u || code == 0x80000003u)
+        r.lost = ChildLost::exit;
+      } else if (crash_code) {
         r.cause = "crashed: " + host::exception_name(code) + ", " + at;
-      else
+        r.lost = ChildLost::crash;
+      } else {
         r.cause = "the module ended the process (" + host::exit_code_words(code) + ") " + at;
+        r.lost = ChildLost::exit;
+      }
       if (!step.empty()) r.cause += " (at " + step + ")";
       return r;
     }
@@ -373,6 +382,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (uint64_t written = c.sandbox.scratch_bytes(); written > SANDBOX_SCRATCH_BYTES) {
         c.process.kill();
         c.gone = true;
+        r.lost = ChildLost::sandbox_full;
         r.cause = "the module wrote " + std::to_string(written >> 20) + " MiB into its sandbox, past the " +
                   std::to_string(SANDBOX_SCRATCH_BYTES >> 20) + " MiB it may; the bench ended it " + during;
         return r;
@@ -391,6 +401,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.process.kill();
       c.gone = true;
       r.hung = true;
+      r.lost = ChildLost::hang;
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
@@ -403,6 +414,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.process.kill();
       c.gone = true;
       r.hung = true;
+      r.lost = ChildLost::hang;
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       r.cause = "hung: no answer " + (where.empty() ? during : where) + " within the " + std::to_string(allowed) +

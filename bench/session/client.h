@@ -85,6 +85,9 @@ struct Record {
   std::vector<uint8_t> data;
 };
 
+// How a child that did not answer in full was lost, for a check's finding.
+enum class ChildLost { no, crash, trap, hang, exit, channel, malformed, sandbox_full };
+
 struct Reply {
   bool finished = false;  // the child answered in full
   json body;              // its answer
@@ -94,6 +97,7 @@ struct Reply {
   bool at_load = false;   // it died or hung while Windows loaded the module
   std::string where;      // the call in progress then ("in DllMain, at unload")
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
+  ChildLost lost = ChildLost::no;  // what the module did to it, when not finished and not the bench's
   json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 

@@ -1,6 +1,7 @@
 // The table of what each field of the child's records may be.
 #include "session/reply_shape.h"
 
+#include "checks/findings.h"
 #include "session/protocol.h"
 
 namespace bench {
@@ -8,7 +9,7 @@ namespace {
 
 using json = nlohmann::json;
 
-enum class Shape { text, integer, value, flag, texts, integers, objects };
+enum class Shape { text, integer, value, flag, texts, integers, objects, findings };
 
 struct Member {
   const char* key;
@@ -39,8 +40,9 @@ const std::initializer_list<Member> CALL = {{"op", Shape::text, false},       {"
                                             {"value", Shape::integer, false}, {"by", Shape::text, false}};
 
 const Field REPLY[] = {
-    {"faults", Shape::texts},      {"failures", Shape::texts},  {"causes", Shape::texts},
-    {"warnings", Shape::texts},    {"trace", Shape::text},      {"error", Shape::text},
+    {"faults", Shape::texts},      {"failures", Shape::texts},  {"causes", Shape::findings},
+    {"warnings", Shape::findings}, {"trace", Shape::text},      {"error", Shape::text},
+    {"bench_error", Shape::text},
     {"load_error", Shape::text},   {"verdict", Shape::text},    {"check", Shape::text},
     {"name", Shape::text},         {"seed", Shape::integer},    {"version", Shape::integer},
     {"ready", Shape::flag},        {"tainted", Shape::flag},    {"registered", Shape::flag},
@@ -61,6 +63,7 @@ const char* shape_words(Shape s) {
     case Shape::texts: return "a list of texts";
     case Shape::integers: return "a list of whole numbers";
     case Shape::objects: return "a list of records";
+    case Shape::findings: return "a list of findings, each an ID of the bench's catalogue and a text";
   }
   return "of its kind";
 }
@@ -83,6 +86,12 @@ bool fits(const json& v, Shape s, size_t most_text) {
     case Shape::texts: return list_of([](const json& e) { return text_ok(e, MAX_REPLY_TEXT); });
     case Shape::integers: return list_of([](const json& e) { return e.is_number_integer(); });
     case Shape::objects: return list_of([](const json& e) { return e.is_object(); });
+    // {"id": "GB012", "text": "..."}, and nothing else.
+    case Shape::findings:
+      return list_of([](const json& e) {
+        return e.is_object() && e.size() == 2 && e.contains("id") && text_ok(e["id"], 8) &&
+               find_finding(e["id"].get<std::string>()) && e.contains("text") && text_ok(e["text"], MAX_REPLY_TEXT);
+      });
   }
   return false;
 }

@@ -76,7 +76,17 @@ double Host::variable(uint32_t id) const {
   return it == variables_.end() ? 0.0 : it->second;
 }
 
-void Host::fault(std::string what) { faults_.push_back(std::move(what)); }
+void Host::fault(FaultKind kind, std::string what) {
+  faults_.push_back(std::move(what));
+  fault_kinds_.push_back(kind);
+}
+
+std::string Host::take_last_fault() {
+  std::string why = std::move(faults_.back());
+  faults_.pop_back();
+  fault_kinds_.pop_back();
+  return why;
+}
 
 void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want) {
   // The element and mouse operations a version-610 routine passes its
@@ -94,7 +104,7 @@ void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_l
   for (size_t i = mark; i < calls_.size(); ++i)
     if (forwarding(calls_[i])) got += (got.empty() ? "" : ", ") + calls_[i].name;
   for (const char* n : want) wanted += (wanted.empty() ? "" : ", ") + std::string(n);
-  fault(std::string(routine) + " called " + (got.empty() ? "nothing" : got) + "; a host expects " +
+  fault(FaultKind::forwarding, std::string(routine) + " called " + (got.empty() ? "nothing" : got) + "; a host expects " +
         (wanted.empty() ? "nothing" : wanted));
 }
 
@@ -129,7 +139,7 @@ bool Host::guarded_call(void (*thunk)(void*), void* context) {
     host_checked_current = calls;
     if (self->crashed_) {
       self->crashed_ = false;
-      self->fault(self->crash_fault());
+      self->fault(FaultKind::crash, self->crash_fault());
     }
     self->following_ = nullptr;
     return false;
@@ -154,18 +164,18 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   // After a stack overflow the stack has no guard left: the module's
   // first fault stands, and nothing of it runs again here.
   if (tainted_) {
-    if (!refused_after_taint_) fault("the host calls nothing more of the module in this process after that fault");
+    if (!refused_after_taint_) fault(FaultKind::crash, "the host calls nothing more of the module in this process after that fault");
     refused_after_taint_ = true;
     return false;
   }
   for (const auto& [where, why] : skipped_)
     if (where == "in the " + label_text(name)) {
-      fault(why);
+      fault(FaultKind::hang, why);
       return false;
     }
   if (!in_code(routine)) {
     std::string label = label_text(name);
-    fault(label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
+    fault(FaultKind::wild_routine, label + " is " + hex(word(routine)) + ", which is not in the module's code; the host does not call it");
     return false;
   }
   CheckedCall c;
@@ -190,13 +200,13 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   std::string label = label_text(name);
   std::string plural = c.count > 1 ? "s" : "";
   if (left > 0)
-    fault(label + " did not remove its argument" + plural + " (" + std::to_string(left) +
+    fault(FaultKind::stack_arguments, label + " did not remove its argument" + plural + " (" + std::to_string(left) +
           " bytes): declare it __stdcall");
   else if (left < 0)
-    fault(label + " removed " + std::to_string(-left) + " bytes more than its argument" + plural +
+    fault(FaultKind::stack_arguments, label + " removed " + std::to_string(-left) + " bytes more than its argument" + plural +
           ": it takes more arguments than the host passes (" + std::to_string(c.count) + ")");
   if (*c.clobbered())
-    fault(label + " did not restore the callee-saved register(s) " + c.clobbered() +
+    fault(FaultKind::saved_registers, label + " did not restore the callee-saved register(s) " + c.clobbered() +
           "; a __stdcall routine must keep ebx, esi, edi and ebp");
   if (result) *result = floating ? c.st0 : double(c.eax);
   return true;
@@ -245,8 +255,7 @@ bool Host::load(const std::string& path, std::string& error) {
   if (!returned) {
     // Abandoned inside the system's loader: nothing more is safe here.
     tainted_ = true;
-    error = "'" + path + "' " + faults_.back();
-    faults_.pop_back();
+    error = "'" + path + "' " + take_last_fault();
     Ops::current = nullptr;
     return false;
   }
@@ -275,9 +284,7 @@ bool Host::load(const std::string& path, std::string& error) {
   following_ = nullptr;
   enter("");
   if (!written) {
-    std::string why = faults_.back();
-    faults_.pop_back();
-    return refuse(why);
+    return refuse(take_last_fault());
   }
 
   modfile::GaugeRecords found;
@@ -312,7 +319,7 @@ void Host::unload() {
 #define ROUTINE_OR_FAULT(field)                                                   \
   auto routine = header_ ? header_->field : nullptr;                              \
   if (!routine) {                                                                 \
-    fault("the gauge header has no " #field);                                     \
+    fault(FaultKind::missing_routine, "the gauge header has no " #field);                                     \
     return;                                                                       \
   }
 
@@ -325,7 +332,7 @@ void Host::install() {
       areas_ = areas;
       areas_registered_ = true;
     } else {
-      fault("the version-800 gauge header names no mouse-area list inside the module image");
+      fault(FaultKind::no_area_list, "the version-800 gauge header names no mouse-area list inside the module image");
     }
     service(SERVICE_SETUP);
     return;
@@ -414,10 +421,10 @@ bool Host::click(int x, int y) {
     hit_index = n;
     return false;
   });
-  if (w.how == AreaListEnd::too_long) fault(area_list_unended());
+  if (w.how == AreaListEnd::too_long) fault(FaultKind::area_list_unended, area_list_unended());
   if (!hit) return false;
   if (!hit->handler) {
-    fault("AREA_CLICK area without a handler");
+    fault(FaultKind::area_no_handler, "AREA_CLICK area without a handler");
     return false;
   }
   uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
@@ -450,7 +457,7 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
         auto it = icon_states_.find(e);
         out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
       },
-      [&](const std::string& words, const ChainPlace& at) { fault(at.text() + ": " + words); });
+      [&](const std::string& words, const ChainPlace& at) { fault(FaultKind::element_chain, at.text() + ": " + words); });
 }
 
 std::string Host::text_at(const char* p, bool* ended) const {
@@ -469,7 +476,7 @@ void Host::check_routine_pointers() {
   if (!header_) return;
   auto code = [&](const void* p, const std::string& name) {
     if (p && !in_code(p))
-      fault(name + " is " + hex(word(p)) + ", which is not in the module's code: a host that calls it crashes");
+      fault(FaultKind::wild_routine, name + " is " + hex(word(p)) + ", which is not in the module's code: a host that calls it crashes");
   };
   const GAUGE_HEADER* g = header_;
   if (version_800()) {
@@ -498,7 +505,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   auto [var, routine, count] = icon_parts(header_, icon);
   auto name = [icon] { return "icon " + std::to_string(icon->image_id); };
   if (count > MAX_ICON_IMAGES) {
-    fault(name() + " has image_count " + std::to_string(count) + "; the host draws at most " +
+    fault(FaultKind::icon_images, name() + " has image_count " + std::to_string(count) + "; the host draws at most " +
           std::to_string(MAX_ICON_IMAGES) + " images an icon");
     count = MAX_ICON_IMAGES;
   }
@@ -521,7 +528,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     } else {
       char shown[32];
       std::snprintf(shown, sizeof shown, "%g", state);
-      fault(name() + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
+      fault(FaultKind::icon_state, name() + " is in state " + shown + ", but it has " + std::to_string(count) + " image" +
             (count == 1 ? "" : "s") + (count ? " (" + std::to_string(icon->image_id) + " to " +
                                                    std::to_string(uint64_t(icon->image_id) + count - 1) + ")"
                                              : "") +
@@ -553,19 +560,19 @@ const Bitmap* Host::image(uint32_t id) {
   const void* data = g ? LockResource(g) : nullptr;
   std::string reason;
   if (!data) {
-    fault("bitmap " + std::to_string(id) + " is missing from the module");
+    fault(FaultKind::bitmap_missing, "bitmap " + std::to_string(id) + " is missing from the module");
     return nullptr;
   }
   DWORD size = SizeofResource(m, r);
   // The resource directory is the module's word; a size past the image
   // would have the host read memory that is not the module's.
   if (!in_image(data, size)) {
-    fault("bitmap " + std::to_string(id) + " claims " + std::to_string(size) +
+    fault(FaultKind::bitmap_unusable, "bitmap " + std::to_string(id) + " claims " + std::to_string(size) +
           " bytes, which run past the end of the module image");
     return nullptr;
   }
   if (!decode_bitmap(static_cast<const uint8_t*>(data), size, b, reason)) {
-    fault("bitmap " + std::to_string(id) + " is unusable: " + reason);
+    fault(FaultKind::bitmap_unusable, "bitmap " + std::to_string(id) + " is unusable: " + reason);
     b = Bitmap{};
     return nullptr;
   }
@@ -586,7 +593,7 @@ Host::Canvas Host::canvas_of(std::span<const ElementView> chain) {
     const Bitmap* b = version_800() || i == 0 ? image(v.element->image_id) : nullptr;
     if (b) p.width = b->width, p.height = b->height;
     if (b && version_800() && beyond_canvas(p))
-      fault("element " + hex(word(v.element)) + " lies at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+      fault(FaultKind::beyond_canvas, "element " + hex(word(v.element)) + " lies at " + std::to_string(p.x) + "," + std::to_string(p.y) +
             ", beyond any canvas the host composes");
   }
   return host::canvas_of(version_800(), placed);
@@ -610,7 +617,7 @@ void Host::compose(Frame& f) {
   Canvas c = canvas_of(chain);
   if (!c.width) return f.rgba.clear();
   if (c.width > MAX_CANVAS_SIDE || c.height > MAX_CANVAS_SIDE) {
-    fault("the gauge's canvas is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+    fault(FaultKind::canvas_too_large, "the gauge's canvas is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
           " pixels; the bench draws frames of at most " + std::to_string(MAX_CANVAS_SIDE) + " x " +
           std::to_string(MAX_CANVAS_SIDE) + ", so it draws none");
     return f.rgba.clear();

@@ -27,13 +27,13 @@ struct OpsImpl {
   // version-800 gauge has its lists read from its header.
   static bool only_610(Host& h, const char* op) {
     if (!h.version_800()) return true;
-    h.fault(std::string("a version-800 gauge called ") + op + "; it must use only the variable operations");
+    h.fault(FaultKind::version_800_op, std::string("a version-800 gauge called ") + op + "; it must use only the variable operations");
     return false;
   }
 
   static void check_root(Host& h, const char* op, ELEMENT_HEAD* root) {
     if (root != h.root())
-      h.fault(std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
+      h.fault(FaultKind::bad_argument, std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
   }
 
   static void __stdcall elements_query(ELEMENT_HEAD* root) {
@@ -49,7 +49,7 @@ struct OpsImpl {
     if (!only_610(h, "elements_install")) return;
     check_root(h, "elements_install", root);
     if (module != h.module_)
-      h.fault("elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
+      h.fault(FaultKind::bad_argument, "elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
     h.following_ = "writing image_data into the root element";
     if (root == h.root() && root) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
     h.following_ = nullptr;
@@ -91,7 +91,7 @@ struct OpsImpl {
     h.log_op("elements_kill", {word(root)});
     if (!only_610(h, "elements_kill")) return;
     check_root(h, "elements_kill", root);
-    if (h.areas_registered_) h.fault("elements_kill while the mouse areas are still registered");
+    if (h.areas_registered_) h.fault(FaultKind::call_order, "elements_kill while the mouse areas are still registered");
     h.elements_installed_ = false;
   }
 
@@ -99,12 +99,12 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("mouse_areas_install", {word(areas), word(header), word(record)});
     if (!only_610(h, "mouse_areas_install")) return;
-    if (header != h.header_) h.fault("mouse_areas_install was given " + hex(word(header)) + ", not the gauge header");
+    if (header != h.header_) h.fault(FaultKind::bad_argument, "mouse_areas_install was given " + hex(word(header)) + ", not the gauge header");
     void* expected = reinterpret_cast<char*>(h.image_record_) + 4;
     if (record != expected)
-      h.fault("mouse_areas_install was given " + hex(word(record)) + ", not image_data + 4 (" + hex(word(expected)) + ")");
+      h.fault(FaultKind::bad_argument, "mouse_areas_install was given " + hex(word(record)) + ", not image_data + 4 (" + hex(word(expected)) + ")");
     if (!h.in_image(areas, sizeof(MOUSE_AREA))) {
-      h.fault("mouse_areas_install was given " + hex(word(areas)) + ", outside the module image");
+      h.fault(FaultKind::bad_argument, "mouse_areas_install was given " + hex(word(areas)) + ", outside the module image");
       return;
     }
     h.areas_ = areas;
@@ -115,7 +115,7 @@ struct OpsImpl {
     h.log_op("mouse_areas_register", {word(areas), word(header)});
     if (!only_610(h, "mouse_areas_register")) return;
     if (!h.areas_ || areas != h.areas_) {
-      h.fault("mouse_areas_register for a list that was not installed");
+      h.fault(FaultKind::call_order, "mouse_areas_register for a list that was not installed");
       return;
     }
     h.areas_registered_ = true;
@@ -125,7 +125,7 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("mouse_areas_unregister", {word(areas), word(header)});
     if (!only_610(h, "mouse_areas_unregister")) return;
-    if (!h.elements_installed_) h.fault("mouse_areas_unregister after the elements were killed");
+    if (!h.elements_installed_) h.fault(FaultKind::call_order, "mouse_areas_unregister after the elements were killed");
     h.areas_registered_ = false;
   }
 
@@ -139,7 +139,7 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("variable_init_by_name", {word(variable), word(name)});
     if (!h.in_image(variable, sizeof *variable) || !h.in_image(name, 1)) {
-      h.fault("variable_init_by_name was given a record or name outside the module image");
+      h.fault(FaultKind::bad_argument, "variable_init_by_name was given a record or name outside the module image");
       return;
     }
     bool ended = false;
@@ -147,7 +147,7 @@ struct OpsImpl {
     // The host looks the name up as it reads it: an unended or unprintable
     // one names some other variable.
     if (!ended || has_control_byte(text)) {
-      h.fault("variable_init_by_name was given the name \"" + shown_text(text) + "\", which " +
+      h.fault(FaultKind::variable_name, "variable_init_by_name was given the name \"" + shown_text(text) + "\", which " +
               (ended ? "holds a control byte" : "has no NUL within " + std::to_string(Host::MAX_TEXT) + " bytes") +
               ": give it a NUL-terminated printable name");
       return;
@@ -161,7 +161,7 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("variable_refresh", {word(variable)});
     if (!h.in_image(variable, sizeof *variable)) {
-      h.fault("variable_refresh was given " + hex(word(variable)) + ", outside the module image");
+      h.fault(FaultKind::bad_argument, "variable_refresh was given " + hex(word(variable)) + ", outside the module image");
       return;
     }
     // An icon's own variable is the host's to keep current (panels.h).
@@ -175,7 +175,7 @@ struct OpsImpl {
         },
         [](const std::string&, const ChainPlace&) {});
     if (own) {
-      h.fault("variable_refresh was given the own state_variable of icon " + std::to_string(icon) +
+      h.fault(FaultKind::own_variable, "variable_refresh was given the own state_variable of icon " + std::to_string(icon) +
               ", which the host keeps current itself: a gauge must not pass it to an operation");
       return;
     }

@@ -25,9 +25,9 @@ namespace host {
     text += ", outside any call of the host's on its thread";
     if (h) std::snprintf(h->progress().cause, sizeof h->progress().cause, "%s", text.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
-    TerminateProcess(GetCurrentProcess(), 3);
+    TerminateProcess(GetCurrentProcess(), TRAP_OUTSIDE_CALL_EXIT);
   }
-  h->fault(text);
+  h->fault(FaultKind::trap, text);
   h->log_op("trap", {slot});
   __builtin_longjmp(static_cast<void**>(h->jump_), 1);
 }

@@ -34,56 +34,57 @@ checks=$(bench check --help | awk '/^Checks:/ {on = 1; next} on && NF {print $1}
 count=$(echo "$checks" | wc -w)
 [ "$count" -ge 10 ] || fail "only $count checks listed"
 
-# fixture  check that must fail  text the failure must show
-while read -r fixture check text; do
+# fixture  check that must fail  the ID its finding carries  text the failure must show
+while read -r fixture check id text; do
   "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.raw" 2>&1
   code=$?
   tr -d '\r' <"$work/$fixture.raw" >"$work/$fixture.out"
   [ $code -ne 0 ] || fail "$fixture: exit 0"
   grep -q "FAIL $check\$" "$work/$fixture.out" || { fail "$fixture: check $check did not fail"; cat "$work/$fixture.out"; }
   grep -q -- "$text" "$work/$fixture.out" || { fail "$fixture: no '$text'"; cat "$work/$fixture.out"; }
+  grep -q -- "^       $id .*$text" "$work/$fixture.out" || { fail "$fixture: '$text' is not a finding $id"; cat "$work/$fixture.out"; }
   # The run goes on: every check is reported, then the summary.
   reported=$(grep -c -E '^  (PASS|FAIL|WARN) ' "$work/$fixture.out")
   [ "$reported" -eq "$count" ] || fail "$fixture: $reported of $count checks reported"
   grep -q -E "^$count checks, [0-9]+ passed, [0-9]+ failed(, [0-9]+ warned)?\$" "$work/$fixture.out" || fail "$fixture: no summary"
 done <<'TABLE'
-fault_module_version linkage disagrees with header version
-fault_broken_chain elements loops back
-fault_wild_pointer pointers header name 0x7ff00000 lies outside the module image
-fault_missing_bitmap bitmaps bitmap 9000 is missing
-fault_trap_in_handler lifecycle slot 35
-fault_update_allocates allocation through LocalAlloc
-fault_state_crash lifecycle crashed: access violation (0xc0000005) writing 0x00000000 at offset 0x
-fault_child_list_end elements root element: its child list has no null end: entry 1 holds 0x6c756166 (the text "faul"), which is no element
-fault_child_list_end lifecycle root element: its child list has no null end: entry 1 holds 0x6c756166
-fault_icon_outside placement icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the background's bitmap)
-fault_800_icon_outside placement icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
-fault_name_control header name \"fault\\x09fixture\" holds a control byte
-fault_800_element_op lifecycle a version-800 gauge called elements_update; it must use only the variable operations
-fault_800_variable_name lifecycle variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte
-fault_kill_no_forward lifecycle kill called nothing; a host expects mouse_areas_unregister, elements_kill
-fault_own_variable_refresh lifecycle variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
-fault_area_outside mouse-areas mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
-fault_800_area_outside mouse-areas reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
-fault_800_handler_allocates allocation a click handler allocated 1 time(s) through LocalAlloc
-fault_800_trap_in_handler lifecycle slot 35
-fault_icon_var_data elements state_variable.var_data is 0x[0-9a-f]*, must be null in the module's data: the host writes it
-fault_800_marker_event_mask mouse-areas mouse area 0: event_mask is 0x1000; only AREA_CLICK entries have one, it must be zero
-fault_800_trap_in_handler random (click [0-9]* [0-9]*): the module called slot 35
-fault_sound_missing lifecycle the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
-fault_sound_not_wav lifecycle resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
-fault_sound_24_bits lifecycle resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
+fault_module_version linkage GB019 disagrees with header version
+fault_broken_chain elements GB042 loops back
+fault_wild_pointer pointers GB030 header name 0x7ff00000 lies outside the module image
+fault_missing_bitmap bitmaps GB053 bitmap 9000 is missing
+fault_trap_in_handler lifecycle GB069 slot 35
+fault_update_allocates allocation GB080 through LocalAlloc
+fault_state_crash lifecycle GB084 crashed: access violation (0xc0000005) writing 0x00000000 at offset 0x
+fault_child_list_end elements GB042 root element: its child list has no null end: entry 1 holds 0x6c756166 (the text "faul"), which is no element
+fault_child_list_end lifecycle GB042 root element: its child list has no null end: entry 1 holds 0x6c756166
+fault_icon_outside placement GB058 icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the background's bitmap)
+fault_800_icon_outside placement GB058 icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
+fault_name_control header GB026 name \"fault\\x09fixture\" holds a control byte
+fault_800_element_op lifecycle GB071 a version-800 gauge called elements_update; it must use only the variable operations
+fault_800_variable_name lifecycle GB074 variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte
+fault_kill_no_forward lifecycle GB070 kill called nothing; a host expects mouse_areas_unregister, elements_kill
+fault_own_variable_refresh lifecycle GB075 variable_refresh was given the own state_variable of icon 8192, which the host keeps current itself
+fault_area_outside mouse-areas GB051 mouse area 1: its box 60,180 50 x 50 reaches outside the gauge's drawn area, 0,0 100 x 205 (the background's bitmap)
+fault_800_area_outside mouse-areas GB051 reaches outside the gauge's drawn area, 0,0 100 x 205 (the canvas that holds the background and every element)
+fault_800_handler_allocates allocation GB080 a click handler allocated 1 time(s) through LocalAlloc
+fault_800_trap_in_handler lifecycle GB069 slot 35
+fault_icon_var_data elements GB039 state_variable.var_data is 0x[0-9a-f]*, must be null in the module's data: the host writes it
+fault_800_marker_event_mask mouse-areas GB047 mouse area 0: event_mask is 0x1000; only AREA_CLICK entries have one, it must be zero
+fault_800_trap_in_handler random GB069 (click [0-9]* [0-9]*): the module called slot 35
+fault_sound_missing lifecycle GB079 the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
+fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
+fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
 TABLE
 
 # A crash outside the module's code is named, and a hang runs out its
 # time; either way that check fails and the run goes on.
 "$run" "$bench" check --check lifecycle --check bitmaps "$fixtures/fault_wild_call.gau" >"$work/wild.raw" 2>&1
 tr -d '\r' <"$work/wild.raw" >"$work/wild.out"
-grep -q "FAIL lifecycle" "$work/wild.out" && grep -q "executing 0x00000000: a jump through a wild pointer" "$work/wild.out" &&
+grep -q "FAIL lifecycle" "$work/wild.out" && grep -q "GB084 .*executing 0x00000000: a jump through a wild pointer" "$work/wild.out" &&
   grep -q "PASS bitmaps" "$work/wild.out" || { fail "fault_wild_call"; cat "$work/wild.out"; }
 "$run" "$bench" check --timeout 2 --check lifecycle --check exports "$fixtures/fault_hang.gau" >"$work/hang.raw" 2>&1
 tr -d '\r' <"$work/hang.raw" >"$work/hang.out"
-grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "hung for 2 s in the state routine of icon 8192" "$work/hang.out" &&
+grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "GB085 hung for 2 s in the state routine of icon 8192" "$work/hang.out" &&
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
 # Faultless gauges of either version, one whose variables are its own and

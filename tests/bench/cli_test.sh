@@ -211,9 +211,45 @@ expect_refusal "no check matches" "gaugebench check: no check matches 'zzz\*'" c
 node -e '
   const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
   const r = d.results.find((x) => x.check === "bitmaps" && x.verdict === "fail");
-  if (!d.gaugebench || d.results.length !== 4 || !r || !r.causes[0].includes("bitmap 9000 is missing") ||
+  if (!d.gaugebench || d.results.length !== 4 || !r || !r.causes[0].text.includes("bitmap 9000 is missing") ||
+      r.causes[0].id !== "GB053" ||
       typeof r.seed !== "number" || !/fault_missing_bitmap/.test(r.module) || d.summary.failed !== 1) process.exit(1);
 ' "$work/json" || { fail "check --json"; cat "$work/json"; }
+# Every kind of finding has one ID and one name, well-formed, and a line.
+"$run" "$bench" check --list-findings >"$work/findings.raw" 2>&1 || fail "check --list-findings: non-zero exit"
+tr -d '\r' <"$work/findings.raw" >"$work/findings"
+[ "$(wc -l <"$work/findings")" -ge 40 ] || { fail "check --list-findings lists few findings"; cat "$work/findings"; }
+grep -v -E '^GB0[0-9][0-9]  [a-z0-9]+(-[a-z0-9]+)*  +[^ ]' "$work/findings" | grep . && fail "check --list-findings: a malformed line"
+[ -z "$(awk '{print $1}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: an ID twice"
+[ -z "$(awk '{print $2}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: a name twice"
+[ "$(awk '{match($0, /^[^ ]+  [^ ]+ +/); print RLENGTH}' "$work/findings" | sort -u | wc -l)" -eq 1 ] || fail "check --list-findings: summaries not aligned"
+# --allow waives a kind: the failure warns, says so, and the run passes.
+"$run" "$bench" check --check bitmaps --allow GB053 --allow GB096 "$fixtures/fault_missing_bitmap.gau" >"$work/allow.raw" 2>&1
+code=$?
+tr -d '\r' <"$work/allow.raw" >"$work/allow.out"
+[ $code -eq 0 ] || fail "--allow GB053: exit $code"
+grep -q '^  WARN bitmaps$' "$work/allow.out" && grep -q '^       waived GB053: bitmap 9000 is missing from the module$' "$work/allow.out" &&
+  grep -q '^1 checks, 0 passed, 0 failed, 1 warned (waived: GB053 x1)$' "$work/allow.out" ||
+  { fail "--allow GB053 does not waive the missing bitmap"; cat "$work/allow.out"; }
+"$run" "$bench" check --json --check bitmaps --allow GB053 "$fixtures/fault_missing_bitmap.gau" >"$work/allow.json" 2>&1 ||
+  fail "--allow GB053 --json: non-zero exit"
+node -e '
+  const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  const r = d.results[0], w = r.warnings[0];
+  if (r.verdict !== "warn" || r.causes.length || w.id !== "GB053" || w.waived !== true ||
+      !w.text.includes("bitmap 9000") || d.summary.waived.GB053 !== 1 || d.summary.failed !== 0) process.exit(1);
+' "$work/allow.json" || { fail "--allow GB053 --json"; cat "$work/allow.json"; }
+"$run" "$bench" check --check bitmaps --allow GB019 "$fixtures/fault_missing_bitmap.gau" >"$work/out" 2>&1 &&
+  fail "--allow of another kind passes the missing bitmap"
+expect_refusal "unknown finding" "gaugebench check: --allow 'GB100' is no finding's ID" check --allow GB100 "$modules/thrustlamp.gau"
+expect_refusal "finding by name" "--allow 'bitmap-missing' is no finding's ID" check --allow bitmap-missing "$modules/thrustlamp.gau"
+expect_refusal "explain unknown" "--explain 'GB000' is no finding's ID" check --explain GB000
+"$run" "$bench" check --explain GB053 | tr -d '\r' | head -n 1 | grep -q '^GB053  bitmap-missing  (bitmaps)$' ||
+  fail "check --explain GB053"
+# A JUnit report that cannot be written is refused before any check runs.
+expect_refusal "junit in no folder" "cannot write the JUnit report '$work/no/such/r.xml'" \
+  check --junit "$work/no/such/r.xml" "$modules/thrustlamp.gau"
+[ -s "$work/out" ] && { fail "junit in no folder: checks ran"; cat "$work/out"; }
 # Through the Linux wrapper lines end in LF.
 GAUGEBENCH_NEWLINE=lf "$run" "$bench" check --check exports "$modules/thrustlamp.gau" >"$work/lf" 2>&1
 grep -q "$(printf '\r')" "$work/lf" && fail "GAUGEBENCH_NEWLINE=lf: CR in the output"
@@ -252,6 +288,50 @@ for doc in "$readme" "$(dirname "$readme")/docs/authoring.md"; do
   cmp -s "$work/checks.help" "$work/checks.doc" ||
     { fail "$doc's table of checks differs from check --help (run tools/readme-tables.sh)"; diff "$work/checks.help" "$work/checks.doc"; }
 done
+
+# And its section of findings is the catalogue's, an anchor an ID.
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$run" "$bench" >"$work/bench.sh"
+chmod +x "$work/bench.sh"
+doc="$(dirname "$readme")/docs/authoring.md"
+sh "$(dirname "$readme")/tools/readme-tables.sh" --findings "$work/bench.sh" >"$work/findings.made" ||
+  fail "readme-tables.sh --findings failed"
+sed -n '/^<!-- findings -->$/,/^<!-- end of findings -->$/p' "$doc" | sed '1d;$d' >"$work/findings.doc"
+cmp -s "$work/findings.made" "$work/findings.doc" ||
+  { fail "$doc's findings differ from the catalogue (run tools/readme-tables.sh)"; diff "$work/findings.made" "$work/findings.doc"; }
+for id in $(awk '{print $1}' "$work/findings"); do
+  grep -q "<a id=\"$id\"></a>$id " "$doc" || fail "$doc has no anchor for $id"
+done
+
+# JUnit XML as CI reads it, valid against the schema whatever bytes a
+# module's words hold; the counts and a failure's cause read back.
+if [ "$run" = /usr/bin/env ]; then
+  odd="$work/junit/$(printf 'odd <&"\001\377 name').gau"
+  mkdir -p "$work/junit" && cp "$fixtures/plain_dll.gau" "$odd"
+  "$run" "$bench" check --check exports --check bitmaps --check lifecycle --junit "$work/junit/report.xml" \
+    "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" "$work/text.gau" "$odd" >"$work/junit/out" 2>&1
+  [ $? -eq 1 ] || fail "check --junit: exit 1 expected"
+  grep -q '^12 checks, ' "$work/junit/out" || { fail "check --junit: not also said as text"; cat "$work/junit/out"; }
+  xmllint --noout --schema "$(dirname "$0")/junit.xsd" "$work/junit/report.xml" 2>"$work/junit/err" ||
+    { fail "check --junit: not valid JUnit XML"; cat "$work/junit/err"; }
+  x() { xmllint --xpath "$1" "$work/junit/report.xml" 2>/dev/null; }
+  [ "$(x 'string(/testsuites/@tests)')" = 12 ] && [ "$(x 'count(//testsuite)')" = 4 ] ||
+    fail "check --junit: not 12 testcases in 4 testsuites"
+  m='//testsuite[@name="'"$fixtures"'/fault_missing_bitmap.gau"]'
+  [ "$(x "string($m/@tests)") $(x "string($m/@failures)") $(x "string($m/@skipped)") $(x "string($m/@errors)")" = "3 2 0 0" ] ||
+    fail "check --junit: the missing bitmap's counts"
+  [ "$(x "string($m/testcase[@name=\"bitmaps\"]/failure/@type)")" = GB053 ] &&
+    x "string($m/testcase[@name=\"bitmaps\"]/failure)" | grep -q '^GB053 bitmap 9000 is missing from the module$' ||
+    fail "check --junit: the missing bitmap's failure"
+  [ "$(x "string($m/testcase[@name=\"exports\"]/@classname)")" = gaugebench.fault_missing_bitmap ] ||
+    fail "check --junit: the classname"
+  t='//testsuite[@name="'"$work"'/text.gau"]'
+  [ "$(x "string($t/@skipped)")" = 1 ] &&
+    x "string($t/testcase[@name=\"lifecycle\"]/skipped/@message)" | grep -q '^not run: ' || fail "check --junit: a check not run is not skipped"
+  # The odd name, its markup and bytes escaped, reads back as the bench shows them.
+  x 'string(//testsuite[4]/testcase[@name="bitmaps"]/failure)' |
+    grep -q -F "GB002 '$work/junit/odd <&\"\\x01\\xff name.gau' is not a gauge module: it exports no Linkage" ||
+    { fail "check --junit: the odd name's failure"; x 'string(//testsuite[4])'; }
+fi
 
 [ $failed -eq 0 ] && echo "bench_cli: all checks passed"
 exit $failed

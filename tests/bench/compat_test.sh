@@ -38,7 +38,7 @@ expect "$fixtures/compat_new_import.gau" FAIL 1 \
 expect "$fixtures/fault_none.gau" PASS 0 ""
 for m in "$modules"/*.gau; do
   case $(basename "$m") in
-    flipswitch.gau) expect "$m" WARN 0 "warning: it imports dsound.dll statically" ;;
+    flipswitch.gau) expect "$m" WARN 0 "warning GB096: it imports dsound.dll statically" ;;
     *) expect "$m" PASS 0 "" ;;
   esac
 done

@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
     record("shared", std::to_string(4096ull * 4097 * 4));
     Sleep(INFINITE);
   }
-  if (mode == "wrong-type" || mode == "missing-member") {
-    record("reply", mode == "wrong-type" ? "{\"check\":\"lifecycle\",\"verdict\":5,\"causes\":[]}"
-                                         : "{\"name\":\"x\",\"elements\":[{\"image\":1}]}");
+  if (mode == "wrong-type" || mode == "missing-member" || mode == "unknown-id" || mode == "bare-cause") {
+    record("reply", mode == "wrong-type"   ? "{\"check\":\"lifecycle\",\"verdict\":5,\"causes\":[]}"
+                    : mode == "unknown-id" ? "{\"verdict\":\"fail\",\"causes\":[{\"id\":\"GB100\",\"text\":\"x\"}]}"
+                    : mode == "bare-cause" ? "{\"verdict\":\"fail\",\"causes\":[\"x\"]}"
+                                           : "{\"name\":\"x\",\"elements\":[{\"image\":1}]}");
     record("end", "");
     Sleep(INFINITE);
   }

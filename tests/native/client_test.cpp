@@ -28,6 +28,9 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
   } cases[] = {
       {"wrong-type", "check lifecycle 1 10", "the child's report was malformed: verdict is not a text"},
       {"missing-member", "state", "the child's report was malformed: elements has a record without its kind"},
+      // A finding is of a kind the bench knows, and has its words.
+      {"unknown-id", "check lifecycle 1 10", "the child's report was malformed: causes is not a list of findings"},
+      {"bare-cause", "check lifecycle 1 10", "the child's report was malformed: causes is not a list of findings"},
       {"huge-length", "state", "the child's reply channel carried a bad record length"},
       {"huge-frame", "draw", "the child's report was malformed: a frame's width is past the 4096 pixels"},
       {"frame-overrun", "draw", "the child's reply channel named frame bytes outside the frame area"},

@@ -49,7 +49,7 @@ TEST(ModuleFile, EveryBuiltModulePassesEveryCheckOfTheFile) {
     for (const bench::Check& c : bench::all_checks()) {
       if (!c.file) continue;
       bench::Findings f = bench::run_file_check(c, path);
-      EXPECT_TRUE(f.passed()) << path << " " << c.name << ": " << (f.problems.empty() ? "" : f.problems[0]);
+      EXPECT_TRUE(f.passed()) << path << " " << c.name << ": " << (f.problems.empty() ? "" : f.problems[0].text);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(ModuleFile, RelocatedRecordsMoveWithTheImage) {
     bench::pointer_rules(moved, b, f);
     bench::element_rules(moved, b, f);
     bench::routine_rules(moved, b, f);
-    EXPECT_TRUE(f.passed()) << path << ": " << (f.problems.empty() ? "" : f.problems[0]);
+    EXPECT_TRUE(f.passed()) << path << ": " << (f.problems.empty() ? "" : f.problems[0].text);
   }
 }
 
@@ -140,15 +140,15 @@ TEST(ModuleFile, RewrittenRecordsAreNamedByField) {
   std::memcpy(loaded.bytes.data() + (r.import_table + 4 - loaded.base), &table, 4);
   bench::Findings same;
   bench::loaded_records_rules(file, r, loaded, same);
-  EXPECT_TRUE(same.passed()) << same.problems.at(0);
+  EXPECT_TRUE(same.passed()) << same.problems.at(0).text;
 
   uint32_t wild = 0x7ff00000;
   std::memcpy(loaded.bytes.data() + (r.header + offsetof(modfile::Header32, name) - loaded.base), &wild, 4);
   bench::Findings changed;
   bench::loaded_records_rules(file, r, loaded, changed);
   ASSERT_EQ(changed.problems.size(), 2u);
-  EXPECT_NE(changed.problems[0].find("rewrote its records as it loaded"), std::string::npos);
-  EXPECT_EQ(changed.problems[1], "the gauge header word 0x4 (name) is 0x7ff00000 once loaded, " + modfile::hex(r.head.name) +
+  EXPECT_NE(changed.problems[0].text.find("rewrote its records as it loaded"), std::string::npos);
+  EXPECT_EQ(changed.problems[1].text, "the gauge header word 0x4 (name) is 0x7ff00000 once loaded, " + modfile::hex(r.head.name) +
                                      " in the file");
 }
 

@@ -28,7 +28,7 @@ std::vector<std::pair<int, int>> click_points(const host::Host& h) {
 }
 
 void report_faults(Findings& out, const host::Host& h) {
-  for (const std::string& f : h.faults()) out.fail(f);
+  for (size_t i = 0; i < h.faults().size(); ++i) fail_fault(out, h, i);
 }
 
 }  // namespace
@@ -37,10 +37,10 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   // The host itself faults a routine that passes its call on otherwise
   // than a host expects, here as in run: those faults are findings too.
   h.install();
-  if (!h.areas_registered()) out.fail("install did not register the mouse areas");
+  if (!h.areas_registered()) out.fail(Finding::areas_not_registered, "install did not register the mouse areas");
   for (int i = 0; i < 5; ++i) h.update();
   for (auto [x, y] : click_points(h)) {
-    if (!h.click(x, y)) out.fail("a click at " + std::to_string(x) + "," + std::to_string(y) + " reached no handler");
+    if (!h.click(x, y)) out.fail(Finding::click_no_handler, "a click at " + std::to_string(x) + "," + std::to_string(y) + " reached no handler");
     h.update();
   }
   if (!h.version_800()) {
@@ -51,13 +51,13 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
     h.generate(0x1234);
     for (size_t i = mark; i < h.calls().size(); ++i)
       if (h.calls()[i].name == "elements_generate" && h.calls()[i].args.size() == 2 && h.calls()[i].args[1] != 0x1234)
-        out.fail("generate did not pass its value on unchanged");
+        out.fail(Finding::generate_value, "generate did not pass its value on unchanged");
   } else {
     h.reset();
   }
   h.draw();
   h.kill();
-  if (h.areas_registered()) out.fail("kill left the mouse areas registered");
+  if (h.areas_registered()) out.fail(Finding::areas_left_registered, "kill left the mouse areas registered");
   report_faults(out, h);
 }
 
@@ -66,14 +66,14 @@ void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Fi
   // Install and kill may allocate (a sound library does); the hot paths not.
   h.install();
   if (!watch.attach(h.module_handle())) {
-    out.fail("cannot read the module's import table to watch its allocations");
+    out.fail(Finding::allocation_unwatched, "cannot read the module's import table to watch its allocations");
     return;
   }
   auto phase = [&](const char* what, auto run) {
     watch.reset();
     run();
     for (auto& [routine, n] : watch.counts())
-      out.fail(std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
+      out.fail(Finding::allocation, std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
   };
   phase("update (with the state routines)", [&] {
     for (int i = 0; i < 20; ++i) h.update();
@@ -178,8 +178,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
   check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
   if (!h.faults().empty()) {
-    out.fail("seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): " +
-             h.faults()[0]);
+    fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): ");
     return;
   }
   std::map<uint32_t, std::vector<StateBoundary>> near;
@@ -263,8 +262,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     // The last step reached is what a crash report shows.
     check_progress("seed %llu step %d: %s\n", seed, step, what);
     if (!h.faults().empty()) {
-      out.fail("seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what +
-               "): " + h.faults()[0]);
+      fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what + "): ");
       return;
     }
     if (installed) learn(step);  // a killed gauge is not evaluated
@@ -272,8 +270,8 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     h.clear_calls();
     scanned = 0;
     if (!h.faults().empty()) {
-      out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
-               " (probing the state routines over variables it first used there): " + h.faults()[0]);
+      fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
+                                " (probing the state routines over variables it first used there): ");
       return;
     }
   }

@@ -28,10 +28,14 @@ struct SkippedRoutine {
 struct CheckRun {
   Findings found;
   std::string load_error;  // the module did not load
+  std::string bench_error;  // the bench could not run the check, through no fault of the module's
   bool tainted = false;    // this process can host nothing more
 };
 CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& o, host::Progress* progress = nullptr,
                    const std::vector<SkippedRoutine>& skipped = {});
+
+// The host's fault `i` as a finding of its kind, its words after `prefix`.
+void fail_fault(Findings& out, const host::Host& h, size_t i, const std::string& prefix = "");
 
 // Runs one check in this process, its part of the file first and the part
 // that loads the module when that found nothing wrong, and prints its

@@ -60,6 +60,11 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
                    const std::vector<SkippedRoutine>& skipped) {
   CheckRun run;
   Findings& found = run.found;
+  const HostedRun* hosted = hosted_run(c.name);
+  if (!hosted) {
+    run.bench_error = std::string("the bench itself has no run for the ") + c.name + " check; it is damaged: rebuild it";
+    return run;
+  }
   SoundWatch sounds;  // outlives the module's unload
   host::Host h;
   if (progress) h.set_progress(progress);
@@ -67,7 +72,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   std::string error;
   if (!h.load(path, error)) {
     run.load_error = error;
-    found.fail(error);
+    found.fail(Finding::load_failed, error);
     run.tainted = h.tainted();
     return run;
   }
@@ -76,26 +81,27 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   // too, in the same words: the two never disagree on a module.
   Findings refused;
   check_loading_records(h, refused);
-  const HostedRun* hosted = hosted_run(c.name);
+  // The refusal is of the kind of what it was refused for.
   if (!refused.passed())
-    found.fail("'" + path + "' is refused as a host refuses it at load: " + refused.problems[0] +
-               (refused.problems.size() > 1 ? " (and more; the checks of the file list them)" : ""));
-  if (hosted && (refused.passed() || hosted->takes_refused)) {
-    hosted->run(path, h, o, found);
-  } else if (!hosted) {
-    found.fail(std::string("the bench itself has no run for the ") + c.name + " check; it is damaged: rebuild it");
-  }
+    found.fail(refused.problems[0].id, "'" + path + "' is refused as a host refuses it at load: " +
+                                           refused.problems[0].text +
+                                           (refused.problems.size() > 1 ? " (and more; the checks of the file list them)" : ""));
+  if (refused.passed() || hosted->takes_refused) hosted->run(path, h, o, found);
   // A check that needed a routine which hung fails, whatever else it saw.
   for (const SkippedRoutine& s : skipped)
     if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
         std::none_of(found.problems.begin(), found.problems.end(),
-                     [&](const std::string& p) { return p.find(s.why) != std::string::npos; }))
-      found.fail(s.why);
+                     [&](const Found& p) { return p.text.find(s.why) != std::string::npos; }))
+      found.fail(Finding::hang, s.why);
   size_t before = h.faults().size();
   h.unload();
-  for (size_t i = before; i < h.faults().size(); ++i) found.fail("at unload: " + h.faults()[i]);
+  for (size_t i = before; i < h.faults().size(); ++i) fail_fault(found, h, i, "at unload: ");
   run.tainted = h.tainted();
   return run;
+}
+
+void fail_fault(Findings& out, const host::Host& h, size_t i, const std::string& prefix) {
+  out.fail(finding_of(h.fault_kinds()[i]), prefix + h.faults()[i]);
 }
 
 int run_check_here(const std::string& path, const std::string& name, const CheckOptions& o) {
@@ -105,9 +111,13 @@ int run_check_here(const std::string& path, const std::string& name, const Check
     return 2;
   }
   CheckRun run;
+  if (c->loads && !hosted_check(name)) {
+    std::printf("the bench itself has no run for the %s check; it is damaged: rebuild it\n", name.c_str());
+    return 2;
+  }
   if (c->file) run.found = run_file_check(*c, path);
   if (c->loads && run.found.passed()) {
-    std::vector<std::string> file_warnings = run.found.warnings;
+    std::vector<Found> file_warnings = run.found.warnings;
     run = run_check(*c, path, o);
     run.found.warnings.insert(run.found.warnings.begin(), file_warnings.begin(), file_warnings.end());
   }
@@ -116,8 +126,9 @@ int run_check_here(const std::string& path, const std::string& name, const Check
     std::fflush(stdout);
     return 1;
   }
-  for (const std::string& p : grouped(run.found.problems)) std::printf("%s\n", p.c_str());
-  for (const std::string& w : grouped(run.found.warnings)) std::printf("warning: %s\n", w.c_str());
+  for (const Found& p : grouped(run.found.problems)) std::printf("%s %s\n", finding_id(p.id).c_str(), p.text.c_str());
+  for (const Found& w : grouped(run.found.warnings))
+    std::printf("warning %s: %s\n", finding_id(w.id).c_str(), w.text.c_str());
   std::fflush(stdout);
   return run.found.passed() ? 0 : 1;
 }

@@ -125,15 +125,15 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
   // A lookup while the module holds no device is not of a sound.
   if (!device_open_ || !host_) return;
   std::string shown = host::shown_text(name);
-  auto once = [&](const std::string& what) {
-    if (said_.insert(name).second) host_->add_fault(what);
+  auto once = [&](host::FaultKind kind, const std::string& what) {
+    if (said_.insert(name).second) host_->add_fault(kind, what);
   };
   HMODULE own = static_cast<HMODULE>(host_->module_handle());
   if (host::has_control_byte(name))
-    return once("the module looks up the sound \"" + shown + "\", whose name holds a control byte: a resource's "
+    return once(host::FaultKind::sound_lookup, "the module looks up the sound \"" + shown + "\", whose name holds a control byte: a resource's "
                 "name is printable text");
   if (module != own)
-    return once("the module looked up the sound " + shown + " under the module handle " + hex(module) +
+    return once(host::FaultKind::sound_lookup, "the module looked up the sound " + shown + " under the module handle " + hex(module) +
                 ", not its own (" + hex(own) + "): a module finds its resources under the handle its install "
                 "routine is given");
   if (!found) {
@@ -142,7 +142,7 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
     std::string nearest;
     for (const std::string& c : carried)
       if (nearest.empty() || distance(c, name) < distance(nearest, name)) nearest = c;
-    return once("the module looks up the sound " + shown + ", but it carries no RCDATA resource of that name" +
+    return once(host::FaultKind::sound_missing, "the module looks up the sound " + shown + ", but it carries no RCDATA resource of that name" +
                 (nearest.empty() ? std::string(" (it carries none at all)")
                                  : "; the nearest it has is " + host::shown_text(nearest)) +
                 ": give the sound and its resource one name");
@@ -151,8 +151,8 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
   HGLOBAL data = LoadResource(own, resource);
   const auto* bytes = static_cast<const uint8_t*>(data ? LockResource(data) : nullptr);
   DWORD size = SizeofResource(own, resource);
-  if (!bytes) return once("resource " + shown + " is found but cannot be loaded");
-  if (std::string fault = wave_fault(bytes, size); !fault.empty()) return once("resource " + shown + " " + fault);
+  if (!bytes) return once(host::FaultKind::sound_unplayable, "resource " + shown + " is found but cannot be loaded");
+  if (std::string fault = wave_fault(bytes, size); !fault.empty()) return once(host::FaultKind::sound_unplayable, "resource " + shown + " " + fault);
   if (std::none_of(loaded_.begin(), loaded_.end(), [&](const Loaded& l) { return l.begin == bytes; }))
     loaded_.push_back({name, bytes, bytes + size});
 }

@@ -31,6 +31,7 @@
 
 #include "host/bitmap.h"
 #include "host/canvas.h"
+#include "host/fault_kind.h"
 #include "host/frame.h"
 #include "host/progress.h"
 #include "modfile/module_memory.h"
@@ -189,8 +190,10 @@ class Host : public modfile::ModuleMemory {
   // Trapped slots, bad records, missing bitmaps: everything a host would
   // have to refuse or work around.
   const std::vector<std::string>& faults() const { return faults_; }
+  // The kind of each fault, in step with faults().
+  const std::vector<FaultKind>& fault_kinds() const { return fault_kinds_; }
   // A fault that something watching beside the host saw the module make.
-  void add_fault(std::string what) { fault(std::move(what)); }
+  void add_fault(FaultKind kind, std::string what) { fault(kind, std::move(what)); }
   bool areas_registered() const { return areas_registered_; }
   bool version_800() const;
   MOUSE_AREA* installed_areas() const { return areas_; }
@@ -234,7 +237,9 @@ class Host : public modfile::ModuleMemory {
   friend std::string crash_words(const void*);
   template <class F>
   bool guard(F f);
-  void fault(std::string what);
+  void fault(FaultKind kind, std::string what);
+  // Takes back the last fault, for a load that fails with its words.
+  std::string take_last_fault();
   void log_routine(const char* name, std::initializer_list<uint32_t> args) { log(false, name, args); }
   // A fault when a version-610 routine, called since `mark`, passed its
   // call on to other element and mouse operations than `want`.
@@ -269,6 +274,7 @@ class Host : public modfile::ModuleMemory {
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
   std::vector<KeyEvent> key_events_;
   std::vector<std::string> faults_;
+  std::vector<FaultKind> fault_kinds_;
   std::vector<std::pair<std::string, std::string>> skipped_;
 
   bool areas_registered_ = false;
