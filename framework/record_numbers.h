@@ -66,6 +66,20 @@ enum : int32_t {
   AREA_CURSOR_HAND = 5,          // the host's pointer shape over a click area
 };
 
+// The mouse events the host sends a click area's handler, one bit each:
+// an area's event_mask holds the ones it answers, and the handler gets
+// the event's bit as its second argument (the first is the point, y << 16
+// | x in gauge pixels). A press is the button going down.
 enum : uint32_t {
-  AREA_EVENT_CLICK = 0x20000000, // the mouse events a click area answers
+  MOUSE_RIGHT_PRESS = 0x80000000,
+  MOUSE_MIDDLE_PRESS = 0x40000000,
+  MOUSE_LEFT_PRESS = 0x20000000,
+  MOUSE_LEFT_DOUBLE = 0x10000000,
+  MOUSE_RIGHT_DOUBLE = 0x08000000,
+  MOUSE_LEFT_RELEASE = 0x00020000,
+  MOUSE_RIGHT_RELEASE = 0x00010000,
+  MOUSE_MOVE = 0x00002000,
+  MOUSE_WHEEL_UP = 0x00000800,
+  MOUSE_WHEEL_DOWN = 0x00000400,
+  AREA_EVENT_CLICK = MOUSE_LEFT_PRESS, // what a click area built by click_area answers
 };

@@ -123,7 +123,7 @@ std::string StepRunner::apply(const Step& step) {
       h.named(step.name) = step.named_value;
       if (o_.trace) o_.trace->named(tag, step.name, step.named_value);
       break;
-    case Step::CLICK: h.click(step.x, step.y); break;
+    case Step::CLICK: h.click(step.x, step.y, step.mouse_event); break;
     case Step::UPDATE: {
       auto shown = std::chrono::steady_clock::now();
       for (long long i = 0; i < step.updates; ++i) {

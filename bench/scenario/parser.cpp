@@ -1,5 +1,6 @@
 // The scenario grammar's table and the parser that reads it.
 #include "scenario/scenario.h"
+#include "scenario/mouse_events.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,12 @@ bool named_step(Line& l) {
 
 bool click_step(Line& l) {
   long long x, y;
-  if (!l.want(3, "click", "X and Y")) return false;
+  if (l.w.size() == 4) {
+    if (!mouse_event_of(l.w[3], l.step.mouse_event))
+      return l.fail("'" + l.w[3] + "' is no mouse event; a click is one of " + mouse_event_words());
+  } else if (!l.want(3, "click", "X and Y, and at most a mouse event")) {
+    return false;
+  }
   if (!parse_int_in(l.w[1], -32768, 32767, x) || !parse_int_in(l.w[2], -32768, 32767, y))
     return l.fail("click position '" + l.w[1] + " " + l.w[2] + "' is not two pixel numbers");
   l.step.kind = Step::CLICK;
@@ -220,7 +226,10 @@ const StepForm GRAMMAR[] = {
     {"set", nullptr, "set VAR VALUE", "host variable VAR := VALUE (a number, nan, inf, -inf)", set_step},
     {"tick", nullptr, "tick VALUE", "the host's tick counter (variable 1) := VALUE", tick_step},
     {"named", nullptr, "named NAME INT", "named host variable NAME := INT", named_step},
-    {"click", nullptr, "click X Y", "a click at X,Y in gauge pixels", click_step},
+    {"click", nullptr, "click X Y [EVENT]",
+     "mouse event EVENT at X,Y in gauge pixels: left (the default), right, middle, left-double, right-double, "
+     "left-release, right-release, move, wheel-up or wheel-down",
+     click_step},
     {"update", nullptr, "update [N]", "N update calls (default 1)", update_step},
     {"service", nullptr, "service N", "service N to a version-800 gauge", service_step},
     {"install", nullptr, "install", "the host's install (version 800: the set-up service)", bare_step<Step::INSTALL>},
@@ -296,7 +305,11 @@ std::string format_step(const Step& s) {
     case Step::SET:
       return (s.variable == 1 ? "tick " : "set " + n(s.variable) + " ") + value_text(s.value);
     case Step::NAMED: return "named " + s.name + " " + n(s.named_value);
-    case Step::CLICK: return "click " + n(s.x) + " " + n(s.y);
+    case Step::CLICK: {
+      const char* event = mouse_event_name(s.mouse_event);
+      bool left = s.mouse_event == MOUSE_EVENT_NAMES[0].bit;
+      return "click " + n(s.x) + " " + n(s.y) + (left || !event ? "" : std::string(" ") + event);
+    }
     case Step::UPDATE: return s.updates == 1 ? "update" : "update " + n(s.updates);
     case Step::SERVICE: return "service " + n(s.service);
     case Step::INSTALL: return "install";

@@ -24,9 +24,11 @@ struct Step {
   // named, expect named: the named variable and its 32-bit value.
   std::string name;
   int32_t named_value = 0;
-  // click, expect pixel: the point.
+  // click, expect pixel: the point; click: the mouse event, a left press
+  // unless the step names another (scenario/mouse_events.h).
   int x = 0;
   int y = 0;
+  uint32_t mouse_event = 0x20000000;
   // update: how many updates; service: the service's number.
   long long updates = 0;
   uint32_t service = 0;

@@ -410,12 +410,12 @@ void Host::service(uint32_t number) {
 
 #undef ROUTINE_OR_FAULT
 
-bool Host::click(int x, int y) {
+bool Host::click(int x, int y, uint32_t event) {
   if (!areas_registered_ || !areas_) return false;
   MOUSE_AREA* hit = nullptr;
   int hit_index = 0;
   AreaListWalk w = walk_areas(*this, areas_, [&](MOUSE_AREA& a, int n) {
-    if (a.area_kind != AREA_CLICK || !(a.event_mask & AREA_EVENT_CLICK)) return true;
+    if (a.area_kind != AREA_CLICK || !(a.event_mask & event)) return true;
     if (x < a.box_x || y < a.box_y || x >= a.box_x + a.box_width || y >= a.box_y + a.box_height) return true;
     hit = &a;
     hit_index = n;
@@ -429,9 +429,9 @@ bool Host::click(int x, int y) {
   }
   uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
   auto handler = hit->handler;
-  log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, AREA_EVENT_CLICK});
+  log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, event});
   size_t mark = calls_.size();
-  if (call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, AREA_EVENT_CLICK}) &&
+  if (call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, event}) &&
       !version_800())
     expect_forwarded(mark, "a click handler", {});
   return true;

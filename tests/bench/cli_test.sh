@@ -260,6 +260,13 @@ printf 'frame one\nupdate\n' >"$work/frames.scn"
   >"$work/out" 2>"$work/err" || { fail "run --frames into a new folder"; cat "$work/err"; }
 [ -f "$work/new/frames/001.png" ] || fail "run --frames made no folder"
 tail -n 1 "$work/trace" | grep -q '"line":"kill".*elements_kill' || { fail "the trace lacks the final kill"; tail -3 "$work/trace"; }
+# Each mouse event reaches a handler whose area answers it, with its bit
+# and the point (y << 16 | x), which the fixture's handler sends on as key
+# events; one the area does not answer reaches none.
+printf 'click 10 20 right\nexpect key 1000 2147483648 1\nexpect key 1001 1310730 1\nclick 10 20\nexpect key 1000 536870912 1\nclick 10 20 middle\nexpect key 1000 536870912 1\n' \
+  >"$work/mouse.scn"
+"$run" "$bench" run "$fixtures/mouse_events.gau" "$work/mouse.scn" >/dev/null 2>"$work/err" ||
+  { fail "mouse events: a right press does not reach the handler with its bit"; cat "$work/err"; }
 # The switch's clicks are sounds in the trace, and expect sound hears
 # them in the steps since the last one, and hears silence too.
 printf 'click 20 30\nexpect sound click played\nexpect key 65910 0 1\nset 1 9\nupdate\nexpect sound CLICK played\n' \

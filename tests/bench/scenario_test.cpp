@@ -41,6 +41,8 @@ TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
       {"expect pixel 1 2 gg0000", "a colour RRGGBB"},
       {"expect frame", "takes a PNG file"},
       {"expect sound CLICK", "a resource name and played or stopped"},
+      {"click 1 2 sideways", "'sideways' is no mouse event; a click is one of left, right, middle"},
+      {"click 1 2 right 3", "'click' takes X and Y, and at most a mouse event"},
       {"expect sound CLICK heard", "a resource name and played or stopped"},
   };
   for (const Case& c : cases) {
@@ -105,6 +107,9 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"expect pixel 1 2 ffa500", "expect pixel 1 2 FFA500"},
       {"expect frame lit lamp.png", "expect frame lit lamp.png"},
       {"expect sound CLICK played", "expect sound CLICK played"},
+      {"click 3 4 left", "click 3 4"},
+      {"click 3 4 right", "click 3 4 right"},
+      {"click -1 4 wheel-down", "click -1 4 wheel-down"},
       {"expect sound chime stopped", "expect sound chime stopped"},
   };
   for (const auto& [line, form] : cases) {
@@ -127,7 +132,7 @@ TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
   bench::Scenario sc;
   std::string error;
   EXPECT_FALSE(bench::parse_scenario_file(path, sc, error));
-  EXPECT_EQ(error, path + ":5: 'click' takes X and Y");
+  EXPECT_EQ(error, path + ":5: 'click' takes X and Y, and at most a mouse event");
   EXPECT_FALSE(bench::parse_scenario_file(path + ".missing", sc, error));
   EXPECT_NE(error.find("cannot open scenario"), std::string::npos);
 }

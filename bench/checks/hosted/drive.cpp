@@ -39,8 +39,22 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   h.install();
   if (!h.areas_registered()) out.fail(Finding::areas_not_registered, "install did not register the mouse areas");
   for (int i = 0; i < 5; ++i) h.update();
-  for (auto [x, y] : click_points(h)) {
-    if (!h.click(x, y)) out.fail(Finding::click_no_handler, "a click at " + std::to_string(x) + "," + std::to_string(y) + " reached no handler");
+  // Each area once, with an event of its own mask: a left press where it
+  // takes one.
+  struct Press {
+    int x, y;
+    uint32_t event;
+  };
+  std::vector<Press> presses;
+  host::walk_areas(h, h.installed_areas(), [&](MOUSE_AREA& a, int) {
+    uint32_t event = a.event_mask & AREA_EVENT_CLICK ? AREA_EVENT_CLICK : a.event_mask & (0u - a.event_mask);
+    if (a.area_kind == AREA_CLICK && event) presses.push_back({a.box_x + a.box_width / 2, a.box_y + a.box_height / 2, event});
+    return true;
+  });
+  for (const Press& p : presses) {
+    if (!h.click(p.x, p.y, p.event))
+      out.fail(Finding::click_no_handler,
+               "a click at " + std::to_string(p.x) + "," + std::to_string(p.y) + " reached no handler");
     h.update();
   }
   if (!h.version_800()) {

@@ -124,6 +124,27 @@ gauge.addEventListener('click', (e) => {
   clicks.push(c);
   act(`click ${x} ${y}`).then((r) => { c.seq = r.seq || 0; if (!c.seq) clicks.splice(clicks.indexOf(c), 1); clickDrawn(); });
 });
+// The other mouse events a host sends, each a click step of its own.
+gauge.addEventListener('contextmenu', (e) => {
+  e.preventDefault();
+  const [x, y] = gaugePoint(e);
+  act(`click ${x} ${y} right`);
+});
+gauge.addEventListener('dblclick', (e) => {
+  const [x, y] = gaugePoint(e);
+  act(`click ${x} ${y} left-double`);
+});
+gauge.addEventListener('auxclick', (e) => {
+  if (e.button !== 1) return;
+  const [x, y] = gaugePoint(e);
+  act(`click ${x} ${y} middle`);
+});
+gauge.addEventListener('wheel', (e) => {
+  const [x, y] = gaugePoint(e);
+  if (!areaAt(x, y)) return;
+  e.preventDefault();
+  act(`click ${x} ${y} ${e.deltaY < 0 ? 'wheel-up' : 'wheel-down'}`);
+}, { passive: false });
 
 // Controls rows are kept, so that a value being typed is not overwritten.
 function row(table, key, label, value, onSet, slider) {

@@ -167,10 +167,12 @@ class Host : public modfile::ModuleMemory {
   void reset();
   void service(uint32_t number);
 
-  // Hit-tests a click against the registered areas and calls the handler
-  // of the first AREA_CLICK area whose box holds the point. False when no
+  // Hit-tests a mouse event (one MOUSE_ bit, a left press unless given)
+  // against the registered areas and calls the handler of the first
+  // AREA_CLICK area whose box holds the point and whose event_mask has
+  // the event, with the point (y << 16 | x) and the event. False when no
   // handler was called (areas not registered, or no area there).
-  bool click(int x, int y);
+  bool click(int x, int y, uint32_t event = AREA_EVENT_CLICK);
 
   void set_variable(uint32_t id, double value) { variables_[id] = value; }
   double variable(uint32_t id) const;
