@@ -154,8 +154,9 @@ Repro make_repro(RemoteSession& child, const std::string& record, const ReproTar
 std::string repro_text(const Repro& r, const std::string& module, const std::string& path, const std::string& failure,
                        const std::string& how_found) {
   std::string t = "# " + one_line(how_found) + " failed:\n#   " + one_line(failure) + "\n";
-  t += "# These " + std::to_string(r.steps.size()) + " steps, shrunk from the " + std::to_string(r.recorded) +
-       " it took, fail the same way";
+  const size_t n = r.steps.size();
+  t += "# " + std::string(n == 1 ? "This step" : "These " + std::to_string(n) + " steps") + ", shrunk from the " +
+       std::to_string(r.recorded) + " it took, fail" + (n == 1 ? "s" : "") + " the same way";
   t += r.bounded ? " (the shrink stopped at its bound of " + std::to_string(r.runs) + " runs; it may shrink further):\n"
                  : ":\n";
   t += "#   gaugebench run " + one_line(module) + " " + one_line(path) + "\n";
