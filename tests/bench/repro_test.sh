@@ -16,10 +16,13 @@ fault_words() { grep -A1 '^  FAIL random$' "$1" | tail -1 | sed 's/^ *seed [0-9]
 # The steps of a scenario, one a line, its comments left out.
 steps_of() { grep -v '^#' "$1" | tr '\n' '|'; }
 
-# fixture  seed  the steps it shrinks to, '|' after each
+# fixture  seed  the steps it shrinks to, '|' after each (N*STEP is N of them)
 while read -r fixture seed want; do
+  want=$(echo "$want" | awk -F'|' '{ for (i = 1; i < NF; i++) { n = 1; s = $i
+    if (match(s, /^[0-9]+\*/)) { n = substr(s, 1, RLENGTH - 1) + 0; s = substr(s, RLENGTH + 1) }
+    for (k = 0; k < n; k++) printf "%s|", s } }')
   out="$work/$fixture.$seed"
-  "$bench" check --check random --seed "$seed" --steps 2000 --repro "$work/repro" "$fixtures/$fixture.gau" >"$out.check" 2>&1
+  "$bench" check --check random --seed "$seed" --steps 5000 --repro "$work/repro" "$fixtures/$fixture.gau" >"$out.check" 2>&1
   code=$?
   [ $code -eq 1 ] || { fail "$fixture seed $seed: check exit $code"; cat "$out.check"; continue; }
   scn="$work/repro/$fixture.random.scn"
@@ -35,6 +38,7 @@ while read -r fixture seed want; do
 done <<'TABLE'
 fault_armed_update 2 click 0 0|set 777 5001|update|
 fault_armed_update 3 click 0 0|set 777 5001|update|
+fault_armed_late 1 20*click 0 0|set 777 5001|update|
 fault_click_crash 1 click 0 0|
 fault_800_trap_in_handler 1 click 0 0|
 fault_state_crash 1 update|
