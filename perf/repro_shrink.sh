@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 status=0
 field() { sed -n "s/^ *\"$1\": \\([0-9.a-z]*\\),*\$/\\1/p" "$tmp/out.json" | head -n 1; }
-for fixture in fault_armed_late fault_armed_update fault_click_crash fault_trap_in_handler fault_800_trap_in_handler fault_state_crash; do
+for fixture in fault_armed_late fault_armed_update fault_click_crash fault_trap_in_handler fault_800_trap_in_handler fault_state_crash fault_probed_update; do
   for seed in 1 2 3 4 5 6; do
     "$bench" check --json --check random --seed "$seed" --steps 5000 --repro "$tmp/repro" "$fixtures/$fixture.gau" \
       >"$tmp/out.json" 2>/dev/null

@@ -88,6 +88,10 @@ constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
 // A recorded line that is no step: the run took one a scenario cannot
 // express, and these words say which.
 constexpr char STEPS_UNFIT[] = "#unfit ";
+// The lines between these two are the check's probing of the gauge, not
+// a step of its run: a replay tries first without them.
+constexpr char STEPS_PROBE_BEGIN[] = "#probe";
+constexpr char STEPS_PROBE_END[] = "#probed";
 constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;

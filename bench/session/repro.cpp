@@ -19,7 +19,8 @@ bool driving(const Step& s) {
     case Step::UPDATE:
     case Step::SERVICE:
     case Step::INSTALL:
-    case Step::KILL: return true;
+    case Step::KILL:
+    case Step::EVALUATE: return true;
     case Step::FRAME: return s.label.empty();
     default: return false;
   }
@@ -96,13 +97,18 @@ bool repro_target(const Reply& r, ReproTarget& out) {
 Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs) {
   Repro out;
   const auto started = std::chrono::steady_clock::now();
-  std::vector<Step> steps;
+  std::vector<Step> steps, unprobed;  // every recorded step; those outside the probing
+  bool probing = false;
   for (size_t at = 0; at < record.size();) {
     size_t end = record.find('\n', at);
     if (end == std::string::npos) end = record.size();
     std::string line = record.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
+    if (line == protocol::STEPS_PROBE_BEGIN || line == protocol::STEPS_PROBE_END) {
+      probing = line == protocol::STEPS_PROBE_BEGIN;
+      continue;
+    }
     if (line.rfind(protocol::STEPS_UNFIT, 0) == 0) {
       out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof protocol::STEPS_UNFIT - 1, 200));
       return out;
@@ -115,6 +121,7 @@ Repro make_repro(RemoteSession& child, const std::string& record, const ReproTar
       return out;
     }
     st.source.clear();
+    if (!probing) unprobed.push_back(st);
     steps.push_back(std::move(st));
     if (steps.size() > MOST_REPRO_STEPS) {
       out.why_not = "the run took more than " + std::to_string(MOST_REPRO_STEPS) +
@@ -122,10 +129,17 @@ Repro make_repro(RemoteSession& child, const std::string& record, const ReproTar
       return out;
     }
   }
-  out.recorded = steps.size();
   Replayer replay{child, target};
+  // Without the check's probing first: a scenario that needs it is long.
   out.runs = 1;
-  bool verified = replay.fails(steps);
+  bool verified = replay.fails(unprobed);
+  if (verified) {
+    steps = std::move(unprobed);
+  } else if (!replay.bench_down && steps.size() != unprobed.size()) {
+    ++out.runs;
+    verified = replay.fails(steps);
+  }
+  out.recorded = steps.size();
   auto seconds = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
@@ -135,14 +149,14 @@ Repro make_repro(RemoteSession& child, const std::string& record, const ReproTar
     return out;
   }
   if (!verified) {
-    // The check also probes the state routines, which no scenario does.
     out.why_not = "replayed as a scenario, the " + std::to_string(steps.size()) +
-                  " steps the run took do not fail so (the check's probing of the state routines, which a "
-                  "scenario does not make, takes part in this failure); its seed replays it";
+                  " steps the run took (its probing of the state routines included) do not fail so; its seed "
+                  "replays it";
     out.seconds = seconds();
     return out;
   }
-  ShrinkResult shrunk = shrink_steps(steps, [&](const std::vector<Step>& c) { return replay.fails(c); }, most_runs - 1);
+  ShrinkResult shrunk =
+      shrink_steps(steps, [&](const std::vector<Step>& c) { return replay.fails(c); }, std::max(0ll, most_runs - out.runs));
   out.steps = std::move(shrunk.steps);
   out.runs += shrunk.runs;
   out.bounded = shrunk.bounded;

@@ -42,7 +42,21 @@ fault_armed_late 1 20*click 0 0|set 777 5001|update|
 fault_click_crash 1 click 0 0|
 fault_800_trap_in_handler 1 click 0 0|
 fault_state_crash 1 update|
+fault_probed_update 1 set 163 -1e+15|update|
 TABLE
+
+# Unshrunk, the steps the run took replay it too: each kind of step the
+# random lifecycle takes has its scenario line, making the same calls.
+"$bench" check --check random --seed 1 --steps 5000 --shrink-runs 1 --repro "$work/whole" \
+  "$fixtures/fault_armed_late.gau" >"$work/whole.out" 2>&1
+scn="$work/whole/fault_armed_late.random.scn"
+grep -q "the shrink stopped at its bound of 1 runs" "$work/whole.out" || { fail "--shrink-runs 1 shrank"; cat "$work/whole.out"; }
+for verb in set named click update frame kill install; do
+  grep -q "^$verb\b" "$scn" || fail "the whole run has no '$verb' step"
+done
+"$bench" run "$fixtures/fault_armed_late.gau" "$scn" >"$work/whole.run" 2>&1 && fail "the whole run replayed passes"
+grep -q -F "gaugebench run: host fault: $(fault_words "$work/whole.out")" "$work/whole.run" ||
+  { fail "the whole run replayed does not fail in check's words"; cat "$work/whole.run"; }
 
 # By default the repro goes beside the module, and the output says where.
 mkdir -p "$work/beside"
@@ -77,7 +91,7 @@ done
 "$bench" check --check random --repro "$work/clean" "$modules"/*.gau >"$work/clean.out" 2>&1 ||
   { fail "a shipped module fails random"; cat "$work/clean.out"; }
 [ -z "$(ls -A "$work/clean")" ] || fail "a passing module wrote a repro: $(ls "$work/clean")"
-grep -q "repro" "$work/clean.out" && fail "the output of passing modules speaks of a repro"
+grep -q -E "(^| )(no )?repro: " "$work/clean.out" && fail "the output of passing modules speaks of a repro"
 ls "$modules"/*.scn >/dev/null 2>&1 && fail "a repro was written beside a shipped module"
 
 [ $failed -eq 0 ] && echo "bench_repro: all checks passed"

@@ -96,6 +96,7 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"kill", "kill"},
       {"reset", "reset"},
       {"frame", "frame"},
+      {"evaluate", "evaluate"},
       {"frame  upper lit  ", "frame upper lit"},
       {"expect state 8192 -1", "expect state 8192 -1"},
       {"expect hidden 8 yes", "expect hidden 8 yes"},

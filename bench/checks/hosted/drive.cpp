@@ -169,39 +169,42 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   host::Random rng(o.seed);
   const auto seed = static_cast<unsigned long long>(o.seed);
   bool installed = false;
+  // Each step is recorded as the scenario line that makes its calls,
+  // before it makes them.
   auto up = [&] {
+    record_step(step_of(Step::INSTALL));
     h.install();
     installed = true;
-    record_step(step_of(Step::INSTALL));
   };
   auto down = [&] {
+    record_step(step_of(Step::KILL));
     h.kill();
     installed = false;
-    record_step(step_of(Step::KILL));
   };
-  // The probing calls the state routines: a scenario's frame step does so
-  // too, so a fault met there is recorded as one (a scenario does not
-  // probe, and the shrink keeps only what still fails so).
-  auto probe_fault = [&](const std::string& fault) {
-    record_step(step_of(Step::FRAME));
-    record_failure(fault);
+  // The probing calls the state routines, which may change what the gauge
+  // does next: recorded too, marked as probing.
+  auto probe = [&](const std::vector<uint32_t>& ids) {
+    record_probing(true);
+    std::vector<StateBoundary> found = state_boundaries(h, ids);
+    record_probing(false);
+    return found;
   };
   // The variables are the gauge's own: those its icons, install and first
   // update use, with the places its state routines react to.
   check_progress("seed %llu before step 1: install, an update, probing the state routines\n", seed);
-  h.install();
+  h.install();  // a scenario's own, before its first step
   installed = true;
-  h.update();
   Step first = step_of(Step::UPDATE);
   first.updates = 1;
-  record_step(first);  // the install is the scenario's own
+  record_step(first);
+  h.update();
   GaugeVariables vars = gauge_variables(h);
-  std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
+  std::vector<StateBoundary> boundaries = probe(vars.numbered);
   check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
   if (!h.faults().empty()) {
     out.fail("seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): " +
              h.faults()[0]);
-    probe_fault(h.faults()[0]);
+    record_failure(h.faults()[0]);
     return;
   }
   std::map<uint32_t, std::vector<StateBoundary>> near;
@@ -219,7 +222,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     for (const std::string& name : seen.named)
       if (!std::count(vars.named.begin(), vars.named.end(), name)) added.named.push_back(name);
     if (added.numbered.empty() && added.named.empty()) return;
-    std::vector<StateBoundary> found = state_boundaries(h, added.numbered);
+    std::vector<StateBoundary> found = probe(added.numbered);
     for (const StateBoundary& b : found) near[b.variable].push_back(b);
     check_progress("seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
     vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
@@ -241,26 +244,25 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
       uint32_t var = vars.numbered[rng.below(vars.numbered.size())];
       double v = draw_value(rng, near[var]);
       std::snprintf(what, sizeof what, "set %u %.17g", var, v);
-      h.set_variable(var, v);
       Step st = step_of(Step::SET);
       st.variable = var;
       st.value = v;
       record_step(st);
+      h.set_variable(var, v);
     } else if (choice < 35 && ticks) {
       // Ticks advance by one mostly, and sometimes jump, stall, run back or wrap.
       static const double moves[] = {1, 1, 1, 0, 9, 1000, -5, 4294967296.0};
       tick += moves[rng.below(std::size(moves))];
       std::snprintf(what, sizeof what, "tick %.0f", tick);
-      h.set_variable(1, tick);
       Step st = step_of(Step::SET);
       st.variable = 1;
       st.value = tick;
       record_step(st);
+      h.set_variable(1, tick);
     } else if (choice < 45 && !vars.named.empty()) {
       const std::string& name = vars.named[rng.below(vars.named.size())];
       int32_t v = draw_cell(rng);
       std::snprintf(what, sizeof what, "named %s %d", name.c_str(), v);
-      h.named(name) = v;
       // A scenario names a variable in one word.
       if (name.find_first_of(" \t\r\n") != std::string::npos || name.empty()) {
         record_unfit("a named variable whose name is not one word");
@@ -270,6 +272,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
         st.named_value = v;
         record_step(st);
       }
+      h.named(name) = v;
     } else if (choice >= 45 && choice < 60) {
       auto points = click_points(h);
       int x, y;
@@ -282,21 +285,20 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
         y = int(rng.below(uint64_t(canvas.height) + 40)) - 20;
       }
       std::snprintf(what, sizeof what, "click %d %d", x, y);
-      h.click(x, y);
       Step st = step_of(Step::CLICK);
       st.x = x;
       st.y = y;
       record_step(st);
+      h.click(x, y);
     } else if (choice < 88) {
       int n = 1 + int(rng.below(rng.below(5) ? 3 : 250));
       std::snprintf(what, sizeof what, "update %d", n);
-      for (int i = 0; i < n; ++i) h.update();
       Step st = step_of(Step::UPDATE);
       st.updates = n;
       record_step(st);
+      for (int i = 0; i < n; ++i) h.update();
     } else if (choice < 94) {
       std::snprintf(what, sizeof what, "draw");
-      h.draw();
       // A frame step draws through the draw routine where there is one,
       // and composes as a version-800 host does otherwise: the same calls,
       // but for a version-610 gauge without one, whose draw faults here.
@@ -304,14 +306,15 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
         record_step(step_of(Step::FRAME));
       else
         record_unfit("a draw of a version-610 gauge that has no draw routine");
+      h.draw();
     } else if (choice < 97 && h.version_800()) {
       static const uint32_t services[] = {0, 1, 5, 7, 10, 11, 13, 0x7fffffff, 0xffffffff};
       uint32_t s = services[rng.below(std::size(services))];
       std::snprintf(what, sizeof what, "service %u", s);
-      h.service(s);
       Step st = step_of(Step::SERVICE);
       st.service = s;
       record_step(st);
+      h.service(s);
     } else {
       std::snprintf(what, sizeof what, "kill");
       down();
@@ -331,7 +334,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     if (!h.faults().empty()) {
       out.fail("seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
                " (probing the state routines over variables it first used there): " + h.faults()[0]);
-      probe_fault(h.faults()[0]);
+      record_failure(h.faults()[0]);
       return;
     }
   }

@@ -62,6 +62,12 @@ void record_step(const Step& step) {
   put_line(at, format_step(step));
 }
 
+void record_probing(bool begins) {
+  if (!g_used || overflowed()) return;
+  g_update_at = SIZE_MAX;  // no update joins one across the mark
+  put_line(*g_used, begins ? protocol::STEPS_PROBE_BEGIN : protocol::STEPS_PROBE_END);
+}
+
 void record_unfit(const std::string& why) {
   if (!g_used) return;
   g_update_at = SIZE_MAX;

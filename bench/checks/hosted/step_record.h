@@ -16,9 +16,13 @@ namespace bench {
 void set_step_record_area(char* area, size_t size, volatile uint32_t* used);
 // Forgets the last check's steps and its failure.
 void begin_step_record();
-// One step the check took, making exactly the host calls `step` makes in
-// a scenario. Updates in a row are kept as one `update N`.
+// One step the check takes, making exactly the host calls `step` makes in
+// a scenario; recorded before its calls, so that a step the child dies in
+// is kept. Updates in a row are kept as one `update N`.
 void record_step(const Step& step);
+// The calls between these two probe the gauge for the check's own
+// knowledge (its state routines, say): recorded too, and marked so.
+void record_probing(bool begins);
 // The check took a step no scenario line makes (the words say which): no
 // scenario of this run can repeat it.
 void record_unfit(const std::string& why);
