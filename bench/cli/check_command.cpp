@@ -229,7 +229,11 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       // A driving check's steps are taken before anything ends the child.
       ReproTarget target;
       std::string record, no_record;
-      bool repro = ready && c->stepped && repro_target(reply, target);
+      bool repro = ready && c->stepped && repro_target(reply, target, no_record);
+      if (ready && c->stepped && !no_record.empty()) {
+        r.repro = {{"not_written", no_record}};
+        r.repro_line = "no repro: " + no_record;
+      }
       if (repro && !child.step_record(record, no_record)) {
         repro = false;
         r.repro = {{"not_written", no_record}};

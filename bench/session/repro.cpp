@@ -81,14 +81,19 @@ std::string without_step(const std::string& cause) {
   return at != std::string::npos && !cause.empty() && cause.back() == ')' ? cause.substr(0, at) : cause;
 }
 
-bool repro_target(const Reply& r, ReproTarget& out) {
+bool repro_target(const Reply& r, ReproTarget& out, std::string& why_not) {
   out = {};
+  why_not.clear();
   if (r.finished) {
     if (r.body.contains("fault") && r.body["fault"].is_string()) out.fault = r.body["fault"].get<std::string>();
+    if (out.fault.empty() && r.body.value("verdict", "") == "fail")
+      why_not = "the failure is no host fault met in the run (a routine left out after it hung in an earlier check, "
+                "or a finding at unload)";
     return !out.fault.empty();
   }
   // A hang would cost every try its timeout; the bench's own failure is
   // not the module's.
+  if (r.hung) why_not = "a hang is not replayed, each try would wait out the --timeout; the seed replays it";
   if (r.hung || r.bench_failed || r.cause.empty()) return false;
   out.crash = without_step(r.cause);
   return true;

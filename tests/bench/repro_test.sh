@@ -58,6 +58,15 @@ done
 grep -q -F "gaugebench run: host fault: $(fault_words "$work/whole.out")" "$work/whole.run" ||
   { fail "the whole run replayed does not fail in check's words"; cat "$work/whole.run"; }
 
+# A failure no replay can meet says why, and writes nothing: a hang, and
+# a routine left out because it hung in an earlier check.
+"$bench" check --timeout 2 --check lifecycle --check random --repro "$work/hung" "$fixtures/fault_hang.gau" >"$work/hung.out" 2>&1
+grep -q "no repro: the failure is no host fault met in the run" "$work/hung.out" ||
+  { fail "a hang's random failure does not say why it has no repro"; cat "$work/hung.out"; }
+"$bench" check --timeout 2 --check random --repro "$work/hung" "$fixtures/fault_hang.gau" >"$work/hung.out" 2>&1
+grep -q "no repro: a hang is not replayed" "$work/hung.out" || { fail "a hang in random does not say why it has no repro"; cat "$work/hung.out"; }
+[ -z "$(ls -A "$work/hung")" ] || fail "a hang wrote a repro"
+
 # By default the repro goes beside the module, and the output says where.
 mkdir -p "$work/beside"
 cp "$fixtures/fault_armed_update.gau" "$work/beside/"
