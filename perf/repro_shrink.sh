@@ -17,8 +17,8 @@ for fixture in fault_armed_late fault_armed_update fault_click_crash fault_trap_
     [ -n "$from" ] || { echo "repro_shrink.sh: $fixture seed $seed left no repro" >&2; status=1; continue; }
     awk -v f="$fixture" -v s="$seed" -v from="$from" -v kept="$(field steps)" -v runs="$(field runs)" \
       -v secs="$(field seconds)" -v bound="$(field bounded)" 'BEGIN {
-      printf "| repro of %s, seed %s | %d step%s | %d steps recorded | %.3fx | — | %d runs, %.2f s%s |\n",
-        f, s, kept, kept == 1 ? "" : "s", from, from ? kept / from : 0, runs, secs, bound == "true" ? ", stopped by its bound" : "" }'
+      printf "| repro of %s, seed %s | %d step%s | %d step%s recorded | %.3fx | — | %d runs, %.2f s%s |\n",
+        f, s, kept, kept == 1 ? "" : "s", from, from == 1 ? "" : "s", from ? kept / from : 0, runs, secs, bound == "true" ? ", stopped by its bound" : "" }'
   done
 done
 exit $status
