@@ -159,6 +159,11 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   head_row
   sh "$root/perf/sandbox_time.sh" "$bench" "$modules" "$build/tests/bench/rogue_child.exe" || status=1
   echo
+  echo "## A failing random lifecycle's repro, shrunk (gaugebench check --repro)"
+  echo
+  head_row
+  sh "$root/perf/repro_shrink.sh" "$bench" "$build/fixtures" || status=1
+  echo
   echo "## The live page in Debian's chromium (gaugebench view)"
   echo
   head_row

@@ -13,6 +13,7 @@
 #include "checks/hosted/hosted.h"
 #include "child/child.h"
 #include "checks/hosted/gauge_variables.h"
+#include "checks/hosted/step_record.h"
 #include "host/area_list.h"
 #include "host/crash_guard.h"
 #include "child/step_runner.h"
@@ -104,11 +105,17 @@ struct RequestServer {
     CheckOptions o;
     o.seed = uint64_t(seed);
     o.steps = int(steps);
+    begin_step_record();
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
     if (!run.bench_error.empty()) {
       reply["bench_error"] = run.bench_error;
       return out.reply(reply);
     }
+    // The fault a recorded run ended on, which a replay of its steps must
+    // meet again; a routine skipped for an earlier hang no replay skips.
+    const std::string& fault = recorded_failure();
+    if (!fault.empty() && std::none_of(skipped.begin(), skipped.end(), [&](const SkippedRoutine& s) { return s.why == fault; }))
+      reply["fault"] = fault;
     reply["verdict"] = verdict_name(run.found.verdict());
     reply["causes"] = findings_json(run.found.problems);
     reply["warnings"] = findings_json(run.found.warnings);
@@ -426,6 +433,8 @@ int session_child(int argc, char** argv) {
   if (!requests.next(token) || token.size() != protocol::TOKEN_LENGTH) return 3;
   ReplyWriter out(reply, token);
   out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + protocol::FRAMES_AT);
+  set_step_record_area(reinterpret_cast<char*>(shared) + protocol::FRAMES_AT, protocol::FRAME_AREA_BYTES,
+                       &shared->steps_recorded);
   RequestServer server{module, out, nullptr, {}, {}};
   out.reply({{"ready", true}});
   bool quit = false;

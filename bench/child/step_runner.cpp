@@ -146,6 +146,7 @@ std::string StepRunner::apply(const Step& step) {
     case Step::INSTALL: s_.install(); break;
     case Step::KILL: s_.kill(); break;
     case Step::RESET: h.reset(); break;
+    case Step::EVALUATE: h.evaluate(); break;
     case Step::FRAME:
       if (o_.on_frame) o_.on_frame(step, s_.draw());
       break;

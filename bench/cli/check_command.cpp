@@ -19,7 +19,9 @@
 #include "cli/options.h"
 #include "cli/console.h"
 #include "cli/junit_report.h"
+#include "cli/repro_file.h"
 #include "session/client.h"
+#include "session/repro.h"
 #include "modfile/file_io.h"
 #include "modfile/pe_file.h"
 #include "scenario/numbers.h"
@@ -30,7 +32,8 @@ namespace {
 const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
     "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
-    "                        [--jobs N] [--allow ID]... [--json] [--junit FILE]\n"
+    "                        [--jobs N] [--allow ID]... [--repro DIR] [--shrink-runs N]\n"
+    "                        [--json] [--junit FILE]\n"
     "       gaugebench check --list | --list-findings | --explain ID\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time.\n"
@@ -45,6 +48,14 @@ const char* CHECK_HELP =
     "  --seed N          seed of the random lifecycle (default 1); a failure names\n"
     "                    its seed and step, and the same seed replays it\n"
     "  --steps N         steps of the random lifecycle (default 500)\n"
+    "  --repro DIR       where a failing random lifecycle's repro goes: the steps\n"
+    "                    it took, shrunk to the fewest and simplest that still\n"
+    "                    fail in the same words, as a scenario for gaugebench run\n"
+    "                    (DIR/MODULE.random.scn; made when missing). By default\n"
+    "                    beside the module, or in the temp folder where that\n"
+    "                    takes no file; the check's output names it\n"
+    "  --shrink-runs N   replays a shrink may make (default 1000); the output says\n"
+    "                    when that bound stopped it\n"
     "  --check PATTERN   run only the checks whose names match (* and ? match any\n"
     "                    text and any one letter); may be given more than once\n"
     "  --skip PATTERN    leave out the checks whose names match\n"
@@ -61,7 +72,9 @@ const char* CHECK_HELP =
     "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\":\n"
     "                    [{\"id\": \"GB012\" (null for a check not run), \"text\"}],\n"
     "                    \"warnings\": [{\"id\", \"text\", \"waived\": true|false}], \"seed\",\n"
-    "                    \"source\": \"file\"|\"run time\"|\"file and run time\"}],\n"
+    "                    \"source\": \"file\"|\"run time\"|\"file and run time\",\n"
+    "                    \"repro\"?: {\"path\", \"steps\", \"shrunk_from\", \"runs\",\n"
+    "                    \"seconds\", \"bounded\"} or {\"not_written\": why}}],\n"
     "                    \"summary\": {\"checks\", \"passed\", \"warned\", \"failed\",\n"
     "                    \"not_run\", \"waived\": {ID: count}}}\n"
     "  --junit FILE      also write the results as JUnit XML to FILE, for CI: a\n"
@@ -113,10 +126,49 @@ struct Result {
   bool bench_failed = false;  // not run for a failure of the bench's own
   std::vector<Found> waived = {};  // failing findings that --allow made warnings
   double seconds = 0;
+  // A failing driving check's repro: where it went, or why there is none.
+  json repro = nullptr;
+  std::string repro_line = "";
 };
 
 // Words that are no finding of the module: why a check was not run.
 Found said(std::string text) { return {Finding::none, std::move(text)}; }
+
+// What check does with a failing driving check's steps.
+struct ReproOptions {
+  std::string dir;  // "" beside the module
+  long long most_runs = DEFAULT_SHRINK_RUNS;
+};
+
+// The repro of a failing driving check, written; what the output says of it.
+void add_repro(RemoteSession& child, const std::string& module, const Check& c, const CheckOptions& o,
+               const ReproOptions& ro, const std::string& record, const ReproTarget& target, Result& r) {
+  Repro made = make_repro(child, record, target, ro.most_runs);
+  // The next check starts a child of its own, with what it must skip.
+  child.stop();
+  if (!made.made) {
+    r.repro = {{"not_written", made.why_not}};
+    r.repro_line = "no repro: " + made.why_not;
+    return;
+  }
+  const std::string failure = r.causes.empty() ? target.fault : r.causes[0].text;
+  const std::string how = "gaugebench check --check " + std::string(c.name) + " --seed " + std::to_string(o.seed) +
+                          " --steps " + std::to_string(o.steps) + " on " + module;
+  std::string path, why;
+  if (!write_repro(module, c.name, ro.dir, [&](const std::string& p) { return repro_text(made, module, p, failure, how); },
+                   path, why)) {
+    r.repro = {{"not_written", "cannot write it: " + why}};
+    r.repro_line = "no repro: cannot write it: " + why;
+    return;
+  }
+  r.repro = {{"path", path}, {"steps", made.steps.size()}, {"shrunk_from", made.recorded}, {"runs", made.runs},
+             {"seconds", made.seconds}, {"bounded", made.bounded}};
+  r.repro_line = "repro: " + path + " (" + std::to_string(made.steps.size()) + " step" +
+                 (made.steps.size() == 1 ? "" : "s") + ", shrunk from " + std::to_string(made.recorded) + " in " +
+                 std::to_string(made.runs) + " runs" +
+                 (made.bounded ? "; the shrink stopped at its bound of " + std::to_string(ro.most_runs) + " runs" : "") +
+                 ")";
+}
 
 const char* source_words(const Result& r) {
   return r.from_file && r.from_run ? "file and run time" : r.from_run ? "run time" : r.from_file ? "file" : "none";
@@ -169,7 +221,8 @@ json findings_json(const std::vector<Found>& found, const char* waived = nullptr
 
 // Every selected check of one module, in one child while it lives.
 std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
-                                 const CheckOptions& o, const std::function<void(size_t, const Result&)>& done) {
+                                 const CheckOptions& o, const ReproOptions& ro,
+                                 const std::function<void(size_t, const Result&)>& done) {
   std::vector<Result> results;
   // A file that cannot be read is said once; one that is no Windows
   // module fails the checks that read the file, and no child is started.
@@ -256,6 +309,19 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         continue;
       }
       if (ready) reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1);
+      // A driving check's steps are taken before anything ends the child.
+      ReproTarget target;
+      std::string record, no_record;
+      bool repro = ready && c->stepped && repro_target(reply, target, no_record);
+      if (ready && c->stepped && !no_record.empty()) {
+        r.repro = {{"not_written", no_record}};
+        r.repro_line = "no repro: " + no_record;
+      }
+      if (repro && !child.step_record(record, no_record)) {
+        repro = false;
+        r.repro = {{"not_written", no_record}};
+        r.repro_line = "no repro: " + no_record;
+      }
       const json& body = reply.body;
       if (reply.finished && body.contains("bench_error")) {
         r.verdict = Verdict::not_run;
@@ -294,6 +360,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.warnings.insert(r.warnings.begin(), w.begin(), w.end());
         if (r.verdict == Verdict::pass) r.verdict = Verdict::warn;
       }
+      if (repro && r.verdict == Verdict::fail) add_repro(child, module, *c, o, ro, record, target, r);
     }
     r.seconds = seconds();
     results.push_back(r);
@@ -307,6 +374,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
 int check_command(int argc, char** argv) {
   std::vector<std::string> modules, only, skip;
   CheckOptions o;
+  ReproOptions ro;
   bool only_failed = false, as_json = false, list = false;
   std::set<Finding> allowed;
   std::string junit_path;
@@ -348,10 +416,25 @@ int check_command(int argc, char** argv) {
       allowed.insert(k->id);
       continue;
     }
-    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout" || a == "--jobs") {
+    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout" || a == "--jobs" ||
+        a == "--repro" || a == "--shrink-runs") {
       long long n = 0;
       if (i + 1 >= argc) return usage(a + " needs a value");
       std::string v = argv[++i];
+      if (a == "--repro") {
+        std::string why;
+        if (v.empty() || !usable_repro_folder(v, why)) {
+          std::fprintf(stderr, "gaugebench check: %s\n", v.empty() ? "--repro needs a folder" : why.c_str());
+          return 2;
+        }
+        ro.dir = v;
+        continue;
+      }
+      if (a == "--shrink-runs") {
+        if (!parse_int(v, n) || n < 1 || n > 100000000) return usage("--shrink-runs '" + v + "' is not a number from 1 to 100000000");
+        ro.most_runs = n;
+        continue;
+      }
       if (a == "--check" || a == "--skip") {
         bool any = false;
         for (const Check& c : all_checks()) any |= matches(v.c_str(), c.name);
@@ -423,6 +506,7 @@ int check_command(int argc, char** argv) {
       results.push_back({{"module", module}, {"check", c->name}, {"verdict", verdict_name(r.verdict)},
                          {"causes", findings_json(r.causes)}, {"warnings", warnings}, {"seed", o.seed},
                          {"source", source_words(r)}});
+      if (!r.repro.is_null()) results.back()["repro"] = r.repro;
     } else if (r.unreadable) {
       // Unreadable: one line for the module, not one a check.
       if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].text.substr(9).c_str());
@@ -434,6 +518,7 @@ int check_command(int argc, char** argv) {
         std::printf("       %s%s%s\n", finding_id(f.id).c_str(), f.id == Finding::none ? "" : " ", f.text.c_str());
       for (const Found& f : r.waived) std::printf("       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
       for (const Found& f : r.warnings) std::printf("       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
+      if (!r.repro_line.empty()) std::printf("       %s\n", r.repro_line.c_str());
     }
     std::fflush(stdout);
   };
@@ -441,7 +526,7 @@ int check_command(int argc, char** argv) {
     for (const std::string& module : modules) {
       if (!as_json) std::printf("%s\n", module.c_str());
       if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
-      check_module(module, checks, o, [&](size_t index, const Result& r) {
+      check_module(module, checks, o, ro, [&](size_t index, const Result& r) {
         if (progress) std::fprintf(stderr, "%*s\r", 40, "");
         show(module, index, r);
         if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
@@ -460,7 +545,7 @@ int check_command(int argc, char** argv) {
     for (int w = 0; w < std::min<int>(jobs, int(modules.size())); ++w)
       workers.emplace_back([&] {
         for (size_t i; (i = next++) < modules.size();) {
-          std::vector<Result> r = check_module(modules[i], checks, o, [](size_t, const Result&) {});
+          std::vector<Result> r = check_module(modules[i], checks, o, ro, [](size_t, const Result&) {});
           std::lock_guard<std::mutex> hold(lock);
           done[i] = std::move(r);
           finished[i] = 1;

@@ -25,7 +25,10 @@ bool parse_value(const std::string& text, double& out) {
   char* end = nullptr;
   errno = 0;
   out = std::strtod(text.c_str(), &end);
-  return *end == 0 && errno == 0 && std::isfinite(out);
+  // strtod says a subnormal result underflowed, though it is the number
+  // written (the shortest text of the smallest double is one).
+  bool taken = errno == 0 || (errno == ERANGE && std::fpclassify(out) == FP_SUBNORMAL);
+  return *end == 0 && taken && std::isfinite(out);
 }
 
 bool parse_int(const std::string& text, long long& out) {

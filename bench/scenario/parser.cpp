@@ -236,6 +236,9 @@ const StepForm GRAMMAR[] = {
     {"kill", nullptr, "kill", "the host's kill (version 800: the release service)", bare_step<Step::KILL>},
     {"reset", nullptr, "reset", "the reset service of a version-800 gauge", bare_step<Step::RESET>},
     {"frame", nullptr, "frame LABEL", "draw a frame, labelled (sheet, run --frames)", frame_step},
+    {"evaluate", nullptr, "evaluate",
+     "the icons' state routines, as the host calls them before a frame (version 800: after the evaluate service)",
+     bare_step<Step::EVALUATE>},
     {"expect", "state", "expect state ID S",
      "the icon with image ID, evaluated now (version 800: after the evaluate service, as a host does), has state S "
      "(-1 hidden)",
@@ -316,6 +319,7 @@ std::string format_step(const Step& s) {
     case Step::KILL: return "kill";
     case Step::RESET: return "reset";
     case Step::FRAME: return s.label.empty() ? "frame" : "frame " + s.label;
+    case Step::EVALUATE: return "evaluate";
     case Step::EXPECT: break;
   }
   switch (s.expect) {

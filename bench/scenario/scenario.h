@@ -14,7 +14,7 @@
 namespace bench {
 
 struct Step {
-  enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EXPECT } kind = UPDATE;
+  enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EVALUATE, EXPECT } kind = UPDATE;
   enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND } expect = STATE;
   int line = 0;
   std::string source;  // the line as written

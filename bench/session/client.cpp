@@ -206,6 +206,27 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
   return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
 }
 
+bool RemoteSession::step_record(std::string& lines, std::string& why) {
+  if (!child_) {
+    why = "the module's process is not running";
+    return false;
+  }
+  uint32_t n = child_->header().steps_recorded;
+  if (n == wire::STEPS_OVERFLOWED) {
+    why = "its steps outgrew the " + std::to_string(wire::FRAME_AREA_BYTES >> 20) +
+          " MiB the bench keeps of them; a run of fewer --steps may fail sooner";
+    return false;
+  }
+  // The area is the module's to scribble on too: only its size is taken on trust.
+  if (n > wire::FRAME_AREA_BYTES) {
+    why = "the child's record of its steps was malformed: it claims " + std::to_string(n) + " bytes";
+    return false;
+  }
+  const uint8_t* area = child_->shared.frames();
+  lines.assign(reinterpret_cast<const char*>(area), n);
+  return true;
+}
+
 void RemoteSession::stop() {
   if (!child_) return;
   // Its answers are in: nothing the child still does can matter, and

@@ -147,6 +147,10 @@ class RemoteSession {
   Reply steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
               const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
               const std::function<void(const std::string&)>& on_progress = nullptr);
+  // The step lines the last check recorded (protocol.h), readable after
+  // the child died too, until the next start(); false with why when
+  // there are none to take.
+  bool step_record(std::string& lines, std::string& why);
   // Ends the child (asking first when it is alive).
   void stop();
   const std::string& module() const { return module_; }

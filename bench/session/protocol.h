@@ -18,6 +18,9 @@
 // The shared area is a file both map: SharedHeader at its start, then the
 // frame area. A pipe moves a large frame at a fraction of the speed. The
 // child writes a frame there only once the parent has taken the last one.
+// A check sends no frames: while one runs, the frame area holds the steps
+// it has taken as scenario lines (steps_recorded bytes), so that they
+// outlive a crash of the child.
 #pragma once
 
 #include <cstddef>
@@ -76,8 +79,19 @@ struct SharedHeader {
   // only the low byte of a wine process's exit code.
   volatile uint32_t exit_said;
   volatile uint32_t exit_code;
+  // Bytes of step lines the last check wrote to the frame area, or
+  // STEPS_OVERFLOWED once they no longer fit.
+  volatile uint32_t steps_recorded;
 };
-static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 16, "one layout on both sides");
+static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 20, "one layout on both sides");
+constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
+// A recorded line that is no step: the run took one a scenario cannot
+// express, and these words say which.
+constexpr char STEPS_UNFIT[] = "#unfit ";
+// The lines between these two are the check's probing of the gauge, not
+// a step of its run: a replay tries first without them.
+constexpr char STEPS_PROBE_BEGIN[] = "#probe";
+constexpr char STEPS_PROBE_END[] = "#probed";
 constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;

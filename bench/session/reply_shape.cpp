@@ -48,7 +48,7 @@ const Field REPLY[] = {
     {"ready", Shape::flag},        {"tainted", Shape::flag},    {"registered", Shape::flag},
     {"elements", Shape::objects, ELEMENT}, {"areas", Shape::objects, AREA},
     {"variables", Shape::objects, VARIABLE}, {"named", Shape::objects, NAMED},
-    {"calls", Shape::objects, CALL},
+    {"calls", Shape::objects, CALL},  {"fault", Shape::text},
 };
 
 const Field EVENT[] = {{"width", Shape::integer}, {"height", Shape::integer}, {"line", Shape::integer},

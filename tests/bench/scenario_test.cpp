@@ -84,6 +84,9 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"set 5 0.1", "set 5 0.1"},
       {"set 9 1e300", "set 9 1e+300"},
       {"set 7 -inf", "set 7 -inf"},
+      // The smallest doubles, which the random lifecycle sets.
+      {"set 7 5e-324", "set 7 5e-324"},
+      {"set 7 -0", "set 7 -0"},
       {"tick nan", "tick nan"},
       {"set 1 18", "tick 18"},
       {"named windshield_anti_ice -5", "named windshield_anti_ice -5"},
@@ -97,6 +100,7 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"kill", "kill"},
       {"reset", "reset"},
       {"frame", "frame"},
+      {"evaluate", "evaluate"},
       {"frame  upper lit  ", "frame upper lit"},
       {"expect state 8192 -1", "expect state 8192 -1"},
       {"expect hidden 8 yes", "expect hidden 8 yes"},

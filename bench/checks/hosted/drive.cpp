@@ -12,6 +12,7 @@
 #include "checks/hosted/hosted.h"
 #include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
+#include "checks/hosted/step_record.h"
 #include "host/random.h"
 
 namespace bench {
@@ -153,6 +154,13 @@ std::string shortest(double v) {
   return text;
 }
 
+// A step of the lifecycle as the scenario line that makes its calls.
+Step step_of(Step::Kind kind) {
+  Step st;
+  st.kind = kind;
+  return st;
+}
+
 std::string describe(const GaugeVariables& vars, const std::vector<StateBoundary>& boundaries) {
   std::string s;
   for (uint32_t id : vars.numbered) {
@@ -175,24 +183,41 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   host::Random rng(o.seed);
   const auto seed = static_cast<unsigned long long>(o.seed);
   bool installed = false;
+  // Each step is recorded as the scenario line that makes its calls,
+  // before it makes them.
   auto up = [&] {
+    record_step(step_of(Step::INSTALL));
     h.install();
     installed = true;
   };
   auto down = [&] {
+    record_step(step_of(Step::KILL));
     h.kill();
     installed = false;
+  };
+  // The probing calls the state routines, which may change what the gauge
+  // does next: recorded too, marked as probing.
+  auto probe = [&](const std::vector<uint32_t>& ids) {
+    record_probing(true);
+    std::vector<StateBoundary> found = state_boundaries(h, ids);
+    record_probing(false);
+    return found;
   };
   // The variables are the gauge's own: those its icons, install and first
   // update use, with the places its state routines react to.
   check_progress("seed %llu before step 1: install, an update, probing the state routines\n", seed);
-  up();
+  h.install();  // a scenario's own, before its first step
+  installed = true;
+  Step first = step_of(Step::UPDATE);
+  first.updates = 1;
+  record_step(first);
   h.update();
   GaugeVariables vars = gauge_variables(h);
-  std::vector<StateBoundary> boundaries = state_boundaries(h, vars.numbered);
+  std::vector<StateBoundary> boundaries = probe(vars.numbered);
   check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
   if (!h.faults().empty()) {
     fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): ");
+    record_failure(h.faults()[0]);
     return;
   }
   std::map<uint32_t, std::vector<StateBoundary>> near;
@@ -210,7 +235,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     for (const std::string& name : seen.named)
       if (!std::count(vars.named.begin(), vars.named.end(), name)) added.named.push_back(name);
     if (added.numbered.empty() && added.named.empty()) return;
-    std::vector<StateBoundary> found = state_boundaries(h, added.numbered);
+    std::vector<StateBoundary> found = probe(added.numbered);
     for (const StateBoundary& b : found) near[b.variable].push_back(b);
     check_progress("seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
     vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
@@ -232,17 +257,34 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
       uint32_t var = vars.numbered[rng.below(vars.numbered.size())];
       double v = draw_value(rng, near[var]);
       std::snprintf(what, sizeof what, "set %u %.17g", var, v);
+      Step st = step_of(Step::SET);
+      st.variable = var;
+      st.value = v;
+      record_step(st);
       h.set_variable(var, v);
     } else if (choice < 35 && ticks) {
       // Ticks advance by one mostly, and sometimes jump, stall, run back or wrap.
       static const double moves[] = {1, 1, 1, 0, 9, 1000, -5, 4294967296.0};
       tick += moves[rng.below(std::size(moves))];
       std::snprintf(what, sizeof what, "tick %.0f", tick);
+      Step st = step_of(Step::SET);
+      st.variable = 1;
+      st.value = tick;
+      record_step(st);
       h.set_variable(1, tick);
     } else if (choice < 45 && !vars.named.empty()) {
       const std::string& name = vars.named[rng.below(vars.named.size())];
       int32_t v = draw_cell(rng);
       std::snprintf(what, sizeof what, "named %s %d", name.c_str(), v);
+      // A scenario names a variable in one word.
+      if (name.find_first_of(" \t\r\n") != std::string::npos || name.empty()) {
+        record_unfit("a named variable whose name is not one word");
+      } else {
+        Step st = step_of(Step::NAMED);
+        st.name = name;
+        st.named_value = v;
+        record_step(st);
+      }
       h.named(name) = v;
     } else if (choice >= 45 && choice < 60) {
       auto points = click_points(h);
@@ -256,18 +298,35 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
         y = int(rng.below(uint64_t(canvas.height) + 40)) - 20;
       }
       std::snprintf(what, sizeof what, "click %d %d", x, y);
+      Step st = step_of(Step::CLICK);
+      st.x = x;
+      st.y = y;
+      record_step(st);
       h.click(x, y);
     } else if (choice < 88) {
       int n = 1 + int(rng.below(rng.below(5) ? 3 : 250));
       std::snprintf(what, sizeof what, "update %d", n);
+      Step st = step_of(Step::UPDATE);
+      st.updates = n;
+      record_step(st);
       for (int i = 0; i < n; ++i) h.update();
     } else if (choice < 94) {
       std::snprintf(what, sizeof what, "draw");
+      // A frame step draws through the draw routine where there is one,
+      // and composes as a version-800 host does otherwise: the same calls,
+      // but for a version-610 gauge without one, whose draw faults here.
+      if (h.version_800() || h.header()->draw_routine)
+        record_step(step_of(Step::FRAME));
+      else
+        record_unfit("a draw of a version-610 gauge that has no draw routine");
       h.draw();
     } else if (choice < 97 && h.version_800()) {
       static const uint32_t services[] = {0, 1, 5, 7, 10, 11, 13, 0x7fffffff, 0xffffffff};
       uint32_t s = services[rng.below(std::size(services))];
       std::snprintf(what, sizeof what, "service %u", s);
+      Step st = step_of(Step::SERVICE);
+      st.service = s;
+      record_step(st);
       h.service(s);
     } else {
       std::snprintf(what, sizeof what, "kill");
@@ -277,6 +336,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     check_progress("seed %llu step %d: %s\n", seed, step, what);
     if (!h.faults().empty()) {
       fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what + "): ");
+      record_failure(h.faults()[0]);
       return;
     }
     if (installed) learn(step);  // a killed gauge is not evaluated
@@ -286,10 +346,12 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     if (!h.faults().empty()) {
       fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
                                 " (probing the state routines over variables it first used there): ");
+      record_failure(h.faults()[0]);
       return;
     }
   }
   if (installed) down();
+  if (!h.faults().empty()) record_failure(h.faults()[0]);
   report_faults(out, h);
 }
 

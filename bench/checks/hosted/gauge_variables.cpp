@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "checks/hosted/step_record.h"
+
 namespace bench {
 namespace {
 
@@ -77,9 +79,25 @@ std::vector<StateBoundary> state_boundaries(host::Host& h, const std::vector<uin
   std::map<uint32_t, double> saved;
   for (uint32_t id : variables) saved[id] = h.variable(id);
   const size_t faults = h.faults().size();
-  auto look = [&](uint32_t id, double value) {
+  // What probing does to the gauge is recorded as scenario steps, for a
+  // repro whose failure it takes part in.
+  auto set = [&](uint32_t id, double value) {
+    Step st;
+    st.kind = Step::SET;
+    st.variable = id;
+    st.value = value;
+    record_step(st);
     h.set_variable(id, value);
+  };
+  auto evaluate = [&] {
+    Step st;
+    st.kind = Step::EVALUATE;
+    record_step(st);
     h.evaluate();
+  };
+  auto look = [&](uint32_t id, double value) {
+    set(id, value);
+    evaluate();
     Look out;
     for (const host::ElementView& v : h.elements()) out.push_back({v.state, v.hidden});
     return out;
@@ -95,7 +113,7 @@ std::vector<StateBoundary> state_boundaries(host::Host& h, const std::vector<uin
     size_t of_this = 0;
     for (int context = 0; context < 3 && !faulted() && of_this < most_per_variable; ++context) {
       for (uint32_t other : variables)
-        if (other != id) h.set_variable(other, context == 0 ? saved[other] : context == 1 ? 1e9 : -1e9);
+        if (other != id) set(other, context == 0 ? saved[other] : context == 1 ? 1e9 : -1e9);
       Look lo_look = look(id, probes[0]);
       for (size_t i = 1; i < probes.size() && !faulted() && of_this < most_per_variable; ++i) {
         Look hi_look = look(id, probes[i]);
@@ -117,10 +135,10 @@ std::vector<StateBoundary> state_boundaries(host::Host& h, const std::vector<uin
         lo_look = std::move(hi_look);
       }
     }
-    for (uint32_t v : variables) h.set_variable(v, saved[v]);
+    for (uint32_t v : variables) set(v, saved[v]);
   }
-  for (auto& [id, value] : saved) h.set_variable(id, value);
-  if (!faulted()) h.evaluate();
+  for (auto& [id, value] : saved) set(id, value);
+  if (!faulted()) evaluate();
   std::sort(found.begin(), found.end(), [](const StateBoundary& a, const StateBoundary& b) {
     return a.variable != b.variable ? a.variable < b.variable : order_key(a.below) < order_key(b.below);
   });

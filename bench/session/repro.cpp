@@ -1,0 +1,186 @@
+// The recorded steps of a failing check, replayed and shrunk to a scenario.
+#include "session/repro.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "scenario/shrink.h"
+#include "session/protocol.h"
+
+namespace bench {
+namespace {
+
+// The steps a recorded run may hold: those a driving check takes.
+bool driving(const Step& s) {
+  switch (s.kind) {
+    case Step::SET:
+    case Step::NAMED:
+    case Step::CLICK:
+    case Step::UPDATE:
+    case Step::SERVICE:
+    case Step::INSTALL:
+    case Step::KILL:
+    case Step::EVALUATE: return true;
+    case Step::FRAME: return s.label.empty();
+    default: return false;
+  }
+}
+
+// Module words go into comments: one line each.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+struct Replayer {
+  RemoteSession& child;
+  const ReproTarget& target;
+  bool bench_down = false;
+  std::string bench_why = "";
+
+  bool crashed_so(const Reply& r) const {
+    return !target.crash.empty() && !r.hung && !r.bench_failed && without_step(r.cause) == target.crash;
+  }
+
+  // One try: load and install afresh, the steps in one batch, kill and
+  // unload, as `gaugebench run` does.
+  bool fails(const std::vector<Step>& steps) {
+    if (bench_down) return false;
+    if (!child.running() && !child.start(bench_why)) {
+      bench_down = true;
+      return false;
+    }
+    std::vector<std::string> faults;
+    auto take = [&](const Reply& r) {
+      for (const json& f : r.faults())
+        if (f.is_string()) faults.push_back(f.get<std::string>());
+    };
+    Reply r = child.open();
+    if (!r.finished) return crashed_so(r);
+    if (r.body.contains("error")) return false;
+    take(r);
+    if (!steps.empty()) {
+      std::vector<RemoteSession::StepLine> lines;
+      for (size_t i = 0; i < steps.size(); ++i) lines.push_back({int(i + 1), format_step(steps[i])});
+      r = child.steps("repro", lines, false, nullptr, "the scenario");
+      if (!r.finished) return crashed_so(r);
+      take(r);
+    }
+    r = child.close();
+    if (!r.finished) return crashed_so(r);
+    take(r);
+    return !target.fault.empty() && std::find(faults.begin(), faults.end(), target.fault) != faults.end();
+  }
+};
+
+}  // namespace
+
+std::string without_step(const std::string& cause) {
+  size_t at = cause.rfind(" (at ");
+  return at != std::string::npos && !cause.empty() && cause.back() == ')' ? cause.substr(0, at) : cause;
+}
+
+bool repro_target(const Reply& r, ReproTarget& out, std::string& why_not) {
+  out = {};
+  why_not.clear();
+  if (r.finished) {
+    if (r.body.contains("fault") && r.body["fault"].is_string()) out.fault = r.body["fault"].get<std::string>();
+    if (out.fault.empty() && r.body.value("verdict", "") == "fail")
+      why_not = "the failure is no host fault met in the run (a routine left out after it hung in an earlier check, "
+                "or a finding at unload)";
+    return !out.fault.empty();
+  }
+  // A hang would cost every try its timeout; the bench's own failure is
+  // not the module's.
+  if (r.hung) why_not = "a hang is not replayed, each try would wait out the --timeout; the seed replays it";
+  if (r.hung || r.bench_failed || r.cause.empty()) return false;
+  out.crash = without_step(r.cause);
+  return true;
+}
+
+Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs) {
+  Repro out;
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<Step> steps, unprobed;  // every recorded step; those outside the probing
+  bool probing = false;
+  for (size_t at = 0; at < record.size();) {
+    size_t end = record.find('\n', at);
+    if (end == std::string::npos) end = record.size();
+    std::string line = record.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line == protocol::STEPS_PROBE_BEGIN || line == protocol::STEPS_PROBE_END) {
+      probing = line == protocol::STEPS_PROBE_BEGIN;
+      continue;
+    }
+    if (line.rfind(protocol::STEPS_UNFIT, 0) == 0) {
+      out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof protocol::STEPS_UNFIT - 1, 200));
+      return out;
+    }
+    Step st;
+    std::string error;
+    if (!parse_scenario_line(line, st, error) || !driving(st)) {
+      out.why_not = "the child's record of its steps was malformed: a line '" + one_line(line.substr(0, 80)) +
+                    "' that is no step of a run";
+      return out;
+    }
+    st.source.clear();
+    if (!probing) unprobed.push_back(st);
+    steps.push_back(std::move(st));
+    if (steps.size() > MOST_REPRO_STEPS) {
+      out.why_not = "the run took more than " + std::to_string(MOST_REPRO_STEPS) +
+                    " steps before it failed, more than the bench shrinks; a run of fewer --steps may fail sooner";
+      return out;
+    }
+  }
+  Replayer replay{child, target};
+  // Without the check's probing first: a scenario that needs it is long.
+  out.runs = 1;
+  bool verified = replay.fails(unprobed);
+  if (verified) {
+    steps = std::move(unprobed);
+  } else if (!replay.bench_down && steps.size() != unprobed.size()) {
+    ++out.runs;
+    verified = replay.fails(steps);
+  }
+  out.recorded = steps.size();
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  if (replay.bench_down) {
+    out.why_not = "the bench could not start the module's process to replay the steps: " + replay.bench_why;
+    out.seconds = seconds();
+    return out;
+  }
+  if (!verified) {
+    out.why_not = "replayed as a scenario, the " + std::to_string(steps.size()) +
+                  " steps the run took (its probing of the state routines included) do not fail so; its seed "
+                  "replays it";
+    out.seconds = seconds();
+    return out;
+  }
+  ShrinkResult shrunk =
+      shrink_steps(steps, [&](const std::vector<Step>& c) { return replay.fails(c); }, std::max(0ll, most_runs - out.runs));
+  out.steps = std::move(shrunk.steps);
+  out.runs += shrunk.runs;
+  out.bounded = shrunk.bounded;
+  out.made = true;
+  out.seconds = seconds();
+  return out;
+}
+
+std::string repro_text(const Repro& r, const std::string& module, const std::string& path, const std::string& failure,
+                       const std::string& how_found) {
+  std::string t = "# " + one_line(how_found) + " failed:\n#   " + one_line(failure) + "\n";
+  const size_t n = r.steps.size();
+  t += "# " + std::string(n == 1 ? "This step" : "These " + std::to_string(n) + " steps") + ", shrunk from the " +
+       std::to_string(r.recorded) + " it took, fail" + (n == 1 ? "s" : "") + " the same way";
+  t += r.bounded ? " (the shrink stopped at its bound of " + std::to_string(r.runs) + " runs; it may shrink further):\n"
+                 : ":\n";
+  t += "#   gaugebench run " + one_line(module) + " " + one_line(path) + "\n";
+  for (const Step& s : r.steps) t += format_step(s) + "\n";
+  return t;
+}
+
+}  // namespace bench
