@@ -3,6 +3,7 @@
 #include "pictures/indexed_art.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace bench {
@@ -95,13 +96,43 @@ uint32_t mean_colour(const std::vector<Shade>& shades, const Box& box) {
   return rgb == 0 || too_dark_to_show(rgb) ? VISIBLE_DARK : rgb;
 }
 
-// The palette index of each colour, ascending by colour, for lookup.
-using IndexOf = std::vector<std::pair<uint32_t, uint8_t>>;
+// The palette's entries from `first` on, by red, so that the search for
+// the nearest can stop once red alone is further than the best so far.
+class NearestShade {
+ public:
+  NearestShade(const std::vector<uint32_t>& palette, size_t first) : palette_(palette) {
+    for (size_t i = first; i < palette.size(); ++i) by_red_.push_back({channel(palette[i], 0), uint8_t(i)});
+    std::sort(by_red_.begin(), by_red_.end());
+  }
+  // The nearest entry, the lowest index among equals.
+  uint8_t of(uint32_t rgb) const {
+    const int32_t red = int32_t(channel(rgb, 0));
+    const size_t start = size_t(std::lower_bound(by_red_.begin(), by_red_.end(), std::make_pair(uint32_t(red), uint8_t(0))) -
+                                by_red_.begin());
+    int32_t best = INT32_MAX;
+    uint8_t index = by_red_.front().second;
+    auto consider = [&](size_t k) {
+      const int32_t dr = int32_t(by_red_[k].first) - red;
+      if (dr * dr > best) return false;
+      int32_t d = dr * dr;
+      for (int a = 1; a < 3; ++a) {
+        int32_t e = int32_t(channel(palette_[by_red_[k].second], a)) - int32_t(channel(rgb, a));
+        d += e * e;
+      }
+      if (d < best || (d == best && by_red_[k].second < index)) best = d, index = by_red_[k].second;
+      return true;
+    };
+    for (size_t k = start; k < by_red_.size() && consider(k); ++k) {
+    }
+    for (size_t k = start; k-- > 0 && consider(k);) {
+    }
+    return index;
+  }
 
-uint8_t index_of(const IndexOf& table, uint32_t rgb) {
-  auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(rgb, uint8_t(0)));
-  return it->second;  // every colour of the picture is in the table
-}
+ private:
+  const std::vector<uint32_t>& palette_;
+  std::vector<std::pair<uint32_t, uint8_t>> by_red_;
+};
 
 }  // namespace
 
@@ -137,11 +168,12 @@ bool index_artwork(const RgbaPicture& picture, IndexedArt& out, std::string& ref
 
   std::vector<Shade> shades = histogram(colours);
   out.picture_colours = shades.size();
-  IndexOf table;
+  // The palette index of every 24-bit colour the picture has.
+  std::vector<uint8_t> index_of(size_t(1) << 24);
   if (shades.size() <= MOST_COLOURS) {
     // Ascending, so black, when used, is entry 0.
     for (const Shade& s : shades) {
-      table.push_back({s.rgb, uint8_t(out.palette.size())});
+      index_of[s.rgb] = uint8_t(out.palette.size());
       out.palette.push_back(s.rgb);
     }
   } else {
@@ -150,20 +182,19 @@ bool index_artwork(const RgbaPicture& picture, IndexedArt& out, std::string& ref
     const bool black = shades.front().rgb == 0;
     if (black) {
       out.palette.push_back(0);
-      table.push_back({0, 0});
       shades.erase(shades.begin());
     }
-    for (const Box& box : median_cut(shades, MOST_COLOURS - out.palette.size())) {
-      const uint8_t index = uint8_t(out.palette.size());
-      out.palette.push_back(mean_colour(shades, box));
-      for (size_t i = box.begin; i < box.end; ++i) table.push_back({shades[i].rgb, index});
-    }
-    std::sort(table.begin(), table.end());
+    const size_t first_shade = out.palette.size();
+    for (const Box& box : median_cut(shades, MOST_COLOURS - first_shade)) out.palette.push_back(mean_colour(shades, box));
+    // Each colour to the nearest shade, not only its box's: a box's mean
+    // can be nearer a neighbour's colours than theirs is.
+    const NearestShade nearest(out.palette, first_shade);
+    for (const Shade& s : shades) index_of[s.rgb] = nearest.of(s.rgb);
   }
   out.width = picture.width;
   out.height = picture.height;
   out.indices.resize(count);
-  for (size_t i = 0; i < count; ++i) out.indices[i] = index_of(table, colours[i]);
+  for (size_t i = 0; i < count; ++i) out.indices[i] = index_of[colours[i]];
   return true;
 }
 
