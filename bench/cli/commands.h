@@ -9,5 +9,6 @@ int run_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int new_command(int argc, char** argv);
 int view_command(int argc, char** argv);
+int art_command(int argc, char** argv);
 
 }  // namespace bench

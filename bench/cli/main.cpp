@@ -21,6 +21,7 @@ static const char* HELP =
     "  sheet    run a scenario and lay its labelled frames out in one PNG\n"
     "  new      write a complete starting gauge: records, routines, artwork, preview\n"
     "  view     a live page of modules: see, click, drive and record them\n"
+    "  art      make a PNG into the 8-bit bitmap a gauge carries\n"
     "\n"
     "\n"
     "A module runs in a child process, on Linux in a sandbox: no network, none of\n"
@@ -60,6 +61,7 @@ int main(int argc_in, char** argv_in) {
   if (!std::strcmp(argv[1], "view")) return bench::view_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "art")) return bench::art_command(argc - 2, argv + 2);
   std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;
 }

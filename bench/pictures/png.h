@@ -17,4 +17,14 @@ bool write_png(const std::string& path, const host::Frame& f, std::string& error
 // Any 8-bit PNG (as the bench writes them, or an editor) into a frame.
 bool read_png(const std::string& path, host::Frame& out, std::string& error);
 
+// A PNG with its alpha: rows top-down, 4 bytes a pixel, R G B A.
+struct RgbaPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+// Any PNG, of any depth and colour type, no larger than a frame; false
+// with the reason in words.
+bool read_png_rgba(const std::string& path, RgbaPicture& out, std::string& error);
+
 }  // namespace bench

@@ -88,6 +88,11 @@ printf 'expect frame huge.png\n' >"$work/huge.scn"
 "$run" "$bench" run "$modules/thrustlamp.gau" "$work/huge.scn" 2>"$work/err" && fail "expect frame of a huge PNG: exit 0"
 grep -q "huge.png' is 5000 x 5000 pixels; a frame is at most 4096 x 4096" "$work/err" ||
   { fail "expect frame of a huge PNG: the limit is not said"; cat "$work/err"; }
+# A frame made into a gauge's artwork; a PNG larger than a frame refused.
+"$run" "$bench" art "$work/lit.png" -o "$work/lit.bmp" >"$work/out" 2>"$work/err" || { fail "art of a frame"; cat "$work/err"; }
+grep -q "lit.bmp: [0-9]* x [0-9]*, [0-9]* colours" "$work/out" || { fail "art: no summary"; cat "$work/out"; }
+[ "$(head -c 2 "$work/lit.bmp")" = BM ] || fail "art: lit.bmp is no BMP"
+expect_refusal "art: huge PNG" "huge.png' is 5000 x 5000 pixels; a frame is at most 4096 x 4096" art "$work/huge.png" -o "$work/x.bmp"
 
 # Where no sandbox can be made, nothing is hosted: the bench says why and
 # how to fix it, exits with its own code (3), and blames no module.
@@ -178,7 +183,7 @@ printf 'set 163 -1\nexpect state 8192 0\nexpect state 8195 -1\n' >"$work/fresh.s
 "$run" "$bench" run "$modules/thrustlamp.gau" "$work/fresh.scn" >"$work/out" 2>"$work/err" ||
   { fail "expect state after set, no update"; cat "$work/err"; }
 
-for command in "" render sheet; do
+for command in "" render sheet art; do
   "$run" "$bench" $command --help >"$work/out" 2>&1 || fail "$command --help: non-zero exit"
   grep -q usage "$work/out" || fail "$command --help: no usage"
 done
