@@ -17,8 +17,11 @@ fail() {
 
 cmake --install "$build" --component kit --prefix "$kit" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
-# Nothing of the bench or the host stand-in goes into the kit.
-find "$kit" -type f | grep -E 'host|bench|gtest' && fail "the kit holds more than framework and sound"
+# The bench goes into the kit; nothing of the host stand-in or the tests does.
+find "$kit" -type f | grep -E 'host|gtest' && fail "the kit holds the host stand-in or the tests"
+for program in bin/gaugebench lib/gaugekit/gaugebench lib/gaugekit/gaugebench-child.exe lib/gaugekit/GaugeSound.dll; do
+  [ -f "$kit/$program" ] || fail "the kit lacks $program"
+done
 
 # Each installed header stands on its own.
 for header in "$kit"/include/gaugekit/*.h; do
