@@ -21,8 +21,15 @@ fi
 export GAUGEBENCH_WINE="${GAUGEBENCH_WINE:-$programs/wine-run}"
 export GAUGEBENCH_KIT="$kit"
 
+# Help, the version and new start no wine, so they need no prefix.
+needs_wine=yes
+case "${1:-}" in "" | -h | --help | help | --version | new) needs_wine= ;; esac
+for arg in "$@"; do
+  case "$arg" in -h | --help) needs_wine= ;; esac
+done
+
 prefix=$GAUGEBENCH_WINE_PREFIX home=$GAUGEBENCH_WINE_HOME
-if [ ! -f "$prefix/.gaugekit-ready" ]; then
+if [ -n "$needs_wine" ] && [ ! -f "$prefix/.gaugekit-ready" ]; then
   command -v wineboot >/dev/null 2>&1 || {
     echo "gaugebench: wine is not installed, and the bench runs every module under it; install wine and wine32:i386" >&2
     exit 1

@@ -55,6 +55,9 @@ kitbench=$kit/bin/gaugebench
 (cd "$work" && "$kitbench" new solo --standalone) >"$work/new.out" 2>"$work/new.err" ||
   { fail "new --standalone"; cat "$work/new.out" "$work/new.err"; }
 solo=$work/solo
+# new starts no wine, so it makes no prefix.
+[ -s "$work/new.err" ] && { fail "new --standalone says more than its output:"; cat "$work/new.err"; }
+[ -e "$XDG_CACHE_HOME/gaugekit/prefix" ] && fail "new --standalone made a wine prefix"
 for file in CMakeLists.txt CMakePresets.json README.md .gitignore preview.scn; do
   [ -f "$solo/$file" ] || fail "new --standalone wrote no $file"
 done
@@ -77,8 +80,7 @@ ready_test() {
   (cd "$1" && cmake --preset default && cmake --build --preset default && ctest --preset default) >"$1.log" 2>&1
 }
 ready_test "$solo" || { fail "solo: its presets do not configure, build and test it"; tail -30 "$solo.log"; }
-grep -q "making its wine prefix" "$work/new.err" "$solo.log" || fail "the kit's bench made no wine prefix of its own"
-[ -f "$XDG_CACHE_HOME/gaugekit/prefix/system.reg" ] || fail "the kit's bench left no wine prefix in XDG_CACHE_HOME"
+[ -f "$XDG_CACHE_HOME/gaugekit/prefix/system.reg" ] || fail "the kit's bench made no wine prefix in XDG_CACHE_HOME"
 grep -qE "solo_check .*Passed" "$solo.log" && grep -qE "solo_preview .*Passed" "$solo.log" ||
   { fail "solo: its check and preview are not ctest tests that pass"; cat "$solo.log"; }
 sh "$source/tests/cpu_level_test.sh" "$solo/build/solo.gau" || fail "solo is not built as this project's gauges are"
