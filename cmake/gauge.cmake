@@ -15,6 +15,8 @@ set(GAUGE_CODE_OPTIONS -O2 -march=pentium -mfpmath=387 -mno-mmx -mno-sse -fno-ma
 set(GAUGE_COMPILE_OPTIONS
   ${GAUGE_CODE_OPTIONS} -DGAUGE_MODULE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-ident -ffunction-sections)
+# Warnings change no code; gcc and clang take the same two.
+set(GAUGE_WARNING_OPTIONS -Wall -Wextra)
 
 set(GAUGE_LINK_OPTIONS
   ${GAUGE_CODE_OPTIONS} -shared -nostdlib -nostartfiles -s
@@ -50,7 +52,7 @@ function(add_gauge name)
     set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR} RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
   endif()
-  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS} ${GAUGE_WARNING_OPTIONS}>)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${name} PRIVATE ${GAUGE_LINK_OPTIONS})
   target_link_libraries(${name} PRIVATE GaugeKit::framework ${G_LIBS} kernel32 gcc)

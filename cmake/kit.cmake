@@ -2,7 +2,7 @@
 # headers, and the CMake package that brings add_gauge with this build's
 # flags (cmake/gauge.cmake, the same file the project's gauges use).
 #   cmake --install build --component kit --prefix DIR
-# Nothing of the host stand-in or the bench goes in.
+# The bench goes in too (cmake/kit_bench.cmake); the host stand-in does not.
 include(CMakePackageConfigHelpers)
 set(KIT_CMAKE_DIR lib/cmake/GaugeKit)
 

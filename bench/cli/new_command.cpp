@@ -10,6 +10,7 @@
 #include "modfile/file_io.h"
 #include "scaffold/templates.h"
 #include "scaffold/placeholder_art.h"
+#include "scaffold/standalone_project.h"
 
 namespace bench {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* NEW_HELP =
-    "usage: gaugebench new NAME [--header 610|800] [--dir DIR] [--standalone]\n"
+    "usage: gaugebench new NAME [--header 610|800] [--dir DIR] [--standalone [--kit DIR]]\n"
     "\n"
     "Writes a complete starting gauge named NAME: its records, routines, .def\n"
     "and .rc, placeholder 8-bit artwork, a preview.scn with expect steps and\n"
@@ -27,7 +28,10 @@ const char* NEW_HELP =
     "  --header 800  one event routine that the host sends services to\n"
     "  --dir DIR     write DIR/NAME/ instead of gauges/NAME/\n"
     "  --standalone  write NAME/ (or DIR/NAME/) as a project of its own that\n"
-    "                builds against the installed kit (find_package(GaugeKit))\n"
+    "                builds and tests with the installed kit: CMakePresets.json,\n"
+    "                README.md, .gitignore, and its check and preview as tests\n"
+    "  --kit DIR     the kit it builds with, installed in DIR; by default the\n"
+    "                kit this gaugebench came with, else $GAUGEKIT when built\n"
     "\n"
     "By default the gauge goes into gauges/NAME/ of the project this is run at\n"
     "the top of; the next make builds it into dist/NAME.gau with a preview\n"
@@ -75,13 +79,14 @@ int new_command(int argc, char** argv) {
   std::string name, dir;
   int header = 610;
   bool standalone = false;
+  std::string kit;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(NEW_HELP, stdout);
       return 0;
     }
-    if (a == "--header" || a == "--dir") {
+    if (a == "--header" || a == "--dir" || a == "--kit") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "gaugebench new: %s needs a value; see gaugebench new --help\n", a.c_str());
         return 2;
@@ -89,6 +94,8 @@ int new_command(int argc, char** argv) {
       std::string v = argv[++i];
       if (a == "--dir") {
         dir = v;
+      } else if (a == "--kit") {
+        kit = v;
       } else if (v == "610" || v == "800") {
         header = std::stoi(v);
       } else {
@@ -120,6 +127,19 @@ int new_command(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
+  if (!kit.empty() && !standalone) {
+    std::fprintf(stderr, "gaugebench new: --kit is for a project of its own; add --standalone, or leave --kit out\n");
+    return 2;
+  }
+  if (!kit.empty() && !is_kit(kit)) {
+    std::fprintf(stderr,
+                 "gaugebench new: %s holds no installed gauge kit (lib/cmake/GaugeKit/GaugeKitConfig.cmake); give "
+                 "the folder given as --prefix to cmake --install --component kit\n",
+                 kit.c_str());
+    return 2;
+  }
+  if (!kit.empty()) kit = modfile::utf8_of(fs::absolute(modfile::utf8_path(kit), ec).lexically_normal());
+  if (standalone && kit.empty()) kit = installed_kit();
   if (dir.empty() && !standalone && !fs::is_directory("gauges", ec)) {
     std::fprintf(stderr,
                  "gaugebench new: there is no gauges/ folder here; run it at the top of the gauge project, "
@@ -142,10 +162,11 @@ int new_command(int argc, char** argv) {
   std::string error;
   bool ok = true;
   for (const TemplateFile& t : gauge_templates(header)) {
-    std::string text = t.text;
-    if (standalone && std::string(t.path) == "CMakeLists.txt") text = STANDALONE_CMAKE;
-    ok = ok && write_file(folder / filled(t.path, name), filled(text, name), error);
+    if (standalone && std::string(t.path) == "CMakeLists.txt") continue;
+    ok = ok && write_file(folder / filled(t.path, name), filled(t.text, name), error);
   }
+  if (standalone)
+    for (const ProjectFile& f : standalone_files(kit)) ok = ok && write_file(folder / f.path, filled(f.text, name), error);
   auto art = [&](const char* file, LampFace face, bool framed) {
     std::vector<uint8_t> bmp = lamp_bitmap(100, face, framed);
     ok = ok && write_file(folder / "res" / file, std::string(bmp.begin(), bmp.end()), error);
@@ -165,15 +186,11 @@ int new_command(int argc, char** argv) {
   }
 
   std::printf("Wrote %s/, a version-%d gauge: records.cpp, %s.h, %s.cpp, %s.def, %s.rc, res/, preview.scn, "
-              "CMakeLists.txt\n",
-              shown.c_str(), header, name.c_str(), name.c_str(), name.c_str(), name.c_str());
+              "CMakeLists.txt%s\n",
+              shown.c_str(), header, name.c_str(), name.c_str(), name.c_str(), name.c_str(),
+              standalone ? ", CMakePresets.json, README.md, .gitignore" : "");
   if (standalone)
-    std::printf("Build it against the installed kit (KIT):\n"
-                "  cmake -S %s -B %s/build -DCMAKE_TOOLCHAIN_FILE=KIT/lib/cmake/GaugeKit/mingw-i686.cmake "
-                "-DCMAKE_PREFIX_PATH=KIT\n"
-                "  cmake --build %s/build\n"
-                "  gaugebench check %s/build/%s.gau\n",
-                shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), name.c_str());
+    std::fputs(standalone_next_steps(kit, shown).c_str(), stdout);
   else
     std::printf("Next: make builds dist/%s.gau and dist/preview/%s.png; then\n"
                 "  ./gaugebench check dist/%s.gau\n"

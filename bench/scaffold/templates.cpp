@@ -276,22 +276,6 @@ expect state 8192 0
 
 }  // namespace
 
-const char* const STANDALONE_CMAKE = R"(# @NAME@: a gauge module built against the installed gauge kit.
-#   cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=KIT/lib/cmake/GaugeKit/mingw-i686.cmake \
-#         -DCMAKE_PREFIX_PATH=KIT
-#   cmake --build build        # writes build/@NAME@.gau
-# KIT is where the kit was installed (cmake --install BUILD --component kit
-# --prefix KIT in the gauge project).
-cmake_minimum_required(VERSION 3.25)
-project(@NAME@ CXX RC)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-
-find_package(GaugeKit 1.0 REQUIRED)
-add_gauge(@NAME@ SOURCES records.cpp @NAME@.cpp)
-)";
-
 std::vector<TemplateFile> gauge_templates(int header_version) {
   bool v800 = header_version == 800;
   return {

@@ -15,7 +15,5 @@ struct TemplateFile {
 // The gauge's own files: records, routines, .def, .rc, preview.scn and
 // the CMake file for a folder of a project's gauges/.
 std::vector<TemplateFile> gauge_templates(int header_version);
-// The CMake file of a project of its own, built against the installed kit.
-extern const char* const STANDALONE_CMAKE;
 
 }  // namespace bench

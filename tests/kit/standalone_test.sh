@@ -1,9 +1,13 @@
 #!/bin/sh
-# The kit as installed: cmake --install puts it into a folder of this build
-# tree, and through find_package(GaugeKit) it builds examples/standalone
-# and a fresh gaugebench new --standalone project. Both modules are built
-# as this project's are (i586 code, version-4.0 headers), pass every check
-# and replay their previews.
+# The kit as installed: cmake --install puts it, with its bench, into a
+# folder of this build tree. Through find_package(GaugeKit) it builds
+# examples/standalone, which passes every check and replays its preview.
+# The kit's own gaugebench writes a new --standalone project that its
+# presets configure, build and test at once (the bench making its wine
+# prefix on first use); a project configured without the toolchain is told
+# what to do in one line; and a broken expectation or bitmap fails its
+# ctest. Both modules are built as this project's are (i586 code,
+# version-4.0 headers).
 # usage: standalone_test.sh SOURCE_DIR BUILD_DIR WINE_RUN GAUGEBENCH WORK_DIR
 set -u
 source=$1 build=$2 run=$3 bench=$4 work=$5
@@ -17,8 +21,11 @@ fail() {
 
 cmake --install "$build" --component kit --prefix "$kit" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
-# Nothing of the bench or the host stand-in goes into the kit.
-find "$kit" -type f | grep -E 'host|bench|gtest' && fail "the kit holds more than framework and sound"
+# The bench goes into the kit; nothing of the host stand-in or the tests does.
+find "$kit" -type f | grep -E 'host|gtest' && fail "the kit holds the host stand-in or the tests"
+for program in bin/gaugebench lib/gaugekit/gaugebench lib/gaugekit/gaugebench-child.exe lib/gaugekit/GaugeSound.dll; do
+  [ -f "$kit/$program" ] || fail "the kit lacks $program"
+done
 
 # Each installed header stands on its own.
 for header in "$kit"/include/gaugekit/*.h; do
@@ -28,9 +35,7 @@ for header in "$kit"/include/gaugekit/*.h; do
     { fail "$(basename "$header") does not compile on its own"; cat "$work/header.log"; }
 done
 
-(cd "$work" && "$run" "$bench" new solo --standalone) >"$work/new.out" 2>&1 || { fail "new --standalone"; cat "$work/new.out"; }
-
-for project in "$source/examples/standalone" "$work/solo"; do
+for project in "$source/examples/standalone"; do
   name=$(sed -n 's/^project(\([a-z0-9_]*\) .*/\1/p' "$project/CMakeLists.txt")
   out=$work/$name-build
   cmake -S "$project" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/GaugeKit/mingw-i686.cmake" \
@@ -41,6 +46,70 @@ for project in "$source/examples/standalone" "$work/solo"; do
   "$run" "$bench" run "$out/$name.gau" "$project/preview.scn" >"$work/$name-run.out" 2>&1 ||
     { fail "$name: its preview does not replay"; cat "$work/$name-run.out"; }
 done
+
+# The kit's bench as an author meets it: nothing of this build's wine in
+# its environment, and a wine prefix it must make itself.
+unset GAUGEBENCH_WINE GAUGEBENCH_WINE_PREFIX GAUGEBENCH_WINE_HOME GAUGEBENCH_CHILD GAUGEBENCH_KIT WINEPREFIX
+export XDG_CACHE_HOME="$work/cache"
+kitbench=$kit/bin/gaugebench
+(cd "$work" && "$kitbench" new solo --standalone) >"$work/new.out" 2>"$work/new.err" ||
+  { fail "new --standalone"; cat "$work/new.out" "$work/new.err"; }
+solo=$work/solo
+# new starts no wine, so it makes no prefix.
+[ -s "$work/new.err" ] && { fail "new --standalone says more than its output:"; cat "$work/new.err"; }
+[ -e "$XDG_CACHE_HOME/gaugekit/prefix" ] && fail "new --standalone made a wine prefix"
+for file in CMakeLists.txt CMakePresets.json README.md .gitignore preview.scn; do
+  [ -f "$solo/$file" ] || fail "new --standalone wrote no $file"
+done
+grep -q "\"toolchainFile\": \"$kit/lib/cmake/GaugeKit/mingw-i686.cmake\"" "$solo/CMakePresets.json" ||
+  fail "the presets do not name the installed kit's toolchain"
+grep -q "cd solo" "$work/new.out" && grep -q "$kit" "$work/new.out" || { fail "new does not say how to build it"; cat "$work/new.out"; }
+# No word stands for something the author must fill in.
+grep -rnE '\bKIT\b|@NAME@|GAUGEKIT|\bDIR\b|\bBUILD\b' "$work/new.out" "$solo" --exclude-dir=res &&
+  fail "new --standalone leaves a placeholder"
+
+# Without the toolchain: one line that says what to do, before any
+# complaint about a resource compiler.
+cmake -S "$solo" -B "$work/plain" >"$work/plain.log" 2>&1 && fail "solo configures without the kit's toolchain"
+grep -q "CMAKE_RC_COMPILER" "$work/plain.log" && { fail "no toolchain: CMake's resource compiler error comes first"; cat "$work/plain.log"; }
+[ "$(grep -c "toolchain: configure with cmake --preset default" "$work/plain.log")" -eq 1 ] ||
+  { fail "no toolchain: no one line that names the preset"; cat "$work/plain.log"; }
+
+# ready_test DIR: the presets configure, build and test it.
+ready_test() {
+  (cd "$1" && cmake --preset default && cmake --build --preset default && ctest --preset default) >"$1.log" 2>&1
+}
+ready_test "$solo" || { fail "solo: its presets do not configure, build and test it"; tail -30 "$solo.log"; }
+[ -f "$XDG_CACHE_HOME/gaugekit/prefix/system.reg" ] || fail "the kit's bench made no wine prefix in XDG_CACHE_HOME"
+grep -qE "solo_check .*Passed" "$solo.log" && grep -qE "solo_preview .*Passed" "$solo.log" ||
+  { fail "solo: its check and preview are not ctest tests that pass"; cat "$solo.log"; }
+sh "$source/tests/cpu_level_test.sh" "$solo/build/solo.gau" || fail "solo is not built as this project's gauges are"
+
+# A fault in a copy of it fails the test that should catch it:
+# name|the ctest test that fails|sed script|file
+while IFS='|' read -r name test edit file; do
+  broken=$work/broken-$name
+  mkdir -p "$broken" && (cd "$solo" && tar --exclude=./build -cf - .) | tar -C "$broken" -xf -
+  sed -i "$edit" "$broken/$file"
+  cmp -s "$solo/$file" "$broken/$file" && { fail "$name: the edit changed nothing"; continue; }
+  ready_test "$broken" && { fail "$name: ctest passes"; continue; }
+  grep -qE "$test .*Failed" "$broken.log" || { fail "$name: $test does not fail"; tail -30 "$broken.log"; }
+done <<'FAULTS'
+expectation|solo_preview|0,/expect state 8192 -1/s//expect state 8192 0/|preview.scn
+bitmap|solo_check|s/^8192 BITMAP/8200 BITMAP/|solo.rc
+FAULTS
+
+# From a bench that came with no kit, the presets take it from $GAUGEKIT,
+# and the README and the output say so.
+(cd "$work" && "$run" "$bench" new loose --standalone) >"$work/loose.out" 2>&1 || { fail "new loose"; cat "$work/loose.out"; }
+grep -q 'set GAUGEKIT' "$work/loose.out" && grep -q 'set GAUGEKIT' "$work/loose/README.md" ||
+  fail "without a kit, new does not say to set GAUGEKIT"
+grep -q '"toolchainFile": "$env{GAUGEKIT}' "$work/loose/CMakePresets.json" || fail "without a kit, the presets do not read GAUGEKIT"
+(cd "$work/loose" && env -u GAUGEKIT cmake --preset default) >"$work/loose.log" 2>&1 && fail "loose configures with no kit"
+grep -q "set GAUGEKIT" "$work/loose.log" || { fail "loose with no kit: not told to set GAUGEKIT"; cat "$work/loose.log"; }
+"$run" "$bench" new other --standalone --kit "$work" >"$work/nokit.out" 2>&1 && fail "--kit takes a folder with no kit"
+grep -q "holds no installed gauge kit" "$work/nokit.out" || { fail "--kit with no kit: not said"; cat "$work/nokit.out"; }
+rm -rf "$XDG_CACHE_HOME"
 
 [ $failed -eq 0 ] && echo "kit_standalone: all checks passed"
 exit $failed
