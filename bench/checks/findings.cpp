@@ -67,9 +67,11 @@ const std::vector<FindingKind>& all_findings() {
        "for them only when loading leaves them as the file has them. Keep every record constant-initialized "
        "(constinit) and write none of them in DllMain or a constructor."},
       {F::name_unended, "name-unended", "header",
-       "the gauge's name is empty or not NUL-terminated",
-       "The host shows the header's name and reads at most 256 bytes of it. Give a short, NUL-terminated, "
-       "non-empty name."},
+       "the gauge's name is empty or has no NUL of its own",
+       "The host shows the header's name up to its NUL, reading at most 256 bytes. A name that fills its "
+       "array (char name[8] = \"OIL LAMP\") has no NUL, and the host shows what follows it too: the bench "
+       "sees the name run into another object the module uses. Give the array room for the NUL, or point "
+       "at a string literal."},
       {F::name_control_byte, "name-control-byte", "header",
        "the gauge's name holds a control byte",
        "The host shows the name as it is, and a control byte (a tab, a line end, ...) shows as garbage. "

@@ -168,6 +168,32 @@ void linkage_rules(const ModuleMemory& m, const GaugeRecords& r, uint32_t import
   if (import_word_in_file) out.fail(Finding::import_table, "ImportTable[0].import_table is not null in the file");
 }
 
+// A name in writable data that runs over the start of another object the
+// module refers to has no NUL of its own: it filled its field, and a host
+// reads on into what follows. (Read-only strings may share their tails,
+// and a literal always has its NUL.)
+void name_field_rule(const modfile::MappedImage& m, uint32_t name, Findings& out) {
+  if (!m.inside(name, 1)) return;
+  bool writable = false;
+  for (const modfile::PeSection& s : m.sections)
+    writable |= name - m.base >= s.virtual_address && name - m.base < s.virtual_address + s.virtual_size &&
+                s.writable();
+  if (!writable) return;
+  bool ended = false;
+  const std::string text = m.text_at(name, MAX_TEXT, &ended);
+  uint32_t first_other = 0;
+  for (uint32_t slot : m.pointer_slots) {
+    uint32_t target = 0;
+    m.copy(m.base + slot, &target, 4);
+    // The NUL itself may be the next object's first byte.
+    if (target > name && target <= name + text.size() && (!first_other || target < first_other)) first_other = target;
+  }
+  if (!first_other) return;
+  out.fail(Finding::name_unended, "name \"" + host::shown_text(text) + "\" has no NUL of its own: after " +
+           std::to_string(first_other - name) + " bytes it runs into another object the module uses, so a host "
+           "shows both; give the name's field room for its NUL");
+}
+
 void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
   const modfile::Header32& g = r.head;
   // Pointers outside the image are the pointers check's to report.
@@ -438,7 +464,9 @@ void check_linkage(const ModuleFile& f, Findings& out) {
 }
 
 void check_header(const ModuleFile& f, Findings& out) {
-  if (has_records(f, out)) header_rules(f.image, f.records, out);
+  if (!has_records(f, out)) return;
+  header_rules(f.image, f.records, out);
+  name_field_rule(f.image, f.records.head.name, out);
 }
 
 void check_pointers(const ModuleFile& f, Findings& out) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checks/check.h"
+#include "checks/findings.h"
 
 namespace bench {
 namespace {
@@ -33,6 +34,7 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
     std::fprintf(stderr, "gaugebench %s: %s\n", command, run.load_error.c_str());
     return 1;
   }
+  for (const std::string& w : run.warnings) std::fprintf(stderr, "gaugebench %s: warning %s\n", command, w.c_str());
   for (const std::string& f : run.failures) std::fprintf(stderr, "gaugebench %s: %s\n", command, f.c_str());
   for (const std::string& f : grouped(run.faults, 5))
     std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
@@ -46,6 +48,16 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
 
 RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o) {
   RemoteRun run;
+  // Read here, with no module code run; what the file cannot be read for,
+  // the child's load says.
+  ModuleFile file;
+  Findings shown;
+  if (read_module_file(module, file, shown) && file.unfound.empty()) {
+    check_header(file, shown);
+    check_placement(file, shown);
+    for (const Found& f : shown.problems)
+      run.warnings.push_back(finding_id(f.id) + ": " + f.text + " (a host draws on; gaugebench check fails it)");
+  }
   RemoteSession child(module, o.timeout_seconds);
   std::string error;
   if (!child.start(error)) {

@@ -29,6 +29,9 @@ struct RemoteRun {
   bool bench_failed = false;  // the child could not be started: the bench's, not the module's
   std::vector<std::string> failures;  // "FILE:LINE: what"
   std::vector<std::string> faults;    // host faults at any point, the final draw and kill included
+  // What the file shows a host will draw wrongly (an unprintable name, an
+  // element outside the frame), as check words it: a host draws on.
+  std::vector<std::string> warnings;
   std::string trace;                  // JSON lines, when asked
   host::Frame final_frame;
 };

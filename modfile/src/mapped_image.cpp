@@ -51,6 +51,7 @@ bool relocate(const PeFile& pe, uint32_t delta, MappedImage& m, std::string& rea
       }
       if (type == 3) {
         put32(b, where, u32(b, where) + delta);
+        m.pointer_slots.push_back(uint32_t(where));
       } else {
         uint16_t half = type == 1 ? uint16_t(delta >> 16) : uint16_t(delta);
         uint16_t v = uint16_t(u16(b, where) + half);

@@ -59,6 +59,7 @@ fault_child_list_end elements GB042 root element: its child list has no null end
 fault_child_list_end lifecycle GB042 root element: its child list has no null end: entry 1 holds 0x6c756166
 fault_icon_outside placement GB058 icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the background's bitmap)
 fault_800_icon_outside placement GB058 icon 8192 at -10,0, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205 (the canvas
+fault_name_unended header GB025 name \"OIL LAMPAAAABBBBCCCCDDDD\" has no NUL of its own: after 8 bytes it runs into another object
 fault_name_control header GB026 name \"fault\\x09fixture\" holds a control byte
 fault_800_element_op lifecycle GB071 a version-800 gauge called elements_update; it must use only the variable operations
 fault_800_variable_name lifecycle GB074 variable_init_by_name was given the name \"foreign\\x01mode\", which holds a control byte

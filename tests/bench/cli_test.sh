@@ -142,6 +142,17 @@ for case in "fault_800_element_op|a version-800 gauge called elements_update; it
   tr -d '\r' <"$work/err" | grep -q -F -- "host fault: $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }
 done
 
+# What the file shows a host will draw wrongly, run says in check's words
+# as a warning, and the gauge runs on.
+for case in "fault_icon_outside|warning GB058: icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205" \
+    "fault_name_control|warning GB026: name \"fault\\x09fixture\" holds a control byte" \
+    "fault_name_unended|warning GB025: name \"OIL LAMPAAAABBBBCCCCDDDD\" has no NUL of its own"; do
+  fixture=${case%%|*} words=${case#*|}
+  "$run" "$bench" run "$fixtures/$fixture.gau" "$work/one-update.scn" >/dev/null 2>"$work/err" ||
+    { fail "$fixture: run does not run on past a warning"; cat "$work/err"; }
+  tr -d '\r' <"$work/err" | grep -q -F -- "gaugebench run: $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }
+done
+
 # Modules checked at once say the same as one after another, in the order given.
 set -- "$modules/thrustlamp.gau" "$fixtures/fault_missing_bitmap.gau" "$modules/hatchlamp.gau" \
   "$fixtures/hostile_exit1_in_update.gau" "$fixtures/fault_none.gau" "$work/text.gau"

@@ -22,6 +22,9 @@ class MappedImage : public ModuleMemory {
   std::vector<uint8_t> bytes;  // size_of_image bytes, from base
   std::vector<PeSection> sections;
   uint32_t resource_rva = 0;
+  // Where the relocations fix up a 32-bit pointer, as RVAs: every address
+  // the module's code or data refers to is held at one of them.
+  std::vector<uint32_t> pointer_slots;
 
   bool inside(uint32_t address, uint64_t size) const override;
   bool in_code(uint32_t address) const override;
