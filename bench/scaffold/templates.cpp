@@ -144,22 +144,23 @@ expect state 8192 -1
 const char* const HEADER_800 = R"(// @NAME@: one lamp of a version-800 gauge. The host sends services to
 // gauge_event and evaluates the lamp after each SERVICE_EVALUATE: its
 // second image (lit) while host variable LAMP_VARIABLE is above 0, or for
-// LAMP_TEST_EVALUATIONS evaluations after a click; its first (dark)
-// otherwise. Shared by the records and the routines.
+// LAMP_TEST_TICKS ticks of the host's clock after a click; its first
+// (dark) otherwise. Shared by the records and the routines.
 #pragma once
 
 #include "module.h"
 
 enum : uint32_t {
   LAMP_VARIABLE = 100,          // the host variable the lamp follows: choose yours
-  LAMP_TEST_EVALUATIONS = 10,
+  // A host evaluates as often as it draws, so time is its tick counter
+  // (host variable 1), 18 ticks a second, not a count of evaluations.
+  TICK_VARIABLE = 1,
+  LAMP_TEST_TICKS = 18,
   BACKGROUND_IMAGE = 4096,      // bitmap resources of @NAME@.rc
   LAMP_IMAGE = 8192,            // dark; 8193 lit
   GAUGE_WIDTH = 100,            // the background's size in pixels
   GAUGE_HEIGHT = 100,
 };
-
-extern int32_t lamp_test_count;
 
 void __stdcall gauge_event(GAUGE_HEADER* header, uint32_t service, uint32_t extra);
 double __stdcall lamp_state(HOST_VARIABLE* state_variable);
@@ -221,19 +222,25 @@ constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header.common, MODULE_VE
 
 const char* const ROUTINES_800 = R"(#include "@NAME@.h"
 
-constinit int32_t lamp_test_count = 0;
-constinit int32_t lamp_tested = 0;  // 1 while this evaluation is a lamp test's
+constinit HOST_VARIABLE ticks = {.var_id = TICK_VARIABLE};
+constinit double lamp_test_until = 0;  // the tick the lamp test ends at
+constinit int32_t lamp_tested = 0;     // 1 while this evaluation is a lamp test's
+
+static double tick_now() {
+  panels()->variable_refresh(&ticks);
+  return ticks.value.n;
+}
 
 // The host's one call into the gauge (services.h says when each comes).
 // Numbers the gauge does not know do nothing.
 void __stdcall gauge_event(GAUGE_HEADER*, uint32_t service, uint32_t) {
   switch (service) {
     case SERVICE_SETUP: break;  // bind named variables here (variable_init_by_name)
-    case SERVICE_EVALUATE:
-      lamp_tested = lamp_test_count > 0;
-      if (lamp_test_count > 0) --lamp_test_count;
+    case SERVICE_EVALUATE: lamp_tested = tick_now() < lamp_test_until; break;
+    case SERVICE_RESET:
+      lamp_test_until = 0;
+      lamp_tested = 0;
       break;
-    case SERVICE_RESET: lamp_test_count = lamp_tested = 0; break;
     case SERVICE_RELEASE: break;  // free here what set-up took
     default: break;
   }
@@ -248,7 +255,7 @@ double __stdcall lamp_state(HOST_VARIABLE* state_variable) {
 
 // The host calls this for a click on the lamp between set-up and release.
 int32_t __stdcall lamp_press(uint32_t, uint32_t) {
-  lamp_test_count = LAMP_TEST_EVALUATIONS;
+  lamp_test_until = tick_now() + LAMP_TEST_TICKS;
   return 0;
 }
 )";
@@ -266,11 +273,15 @@ set 100 1
 frame lit by value (100 = 1)
 expect state 8192 1
 set 100 0
+tick 100
 click 50 50
 frame lit by lamp test
 expect state 8192 1
-update 9
-frame dark again after 10 evaluations
+tick 117
+frame still lit 17 ticks later
+expect state 8192 1
+tick 118
+frame dark again a second (18 ticks) after the click
 expect state 8192 0
 )";
 

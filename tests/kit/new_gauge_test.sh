@@ -53,6 +53,13 @@ for g in testlamp testevent; do
     fail "$g: its preview is not a test"
 done
 
+# The version-800 lamp test lasts its ticks however often the host
+# evaluates: thirty frames (each an evaluation) do not shorten it.
+{ printf 'tick 100\nclick 50 50\n'; for i in $(seq 30); do echo frame; done
+  printf 'expect state 8192 1\ntick 117\nexpect state 8192 1\ntick 118\nexpect state 8192 0\n'; } >"$work/evaluations.scn"
+bench run "$modules/testevent.gau" "$work/evaluations.scn" >"$work/run-evaluations.out" 2>&1 ||
+  { fail "testevent: its lamp test is timed by evaluations, not ticks"; cat "$work/run-evaluations.out"; }
+
 expect_refusal "existing folder" 1 "gauges/testlamp already exists" new testlamp
 expect_refusal "bad name" 2 "'Bad-Name' is not a gauge name" new Bad-Name
 expect_refusal "device name" 2 "'com1' is not a gauge name" new com1
