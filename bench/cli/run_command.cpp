@@ -16,6 +16,7 @@ namespace {
 
 const char* RUN_HELP =
     "usage: gaugebench run MODULE SCENARIO [--frames DIR] [--trace FILE] [--timeout S]\n"
+    "                      [--update-frames]\n"
     "\n"
     "Loads and installs MODULE, replays SCENARIO, checks its expect steps and\n"
     "kills the gauge. Exits 0 only when every expectation held and the host saw\n"
@@ -27,7 +28,32 @@ const char* RUN_HELP =
     "after S seconds (default 60) has hung. Files are written only when the\n"
     "child has finished.\n"
     "\n"
+    "An expect frame step compares the frame with its PNG beside the scenario;\n"
+    "where they differ, NAME.diff.png beside it shows where (in magenta, on the\n"
+    "frame dimmed). --update-frames writes each expect frame step's PNG that is\n"
+    "missing or differs from this run's frame instead, and says which.\n"
+    "\n"
     "Scenario steps, one a line (# starts a comment):\n";
+
+// The references --update-frames takes, or the pictures of where a frame
+// differs; each said.
+bool write_references(const RemoteRun& run, bool update) {
+  for (const FrameJudgement& j : run.judged) {
+    std::string err;
+    bool taken = update && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
+    if (taken) {
+      if (!write_png(j.path, j.got, err)) {
+        std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+        return false;
+      }
+      std::printf("%s %s\n", j.outcome == FrameJudgement::missing ? "wrote" : "updated", j.path.c_str());
+    } else if (!j.diff.rgba.empty() && !write_png(diff_path(j.path), j.diff, err)) {
+      std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -35,12 +61,17 @@ int run_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string frames, trace;
   int timeout = DEFAULT_TIMEOUT_SECONDS;
+  bool update_frames = false;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(RUN_HELP, stdout);
       std::fputs(scenario_grammar_help("  ").c_str(), stdout);
       return 0;
+    }
+    if (a == "--update-frames") {
+      update_frames = true;
+      continue;
     }
     if (a == "--frames" || a == "--trace" || a == "--timeout") {
       if (i + 1 >= argc) {
@@ -77,6 +108,7 @@ int run_command(int argc, char** argv) {
   o.timeout_seconds = timeout;
   o.trace = !trace.empty();
   o.progress = on_terminal();
+  o.update_frames = update_frames;
   if (!frames.empty())
     o.on_frame = [&](const Step& step, host::Frame& f) {
       std::vector<uint8_t> png;
@@ -94,6 +126,7 @@ int run_command(int argc, char** argv) {
       std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
       return false;
     }
+    if (!write_references(run, update_frames)) return false;
     if (frames.empty()) return encoded;
     std::error_code made;
     std::filesystem::create_directories(modfile::utf8_path(frames), made);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
@@ -14,6 +15,7 @@
 #include "pictures/png.h"
 #include "scenario/numbers.h"
 #include "scenario/scenario.h"
+#include "session/expected_frame.h"
 #include "session/child_program.h"
 #include "session/process.h"
 #include "session/protocol.h"
@@ -27,26 +29,6 @@ namespace {
 
 // An `expect frame FILE` step's frame against FILE, found beside the
 // scenario; a failure reads "SCENARIO:LINE: what", as the child's do.
-void compare_expected_frame(const std::string& scenario, const Record& rec,
-                            std::vector<std::pair<int, std::string>>& failures) {
-  const json& head = rec.head;
-  if (!head["expect_frame"].is_string() || !head.contains("line") || !head["line"].is_number_integer()) {
-    failures.push_back({0, "the child's report was malformed: an expected frame without its file and line"});
-    return;
-  }
-  std::string file = head["expect_frame"].get<std::string>();
-  int line = head["line"].get<int>();
-  std::string dir = scenario.substr(0, scenario.find_last_of("/\\") + 1);
-  std::string path = !file.empty() && (file[0] == '/' || file.find(':') == 1) ? file : dir + file;
-  host::Frame want, got = frame_of(rec);
-  std::string error, what;
-  if (!read_png(path, want, error))
-    what = error;
-  else if (want.width != got.width || want.height != got.height || want.rgba != got.rgba)
-    what = "the frame differs from " + file;
-  if (!what.empty()) failures.push_back({line, scenario + ":" + std::to_string(line) + ": " + what});
-}
-
 // The parent's failures among the child's, in the order of their lines.
 void merge_failures(const std::string& scenario, json& body, std::vector<std::pair<int, std::string>>& mine) {
   if (mine.empty()) return;
@@ -90,6 +72,9 @@ struct RemoteSession::Process {
   // The scenario the current batch comes from: an `expect frame` file is
   // found beside it.
   std::string scenario_path = "request";
+  // Its expect frame steps' files by line, as the parent read them: a
+  // file the child names is never taken from the child.
+  std::map<int, std::string> expected_files;
   std::string pending;  // bytes read, not yet parsed
   bool gone = false;
 
@@ -194,6 +179,7 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
                            const std::function<void(const std::string&)>& on_progress) {
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
   if (child_) child_->scenario_path = path;
+  if (child_) child_->expected_files.clear();
   std::vector<std::string> batch;
   long long work = 0;
   for (const StepLine& l : lines) {
@@ -201,7 +187,9 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
     // A run of updates is a step a thousand updates.
     Step st;
     std::string error;
-    work += 1 + (parse_scenario_line(l.text, st, error) && st.kind == Step::UPDATE ? st.updates / 1000 : 0);
+    bool parsed = parse_scenario_line(l.text, st, error);
+    work += 1 + (parsed && st.kind == Step::UPDATE ? st.updates / 1000 : 0);
+    if (parsed && child_ && st.kind == Step::EXPECT && st.expect == Step::FRAME_FILE) child_->expected_files[l.line] = st.file;
   }
   return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
 }
@@ -316,8 +304,19 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         }
         want_data = false;
         if (last_event->head.contains("expect_frame")) {
-          // The child draws; the author's file is read here, never there.
-          compare_expected_frame(c.scenario_path, *last_event, parent_failures);
+          // The child draws; the author's file is read here, never there,
+          // and only the file the parent's own reading of the step names.
+          const json& head = last_event->head;
+          auto file = head.contains("line") && head["line"].is_number_integer()
+                          ? c.expected_files.find(head["line"].get<int>())
+                          : c.expected_files.end();
+          if (file == c.expected_files.end() || !head["expect_frame"].is_string() ||
+              head["expect_frame"].get<std::string>() != file->second)
+            return broken("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), r;
+          FrameJudgement j = judge_frame(c.scenario_path, file->first, file->second, frame_of(*last_event));
+          bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
+          if (j.outcome != FrameJudgement::same && !taken) parent_failures.push_back({j.line, j.failure});
+          if (j.outcome != FrameJudgement::same) r.judged.push_back(std::move(j));
           r.frames.pop_back();
           continue;
         }

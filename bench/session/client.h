@@ -74,6 +74,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/frame.h"
+#include "session/expected_frame.h"
 #include "session/protocol.h"
 
 namespace bench {
@@ -98,6 +99,8 @@ struct Reply {
   std::string where;      // the call in progress then ("in DllMain, at unload")
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
   ChildLost lost = ChildLost::no;  // what the module did to it, when not finished and not the bench's
+  // The expect frame steps whose frame is not their reference's.
+  std::vector<FrameJudgement> judged;
   json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 
@@ -153,11 +156,15 @@ class RemoteSession {
   bool step_record(std::string& lines, std::string& why);
   // Ends the child (asking first when it is alive).
   void stop();
+  // An expect frame step whose reference is missing or differs is no
+  // failure: its frame is to become the reference (run --update-frames).
+  void accept_frames(bool on) { accept_frames_ = on; }
   const std::string& module() const { return module_; }
 
  private:
   struct Process;
   std::string module_;
+  bool accept_frames_ = false;
   int timeout_seconds_;
   std::string program_;
   std::unique_ptr<Process> child_;

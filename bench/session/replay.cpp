@@ -24,6 +24,7 @@ void take(RemoteRun& run, const Reply& r) {
   for (const json& f : r.body.value("failures", json::array()))
     if (f.is_string()) run.failures.push_back(f.get<std::string>());
   if (r.body.contains("trace") && r.body["trace"].is_string()) run.trace += r.body["trace"].get<std::string>();
+  for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }
 
 }  // namespace
@@ -71,6 +72,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     run.bench_failed = r.bench_failed;
     return true;
   };
+  child.accept_frames(o.update_frames);
   if (o.trace) {
     Reply r = child.trace(true);
     if (failed(r)) return run;

@@ -18,6 +18,7 @@ struct RemoteRunOptions {
   bool trace = false;
   bool final_draw = false;  // draw once more after the last step
   bool progress = false;    // show long runs of updates on stderr, for a terminal
+  bool update_frames = false;  // a missing or different reference is to be written, not failed
   // Each frame step's frame, as it arrives.
   std::function<void(const Step&, host::Frame&)> on_frame;
 };
@@ -33,6 +34,7 @@ struct RemoteRun {
   // element outside the frame), as check words it: a host draws on.
   std::vector<std::string> warnings;
   std::string trace;                  // JSON lines, when asked
+  std::vector<FrameJudgement> judged;  // expect frame steps unlike their reference
   host::Frame final_frame;
 };
 

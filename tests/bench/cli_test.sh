@@ -82,6 +82,21 @@ printf 'set 163 0\nupdate\nexpect frame lit.png\nexpect frame gone.png\n' >"$wor
 tr -d '\r' <"$work/err" >"$work/err.lf"
 grep -q "other.scn:3: the frame differs from lit.png" "$work/err.lf" || { fail "expect frame: no difference named"; cat "$work/err.lf"; }
 grep -q "other.scn:4: .*gone.png" "$work/err.lf" || { fail "expect frame: the missing file is not named"; cat "$work/err.lf"; }
+grep -q "other.scn:3: the frame differs from lit.png in [0-9]* pixels (the first at [0-9]*,[0-9]* is [0-9a-f]*, expected [0-9a-f]*); lit.diff.png shows where" \
+  "$work/err.lf" || { fail "expect frame: the difference is not placed"; cat "$work/err.lf"; }
+[ "$(head -c 8 "$work/lit.diff.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "expect frame: no lit.diff.png"
+# --update-frames writes the missing reference and refreshes the one that
+# differs, says which, and the next run holds.
+cp "$work/lit.png" "$work/lit.kept.png"
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/other.scn" --update-frames >"$work/out" 2>"$work/err" ||
+  { fail "--update-frames: non-zero exit"; cat "$work/err"; }
+tr -d '\r' <"$work/out" >"$work/out.lf"
+grep -q "^updated .*lit.png\$" "$work/out.lf" && grep -q "^wrote .*gone.png\$" "$work/out.lf" ||
+  { fail "--update-frames does not say which it changed"; cat "$work/out.lf"; }
+"$run" "$bench" run "$modules/thrustlamp.gau" "$work/other.scn" >/dev/null 2>"$work/err" ||
+  { fail "the references --update-frames wrote do not hold"; cat "$work/err"; }
+cmp -s "$work/lit.png" "$work/lit.kept.png" && fail "--update-frames left the differing reference as it was"
+cp "$work/lit.kept.png" "$work/lit.png"
 # A reference whose header claims 5000 x 5000 pixels is refused before any is read.
 printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\023\210\000\000\023\210\010\002\000\000\000\000\000\000\000' >"$work/huge.png"
 printf 'expect frame huge.png\n' >"$work/huge.scn"

@@ -12,6 +12,8 @@
 //   huge-frame     a frame of 8192 x 8192 pixels
 //   no-nul         the words of where it is and why it ends, in the shared
 //                  area, filled to their ends with no NUL, then it ends
+//   foreign-frame  a frame for an expect frame step the scenario does not
+//                  have, naming a file of its own choosing
 #include <windows.h>
 
 #include <cstdlib>
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
                     : mode == "bare-cause" ? "{\"verdict\":\"fail\",\"causes\":[\"x\"]}"
                                            : "{\"name\":\"x\",\"elements\":[{\"image\":1}]}");
     record("end", "");
+    Sleep(INFINITE);
+  }
+  if (mode == "foreign-frame") {
+    record("event", "{\"width\":1,\"height\":1,\"format\":\"rgba\",\"line\":1,\"expect_frame\":\"/etc/passwd\"}");
+    record("data", std::string("\xff\x00\x00\xff", 4));
     Sleep(INFINITE);
   }
   if (mode == "huge-length") {

@@ -51,4 +51,19 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
   }
 }
 
+// The file an expect frame step is compared with (or written to, with
+// --update-frames) is the parent's reading of the scenario, never a name
+// the child sends.
+TEST(NativeClient, AnExpectedFrameOfNoExpectStepIsRefused) {
+  bench::RemoteSession s(module_named("foreign-frame"), 20, ROGUE_CHILD_PROGRAM);
+  s.accept_frames(true);
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  bench::Reply r = s.steps("/nonexistent/scenario.scn", {{1, "update"}}, false);
+  EXPECT_FALSE(r.finished);
+  EXPECT_NE(r.cause.find("the child's report was malformed: an expected frame of no expect frame step"), std::string::npos)
+      << r.cause;
+  EXPECT_TRUE(r.judged.empty());
+}
+
 }  // namespace

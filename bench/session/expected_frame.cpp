@@ -1,0 +1,72 @@
+// The reference read, compared pixel by pixel, and the difference drawn.
+#include "session/expected_frame.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "modfile/file_io.h"
+#include "pictures/png.h"
+
+namespace bench {
+
+std::string diff_path(const std::string& path) {
+  size_t dot = path.rfind('.'), slash = path.find_last_of("/\\");
+  bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? path.substr(0, dot) : path) + ".diff.png";
+}
+
+FrameJudgement judge_frame(const std::string& scenario, int line, const std::string& file, const host::Frame& got) {
+  FrameJudgement j;
+  j.line = line;
+  j.file = file;
+  std::string dir = scenario.substr(0, scenario.find_last_of("/\\") + 1);
+  j.path = !file.empty() && (file[0] == '/' || file.find(':') == 1) ? file : dir + file;
+  j.got = got;
+  const std::string at = scenario + ":" + std::to_string(line) + ": ";
+  std::error_code ec;
+  if (!std::filesystem::exists(modfile::utf8_path(j.path), ec)) {
+    j.outcome = FrameJudgement::missing;
+    j.failure = at + file + " does not exist yet: gaugebench run --update-frames writes it from this frame";
+    return j;
+  }
+  host::Frame want;
+  std::string error;
+  if (!read_png(j.path, want, error)) {
+    j.outcome = FrameJudgement::unreadable;
+    j.failure = at + error;
+    return j;
+  }
+  if (want.width != got.width || want.height != got.height) {
+    j.outcome = FrameJudgement::differs;
+    j.failure = at + "the frame is " + std::to_string(got.width) + " x " + std::to_string(got.height) + ", " + file +
+                " is " + std::to_string(want.width) + " x " + std::to_string(want.height) +
+                " (--update-frames takes this frame as the reference)";
+    return j;
+  }
+  if (want.rgba == got.rgba) return j;
+  // Where they differ in full colour on the frame dimmed to a third.
+  j.outcome = FrameJudgement::differs;
+  j.diff.width = got.width;
+  j.diff.height = got.height;
+  j.diff.rgba.resize(got.rgba.size());
+  size_t differing = 0, first = got.rgba.size();
+  for (size_t i = 0; i < got.rgba.size(); ++i) {
+    uint32_t g = got.rgba[i];
+    if (g != want.rgba[i]) {
+      ++differing;
+      first = std::min(first, i);
+      j.diff.rgba[i] = 0xffff00ffu;  // magenta, opaque
+    } else {
+      uint32_t r = (g & 0xff) / 3, gr = (g >> 8 & 0xff) / 3, b = (g >> 16 & 0xff) / 3;
+      j.diff.rgba[i] = 0xff000000u | b << 16 | gr << 8 | r;
+    }
+  }
+  char where[160];
+  int x = int(first % size_t(got.width)), y = int(first / size_t(got.width));
+  std::snprintf(where, sizeof where, " in %zu pixel%s (the first at %d,%d is %06x, expected %06x)", differing,
+                differing == 1 ? "" : "s", x, y, got.pixel(x, y), want.pixel(x, y));
+  j.failure = at + "the frame differs from " + file + where + "; " + diff_path(file) + " shows where";
+  return j;
+}
+
+}  // namespace bench
