@@ -46,15 +46,9 @@ if [ -n "$needs_wine" ] && [ ! -f "$prefix/.gaugekit-ready" ]; then
     # ALSA's null device: DirectSound works and stays silent.
     echo 'pcm.!default { type null }' >"$home/.asoundrc"
     (
-      export WINEPREFIX="$prefix" HOME="$home" WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
-      # Every stream closed: wine's services would hold the caller's.
-      wineboot -i </dev/null >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1
+      sh "$programs/wine-prefix" "$prefix" "$home"
       status=$?
-      # No automatic debugger: a crashed program ends, and nothing is left.
-      wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-        </dev/null >/dev/null 2>&1
-      wineserver -k </dev/null >/dev/null 2>&1
+      WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1
       exit $status
     ) || {
       echo "gaugebench: wine could not make its prefix in $prefix; check that wine32:i386 is installed, remove that folder and try again" >&2

@@ -10,5 +10,6 @@ install(CODE "
 install(PROGRAMS ${GAUGEBENCH_NATIVE_BUILD}/bench/gaugebench $<TARGET_FILE:gaugebench-child> $<TARGET_FILE:gaugesound>
   DESTINATION ${KIT_BENCH_DIR} COMPONENT kit)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/cmake/kit-wine-run.sh DESTINATION ${KIT_BENCH_DIR} RENAME wine-run COMPONENT kit)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh DESTINATION ${KIT_BENCH_DIR} RENAME wine-prefix COMPONENT kit)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/cmake/kit-gaugebench.sh DESTINATION bin RENAME gaugebench COMPONENT kit)
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/gaugebench.cmake DESTINATION ${KIT_CMAKE_DIR} COMPONENT kit)
