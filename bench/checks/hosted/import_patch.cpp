@@ -16,7 +16,11 @@ void write_slot(void** slot, void* value) {
   VirtualProtect(slot, sizeof *slot, old, &old);
 }
 
-void each_import(void* module, const char* const* names, int count, const std::function<void(int, void**)>& found) {
+namespace {
+
+// Every slot of the import address table, with the name it imports (null
+// for one imported by number).
+void each_slot(void* module, const std::function<void(const char*, void**)>& found) {
   auto* base = static_cast<uint8_t*>(module);
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -30,29 +34,26 @@ void each_import(void* module, const char* const* names, int count, const std::f
     for (uint32_t i = 0; inside(list + 4 * i, 4) && inside(d->FirstThunk + 4 * i, 4); ++i) {
       uint32_t entry = *reinterpret_cast<uint32_t*>(base + list + 4 * i);
       if (!entry) break;
-      if (entry & 0x80000000u || !inside(entry + 2, 1)) continue;  // by ordinal
-      const char* name = reinterpret_cast<const char*>(base + entry + 2);
-      for (int r = 0; r < count; ++r)
-        if (std::strcmp(name, names[r]) == 0) found(r, reinterpret_cast<void**>(base + d->FirstThunk + 4 * i));
+      bool by_name = !(entry & 0x80000000u) && inside(entry + 2, 1);
+      found(by_name ? reinterpret_cast<const char*>(base + entry + 2) : nullptr,
+            reinterpret_cast<void**>(base + d->FirstThunk + 4 * i));
     }
   }
 }
 
+}  // namespace
+
+void each_import(void* module, const char* const* names, int count, const std::function<void(int, void**)>& found) {
+  each_slot(module, [&](const char* name, void** slot) {
+    for (int r = 0; name && r < count; ++r)
+      if (std::strcmp(name, names[r]) == 0) found(r, slot);
+  });
+}
+
 void each_import_slot(void* module, void* routine, const std::function<void(void**)>& found) {
-  auto* base = static_cast<uint8_t*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!dir.VirtualAddress) return;
-  uint32_t image = nt->OptionalHeader.SizeOfImage;
-  auto inside = [&](uint32_t rva, uint32_t n) { return rva < image && n <= image - rva; };
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-       inside(uint32_t(reinterpret_cast<uint8_t*>(d) - base), sizeof *d) && d->Name; ++d)
-    for (uint32_t i = 0; inside(d->FirstThunk + 4 * i, 4); ++i) {
-      auto** slot = reinterpret_cast<void**>(base + d->FirstThunk + 4 * i);
-      if (!*slot) break;
-      if (*slot == routine) found(slot);
-    }
+  each_slot(module, [&](const char*, void** slot) {
+    if (*slot == routine) found(slot);
+  });
 }
 
 void each_data_pointer(void* module, void* routine, const std::function<void(void**)>& found) {
