@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "modfile/words.h"
+#include "scenario/numbers.h"
 #include "session/client.h"
 #include "session/replay.h"
 
@@ -123,7 +124,7 @@ bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
-                 json& events) {
+                 json& events, std::vector<std::pair<int, std::string>>* failures) {
   Impl& d = *impl_;
   std::vector<RemoteSession::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
@@ -152,7 +153,12 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
     std::string text = f.is_string() ? f.get<std::string>() : f.dump();
     // "page:N: what": the line number is of the batch, not of any file.
     size_t at = text.find(": ");
-    error += (error.empty() ? "" : "; ") + (at == std::string::npos ? text : text.substr(at + 2));
+    std::string what = at == std::string::npos ? text : text.substr(at + 2);
+    error += (error.empty() ? "" : "; ") + what;
+    long long line = 0;
+    if (failures && text.rfind("page:", 0) == 0 && at != std::string::npos && parse_int(text.substr(5, at - 5), line) &&
+        line >= 1 && line <= (long long)lines.size())
+      failures->push_back({int(line), what});
   }
   if (!steps.frames.empty()) {
     d.frame = frame_of(steps.frames.back());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,8 +46,10 @@ class Driver {
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
   // "write" | "fault", "text"}].
+  // `failures`, when given, gets each failed expectation by the number
+  // (from 1) of its line in `lines`.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
-           nlohmann::json& events);
+           nlohmann::json& events, std::vector<std::pair<int, std::string>>* failures = nullptr);
 
  private:
   struct Impl;

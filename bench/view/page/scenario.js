@@ -1,0 +1,146 @@
+// Scenarios in the page: a .scn loaded, read by the bench's parser and
+// played on the live module with a mark on each expect step; and saving
+// with expect pixel steps picked on the stage and an expect frame step.
+(() => {
+  const panel = $('scenario');
+  panel.innerHTML = `
+    <div class="row">
+      <label>Load <input type="file" id="scenario-file" accept=".scn,text/plain"></label>
+      <button id="scenario-step" disabled>Step</button>
+      <button id="scenario-all" disabled>Run all</button>
+    </div>
+    <p id="scenario-about">or drop a .scn here; the first step starts the module afresh, as gaugebench run does</p>
+    <ol id="scenario-steps"></ol>
+    <h3>Save with</h3>
+    <div class="row">
+      <label><input type="checkbox" id="pick"> pick pixels on the stage</label>
+      <button id="picks-clear">Clear</button>
+      <span id="picks"></span>
+    </div>
+    <label><input type="checkbox" id="with-frame"> expect frame, its PNG saved beside</label>`;
+
+  // For tests: the loaded steps, each with its mark, and the last saving.
+  const sc = view.scenario = { name: '', steps: [], next: 0, busy: false, error: '', picks: [], saved: null };
+
+  function render() {
+    $('scenario-steps').replaceChildren(...sc.steps.map((s, i) => {
+      const li = document.createElement('li');
+      li.className = s.mark || (i === sc.next ? 'next' : '');
+      const text = document.createElement('code');
+      text.textContent = s.text;
+      const mark = document.createElement('span');
+      mark.className = 'mark';
+      mark.textContent = { pass: '✓', fail: '✗', unjudged: '–', unrun: '·' }[s.mark] || '';
+      const words = document.createElement('span');
+      words.className = 'why';
+      words.textContent = s.why || '';
+      li.title = `line ${s.line}`;
+      li.append(mark, text, words);
+      return li;
+    }));
+    const done = sc.next >= sc.steps.length;
+    $('scenario-step').disabled = $('scenario-all').disabled = sc.busy || !sc.steps.length || done;
+    $('scenario-about').textContent = sc.error || (sc.steps.length
+      ? `${sc.name}: ${sc.steps.length} steps` + (done ? ', all run' : `, at step ${sc.next + 1}`)
+      : 'or drop a .scn here; the first step starts the module afresh, as gaugebench run does');
+    $('scenario-about').className = sc.error ? 'error' : '';
+    $('picks').textContent = sc.picks.map(([x, y]) => `${x},${y}`).join(' ');
+  }
+
+  async function load(file) {
+    const text = await file.text();
+    const r = await fetch(url('/api/parse'), { method: 'POST', body: text });
+    let j;
+    try { j = await r.json(); } catch { j = { ok: false, error: (await r.text()).trim() || `the server answered ${r.status}` }; }
+    Object.assign(sc, { name: file.name, steps: [], next: 0, error: '' });
+    if (!j.ok) sc.error = `${file.name}:${j.error}`;
+    else sc.steps = j.steps.map((s) => ({ ...s, mark: '', why: '' }));
+    render();
+  }
+
+  // Steps from `next` on, up to `count`, in batches that leave out the
+  // expect frame steps the page cannot judge.
+  async function play(count) {
+    sc.busy = true;
+    sc.error = '';
+    render();
+    try {
+      if (sc.next === 0) {
+        const r = await act('restart');
+        if (!r.ok) throw new Error(r.error);
+      }
+      const end = Math.min(sc.steps.length, sc.next + count);
+      while (sc.next < end) {
+        if (!sc.steps[sc.next].judged) {
+          Object.assign(sc.steps[sc.next++], { mark: 'unjudged', why: 'its PNG is judged by gaugebench run, not here' });
+          continue;
+        }
+        const batch = [];
+        while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
+        const r = await fetch(url('/api/play'), { method: 'POST', body: batch.map((s) => s.text).join('\n') });
+        let j;
+        try { j = await r.json(); } catch { j = { ok: false, error: (await r.text()).trim() }; }
+        const failed = new Map((j.failures || []).map((f) => [f.step, f.text]));
+        if (!j.ok) {
+          for (const s of batch) Object.assign(s, { mark: 'unrun', why: '' });
+          throw new Error(j.error || `the server answered ${r.status}`);
+        }
+        batch.forEach((s, i) => {
+          if (s.expect) Object.assign(s, failed.has(i) ? { mark: 'fail', why: failed.get(i) } : { mark: 'pass', why: '' });
+        });
+        sc.next += batch.length;
+      }
+    } catch (e) {
+      sc.error = `step ${sc.next + 1}: ${e.message}`;
+    } finally {
+      sc.busy = false;
+      render();
+    }
+  }
+
+  $('scenario-file').addEventListener('change', (e) => { if (e.target.files[0]) load(e.target.files[0]); });
+  panel.addEventListener('dragover', (e) => e.preventDefault());
+  panel.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer.files[0]) load(e.dataTransfer.files[0]);
+  });
+  $('scenario-step').addEventListener('click', () => play(1));
+  $('scenario-all').addEventListener('click', () => play(Infinity));
+
+  // In pick mode a click on the stage picks its pixel instead of clicking
+  // the gauge.
+  gauge.addEventListener('click', (e) => {
+    if (!$('pick').checked) return;
+    e.stopImmediatePropagation();
+    const [x, y] = gaugePoint(e);
+    if (!sc.picks.some(([a, b]) => a === x && b === y)) sc.picks.push([x, y]);
+    render();
+  }, { capture: true });
+  $('picks-clear').addEventListener('click', () => { sc.picks = []; render(); });
+
+  function download(name, blob) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+  }
+
+  // The Save button's work: the scenario, and the PNG its expect frame
+  // step names, taken from the server in one answer so that they agree.
+  window.gaugeSave = async (expect) => {
+    const r = await fetch(url('/api/saved', {
+      expect: expect ? '1' : '0', frame: $('with-frame').checked ? '1' : '0',
+      pixels: sc.picks.map(([x, y]) => `${x},${y}`).join(';'),
+    }));
+    let j;
+    try { j = await r.json(); } catch { j = { error: (await r.text()).trim() || `the server answered ${r.status}` }; }
+    if (j.error) return showError(`the scenario was not saved: ${j.error}`);
+    showError('');
+    sc.saved = { name: j.name, scenario: j.scenario, png_name: j.png_name || '' };
+    download(j.name, new Blob([j.scenario], { type: 'text/plain' }));
+    if (j.png) download(j.png_name, new Blob([decode(j.png)], { type: 'image/png' }));
+  };
+  render();
+})();
