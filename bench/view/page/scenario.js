@@ -22,6 +22,14 @@
   // For tests: the loaded steps, each with its mark, and the last saving.
   const sc = view.scenario = { name: '', steps: [], next: 0, busy: false, error: '', picks: [], saved: null };
 
+  // The server's answer as JSON, or its words as the error.
+  async function answerOf(r) {
+    const text = await r.text();
+    try { return JSON.parse(text); } catch {
+      return { ok: false, error: r.status === 413 ? 'larger than the 64 KiB the page takes' : text.trim() || `the server answered ${r.status}` };
+    }
+  }
+
   function render() {
     $('scenario-steps').replaceChildren(...sc.steps.map((s, i) => {
       const li = document.createElement('li');
@@ -50,10 +58,9 @@
   async function load(file) {
     const text = await file.text();
     const r = await fetch(url('/api/parse'), { method: 'POST', body: text });
-    let j;
-    try { j = await r.json(); } catch { j = { ok: false, error: (await r.text()).trim() || `the server answered ${r.status}` }; }
+    const j = await answerOf(r);
     Object.assign(sc, { name: file.name, steps: [], next: 0, error: '' });
-    if (!j.ok) sc.error = `${file.name}:${j.error}`;
+    if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
     else sc.steps = j.steps.map((s) => ({ ...s, mark: '', why: '' }));
     render();
   }
@@ -78,8 +85,7 @@
         const batch = [];
         while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
         const r = await fetch(url('/api/play'), { method: 'POST', body: batch.map((s) => s.text).join('\n') });
-        let j;
-        try { j = await r.json(); } catch { j = { ok: false, error: (await r.text()).trim() }; }
+        const j = await answerOf(r);
         const failed = new Map((j.failures || []).map((f) => [f.step, f.text]));
         if (!j.ok) {
           for (const s of batch) Object.assign(s, { mark: 'unrun', why: '' });
@@ -134,8 +140,7 @@
       expect: expect ? '1' : '0', frame: $('with-frame').checked ? '1' : '0',
       pixels: sc.picks.map(([x, y]) => `${x},${y}`).join(';'),
     }));
-    let j;
-    try { j = await r.json(); } catch { j = { error: (await r.text()).trim() || `the server answered ${r.status}` }; }
+    const j = await answerOf(r);
     if (j.error) return showError(`the scenario was not saved: ${j.error}`);
     showError('');
     sc.saved = { name: j.name, scenario: j.scenario, png_name: j.png_name || '' };
