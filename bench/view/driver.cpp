@@ -20,6 +20,7 @@ using nlohmann::json;
 struct Driver::Impl {
   std::unique_ptr<RemoteSession> session;
   int timeout_seconds = 5;
+  std::string scenario = "page";
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
@@ -88,6 +89,7 @@ Driver::Driver() : impl_(std::make_unique<Impl>()) {}
 Driver::~Driver() { close(); }
 
 void Driver::set_timeout(std::chrono::seconds t) { impl_->timeout_seconds = int(t.count()); }
+void Driver::set_scenario_path(const std::string& path) { impl_->scenario = path; }
 
 bool Driver::open(const std::string& path, std::string& error) {
   close();
@@ -132,7 +134,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   Reply steps, now, calls;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps("page", batch, true);
+    steps = d.session->steps(d.scenario, batch, true);
     ok = steps.finished;
     if (ok) d.take_faults(steps);
     else {
@@ -152,11 +154,14 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   for (const json& f : steps.body.value("failures", json::array())) {
     std::string text = f.is_string() ? f.get<std::string>() : f.dump();
     // "page:N: what": the line number is of the batch, not of any file.
-    size_t at = text.find(": ");
+    const std::string prefix = d.scenario + ":";
+    bool ours = text.rfind(prefix, 0) == 0;
+    size_t at = text.find(": ", ours ? prefix.size() : 0);
     std::string what = at == std::string::npos ? text : text.substr(at + 2);
     error += (error.empty() ? "" : "; ") + what;
     long long line = 0;
-    if (failures && text.rfind("page:", 0) == 0 && at != std::string::npos && parse_int(text.substr(5, at - 5), line) &&
+    if (failures && ours && at != std::string::npos && at > prefix.size() &&
+        parse_int(text.substr(prefix.size(), at - prefix.size()), line) &&
         line >= 1 && line <= (long long)lines.size())
       failures->push_back({int(line), what});
   }

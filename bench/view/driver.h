@@ -28,6 +28,10 @@ class Driver {
   // its process is ended.
   void set_timeout(std::chrono::seconds t);
 
+  // The scenario that expect steps are judged for, beside which the
+  // references of expect frame steps lie; "page" (none) unless set.
+  void set_scenario_path(const std::string& path);
+
   // False when the file is no module the host can load; a module that
   // crashes or hangs in its install is open and at once stopped.
   bool open(const std::string& path, std::string& error);

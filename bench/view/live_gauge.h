@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "view/driver.h"
+#include "view/reference_folder.h"
 
 namespace bench::view {
 
@@ -70,8 +71,8 @@ class LiveGauge {
   // now follow it.
   std::string scenario(bool expect);
 
-  // A loaded scenario's steps (scenario_play.cpp), none of them `expect
-  // frame`, in one batch as `gaugebench run` runs them, recorded but for
+  // A loaded scenario's steps (scenario_play.cpp), whose expect frame
+  // steps name references kept here, in one batch as `gaugebench run` runs them, recorded but for
   // the expect steps. {"ok", "error", "failures": [{"step": index in
   // `lines`, "text"}], "seq"}.
   nlohmann::json play(const std::vector<std::string>& lines);
@@ -80,6 +81,8 @@ class LiveGauge {
   // `frame`, an expect frame step and its PNG. {"scenario", "name",
   // "png"?: base64, "png_name"?} or {"error"}.
   nlohmann::json saved(bool expect, const std::vector<std::pair<int, int>>& pixels, bool frame);
+  // Keeps an expect frame step's reference PNG for play; {"ok", "error"}.
+  nlohmann::json keep_reference(const std::string& name, const std::vector<uint8_t>& png);
   // The file name a saved scenario takes from the module's: "lamp".
   std::string saved_stem() const;
 
@@ -118,6 +121,7 @@ class LiveGauge {
   int owed_ = 0;  // clock steps due while the last one ran
   Snapshot shown_;
   host::Frame shown_frame_;  // the frame shown, for saving
+  ReferenceFolder references_;
   std::vector<std::string> lines_;
   std::deque<nlohmann::json> log_;
   uint64_t log_first_ = 0;  // the number of log_.front()

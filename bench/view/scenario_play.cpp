@@ -14,19 +14,31 @@ using nlohmann::json;
 
 json LiveGauge::play(const std::vector<std::string>& lines) {
   std::vector<std::string> batch;
+  std::string scenario = "page";  // beside which the references lie
   for (size_t i = 0; i < lines.size(); ++i) {
     Step step;
     std::string error;
     if (!parse_scenario_line(lines[i], step, error))
       return {{"ok", false}, {"error", "step " + std::to_string(i + 1) + ": " + error}};
-    // Its reference is a file beside the scenario, which the page has not.
-    if (step.kind == Step::EXPECT && step.expect == Step::FRAME_FILE)
-      return {{"ok", false}, {"error", "step " + std::to_string(i + 1) + ": the page cannot judge 'expect frame'; "
-                                        "gaugebench run does, with the PNG beside the scenario"}};
+    if (step.kind == Step::EXPECT && step.expect == Step::FRAME_FILE) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!references_.has(step.file))
+        return {{"ok", false}, {"error", "step " + std::to_string(i + 1) + ": the page has no reference '" +
+                                          step.file.substr(0, 100) + "'; load the PNG with the scenario, or let "
+                                          "gaugebench run judge it beside the scenario"}};
+      scenario = references_.scenario();
+    }
     batch.push_back(format_step(step));
   }
   auto failures = std::make_shared<std::vector<std::pair<int, std::string>>>();
-  json r = run_job([this, batch, failures] { return perform(batch, failures.get()); }, batch.empty() ? "frame" : batch.back());
+  json r = run_job(
+      [this, batch, failures, scenario] {
+        driver_.set_scenario_path(scenario);
+        json done = perform(batch, failures.get());
+        driver_.set_scenario_path("page");
+        return done;
+      },
+      batch.empty() ? "frame" : batch.back());
   r["failures"] = json::array();
   for (const auto& [line, text] : *failures) r["failures"].push_back({{"step", line - 1}, {"text", text}});
   // A failed expectation is the step's mark, not an error of the page.
@@ -36,6 +48,13 @@ json LiveGauge::play(const std::vector<std::string>& lines) {
     r["ok"] = true;
   }
   return r;
+}
+
+json LiveGauge::keep_reference(const std::string& name, const std::vector<uint8_t>& png) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string why;
+  if (!references_.keep(name, png, why)) return {{"ok", false}, {"error", why}};
+  return {{"ok", true}};
 }
 
 std::string LiveGauge::saved_stem() const {

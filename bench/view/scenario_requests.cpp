@@ -27,7 +27,7 @@ nlohmann::json parse_for_page(const std::string& text) {
     steps.push_back({{"line", s.line},
                      {"text", format_step(s)},
                      {"expect", expect},
-                     {"judged", !(expect && s.expect == Step::FRAME_FILE)}});
+                     {"frame_file", expect && s.expect == Step::FRAME_FILE ? s.file : ""}});
   }
   return {{"ok", true}, {"steps", steps}};
 }

@@ -11,7 +11,7 @@ namespace bench::view {
 
 // A scenario's text through the bench's parser: {"ok": true, "steps":
 // [{"line", "text" (the step in the grammar's own form), "expect",
-// "judged" (false for the expect frame steps the page cannot judge)}]},
+// "frame_file" (the reference an expect frame step names, or "")}]},
 // or {"ok": false, "error": "LINE: what"}.
 nlohmann::json parse_for_page(const std::string& text);
 // Step lines, one a line, for LiveGauge::play; false with why.

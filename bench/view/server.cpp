@@ -168,6 +168,14 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     if (!r["ok"]) res.status = 422;
     answer_json(res, r);
   });
+  // An expect frame step's reference, for the steps played after.
+  server.Post("/api/reference", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    json r = g->keep_reference(req.get_param_value("name"), std::vector<uint8_t>(req.body.begin(), req.body.end()));
+    if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
   server.Get("/api/saved", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
     if (!g) return;

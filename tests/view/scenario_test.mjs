@@ -52,19 +52,41 @@ async function clickGauge(page, x, y) {
   await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
 }
 
-async function load(page, name, text) {
-  const file = path.join(work, name);
-  fs.writeFileSync(file, text);
+// Loads a scenario (written from `text`, or as it is) and PNGs beside it.
+async function load(page, name, text, pngs = []) {
+  const file = path.resolve(work, name);
+  if (text !== null) fs.writeFileSync(file, text);
   await page.evaluate(() => { window.gaugeView.scenario.name = ''; });
-  await (await page.$('#scenario-file')).uploadFile(file);
-  await page.waitForFunction((n) => window.gaugeView.scenario.name === n, { timeout }, name);
+  await (await page.$('#scenario-file')).uploadFile(file, ...pngs);
+  await page.waitForFunction((n) => window.gaugeView.scenario.name === n, { timeout }, path.basename(name));
   return file;
+}
+
+async function playAll(page) {
+  const n = await page.evaluate(() => window.gaugeView.scenario.steps.length);
+  await page.click('#scenario-all');
+  await playedTo(page, n);
+  return marks(page);
+}
+
+// The lines gaugebench run fails, and whether the page failed the same
+// with the same words (the page leaves out the steps it did not judge).
+function sameAsRun(file, marked) {
+  const run = spawnSync(wineRun, [bench, 'run', module, file], { encoding: 'utf8' });
+  const said = run.stdout + run.stderr;
+  const name = path.basename(file).replace('.', '\\.');
+  const runFailed = new Set([...said.matchAll(new RegExp(`${name}:(\\d+): `, 'g'))].map((m) => Number(m[1])));
+  const pageFailed = marked.filter((s) => s.mark === 'fail');
+  const unjudged = new Set(marked.filter((s) => s.mark === 'unjudged').map((s) => s.line));
+  const same = pageFailed.every((s) => said.includes(`${path.basename(file)}:${s.line}: ${s.why}`)) &&
+    [...runFailed].every((l) => pageFailed.some((s) => s.line === l) || unjudged.has(l));
+  return [same && run.status === (runFailed.size ? 1 : 0), `run fails ${[...runFailed]}, the page ${pageFailed.map((s) => s.line)}`];
 }
 
 const playedTo = (page, n) =>
   page.waitForFunction((n) => !window.gaugeView.scenario.busy && window.gaugeView.scenario.next >= n, { timeout }, n);
 
-const marks = (page) => page.evaluate(() => window.gaugeView.scenario.steps.map((s) => ({ line: s.line, mark: s.mark, why: s.why })));
+const marks = (page) => page.evaluate(() => window.gaugeView.scenario.steps.map((s) => ({ line: s.line, expect: s.expect, mark: s.mark, why: s.why })));
 
 // Waits for a download to be whole: chromium writes under another name first.
 async function downloaded(file) {
@@ -87,7 +109,8 @@ try {
   for (const [what, where, body, status, words] of [
     ['a scenario past the size limit', '/api/parse?m=0', 'update\n'.repeat(10000), 413, ''],
     ['a file with a NUL byte', '/api/parse?m=0', 'update\n\0', 422, 'NUL'],
-    ['an expect frame step to play', '/api/play?m=0', 'update\nexpect frame x.png', 422, 'gaugebench run does'],
+    ['an expect frame step without its PNG', '/api/play?m=0', 'update\nexpect frame x.png', 422, "has no reference 'x.png'"],
+    ['a reference by a path', '/api/reference?m=0&name=../x.png', 'png', 422, 'plain file name'],
     ['a step line past its limit', '/api/play?m=0', 'set 1 ' + '1'.repeat(2000), 400, 'one line'],
     ['a pick that is no pixel', '/api/saved?m=0&pixels=1,x', undefined, 400, 'X,Y pairs'],
     ['a pick outside the frame', '/api/saved?m=0&pixels=100,0', undefined, 422, 'outside the 100 x 205 frame'],
@@ -119,24 +142,14 @@ try {
   }
   const stepped = await marks(page);
   check(stepped[2].mark === 'pass' && stepped[3].mark === '', `Step runs one step at a time (${JSON.stringify(stepped.slice(0, 4))})`);
-  await page.click('#scenario-all');
-  await playedTo(page, 6);
-  const all = await marks(page);
+  const all = await playAll(page);
   const shown = await page.$$eval('#scenario-steps li', (li) => li.map((l) => [l.className, l.textContent]));
   check(all[3].mark === 'pass' && shown[3][0] === 'pass' && shown[3][1].startsWith('✓'), `the holding expect is marked passed (${shown[3]})`);
   check(all[4].mark === 'fail' && shown[4][0] === 'fail' && shown[4][1].includes('pixel 10,10 is 2878ff, expected 000000'),
     `the failing expect is marked failed with its words (${shown[4]})`);
-  check(all[5].mark === 'unjudged', `the expect frame step is left to gaugebench run (${shown[5]})`);
-
-  // The page's verdicts are run's: every failure run reports is marked so.
-  const run = spawnSync(wineRun, [bench, 'run', module, good], { encoding: 'utf8' });
-  const said = run.stdout + run.stderr;
-  const runFailed = new Set([...said.matchAll(/lamp\.scn:(\d+): /g)].map((m) => Number(m[1])));
-  const pageFailed = new Set(all.filter((s) => s.mark === 'fail').map((s) => s.line));
-  const frameLine = all[5].line;
-  check(run.status === 1 && [...pageFailed].every((l) => runFailed.has(l) && said.includes(`lamp.scn:${l}: ${all.find((s) => s.line === l).why}`)) &&
-    [...runFailed].every((l) => pageFailed.has(l) || l === frameLine),
-  `gaugebench run fails the same steps with the same words (${[...runFailed]} vs ${[...pageFailed]})`);
+  check(all[5].mark === 'unjudged' && all[5].why.includes('load lamp.png'), `an expect frame step without its PNG is left to gaugebench run (${shown[5]})`);
+  const [same, how] = sameAsRun(good, all);
+  check(same, `gaugebench run fails the same steps with the same words (${how})`);
 
   // Pixels picked on the stage, not clicked into the gauge, and the frame,
   // saved as a pair that gaugebench run holds.
@@ -167,11 +180,20 @@ try {
       /^expect frame thrustlamp\.png$/m.test(text), `the scenario expects the picked pixels as the page shows them and the frame`);
     const held = spawnSync(wineRun, [bench, 'run', module, scn], { encoding: 'utf8' });
     check(held.status === 0, `gaugebench run holds the saved pair (${held.status}: ${(held.stdout + held.stderr).trim()})`);
-    // The PNG is the frame's own: another frame's fails the step.
+    // Loaded back with its PNG, the page judges the frame too.
+    await load(page, scn, null, [png]);
+    const again = await playAll(page);
+    check(again.length > 10 && again.every((s) => s.mark === (s.expect ? 'pass' : '')),
+      `the saved pair loaded back holds in the page, its frame too (${JSON.stringify(again.filter((s) => s.mark !== (s.expect ? 'pass' : '')))})`);
+    // Without the click, the frame and the lit pixel fail, as run says.
     fs.copyFileSync(png, path.join(work, 'thrustlamp.png'));
-    fs.writeFileSync(path.join(work, 'thrustlamp.scn'), text.replace(/^click 25 25$/m, ''));
-    const other = spawnSync(wineRun, [bench, 'run', module, path.join(work, 'thrustlamp.scn')], { encoding: 'utf8' });
-    check(other.status === 1 && /thrustlamp\.png/.test(other.stdout + other.stderr), 'without the click the saved frame no longer holds');
+    await load(page, 'thrustlamp.scn', text.replace(/^click 25 25$/m, ''), [path.join(work, 'thrustlamp.png')]);
+    const unlit = await playAll(page);
+    const frameMark = unlit.at(-1);
+    check(frameMark.mark === 'fail' && /^expect frame/.test(await page.evaluate(() => window.gaugeView.scenario.steps.at(-1).text)),
+      `without the click the page fails the expect frame step (${frameMark.why})`);
+    const [held2, how2] = sameAsRun(path.join(work, 'thrustlamp.scn'), unlit);
+    check(held2 && unlit.filter((s) => s.mark === 'fail').length >= 2, `and gaugebench run fails the same steps with the same words (${how2})`);
   }
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);

@@ -1,15 +1,16 @@
-// Scenarios in the page: a .scn loaded, read by the bench's parser and
-// played on the live module with a mark on each expect step; and saving
-// with expect pixel steps picked on the stage and an expect frame step.
+// Scenarios in the page: a .scn (and its frames' PNGs) loaded, read by the
+// bench's parser and played on the live module with a mark on each expect
+// step; and saving with expect pixel steps picked on the stage and an
+// expect frame step.
 (() => {
   const panel = $('scenario');
   panel.innerHTML = `
     <div class="row">
-      <label>Load <input type="file" id="scenario-file" accept=".scn,text/plain"></label>
+      <label>Load <input type="file" id="scenario-file" accept=".scn,.png,text/plain" multiple></label>
       <button id="scenario-step" disabled>Step</button>
       <button id="scenario-all" disabled>Run all</button>
     </div>
-    <p id="scenario-about">or drop a .scn here; the first step starts the module afresh, as gaugebench run does</p>
+    <p id="scenario-about"></p>
     <ol id="scenario-steps"></ol>
     <h3>Save with</h3>
     <div class="row">
@@ -50,18 +51,30 @@
     $('scenario-step').disabled = $('scenario-all').disabled = sc.busy || !sc.steps.length || done;
     $('scenario-about').textContent = sc.error || (sc.steps.length
       ? `${sc.name}: ${sc.steps.length} steps` + (done ? ', all run' : `, at step ${sc.next + 1}`)
-      : 'or drop a .scn here; the first step starts the module afresh, as gaugebench run does');
+      : 'a .scn, with the PNGs of its expect frame steps, or drop them here; the first step starts the module afresh, as gaugebench run does');
     $('scenario-about').className = sc.error ? 'error' : '';
     $('picks').textContent = sc.picks.map(([x, y]) => `${x},${y}`).join(' ');
   }
 
-  async function load(file) {
-    const text = await file.text();
-    const r = await fetch(url('/api/parse'), { method: 'POST', body: text });
+  // A .scn and, for its expect frame steps, their PNGs, chosen or dropped
+  // together; a step whose PNG is not among them is left to gaugebench run.
+  async function load(files) {
+    files = [...files];
+    const file = files.find((f) => !/\.png$/i.test(f.name));
+    if (!file) return;
+    const pngs = new Map(files.filter((f) => f !== file).map((f) => [f.name, f]));
+    const r = await fetch(url('/api/parse'), { method: 'POST', body: await file.text() });
     const j = await answerOf(r);
-    Object.assign(sc, { name: file.name, steps: [], next: 0, error: '' });
+    Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
     if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
-    else sc.steps = j.steps.map((s) => ({ ...s, mark: '', why: '' }));
+    else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '' }));
+    for (const s of sc.steps) {
+      if (!s.frame_file || !pngs.has(s.frame_file)) continue;
+      const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), { method: 'POST', body: pngs.get(s.frame_file) }));
+      if (k.ok) s.judged = true;
+      else s.why = `${s.frame_file}: ${k.error}`;
+    }
+    sc.name = file.name;
     render();
   }
 
@@ -79,7 +92,8 @@
       const end = Math.min(sc.steps.length, sc.next + count);
       while (sc.next < end) {
         if (!sc.steps[sc.next].judged) {
-          Object.assign(sc.steps[sc.next++], { mark: 'unjudged', why: 'its PNG is judged by gaugebench run, not here' });
+          const s = sc.steps[sc.next++];
+          Object.assign(s, { mark: 'unjudged', why: s.why || `load ${s.frame_file} with the scenario to judge it here; gaugebench run judges it beside the scenario` });
           continue;
         }
         const batch = [];
@@ -104,11 +118,11 @@
     }
   }
 
-  $('scenario-file').addEventListener('change', (e) => { if (e.target.files[0]) load(e.target.files[0]); });
+  $('scenario-file').addEventListener('change', (e) => load(e.target.files));
   panel.addEventListener('dragover', (e) => e.preventDefault());
   panel.addEventListener('drop', (e) => {
     e.preventDefault();
-    if (e.dataTransfer.files[0]) load(e.dataTransfer.files[0]);
+    load(e.dataTransfer.files);
   });
   $('scenario-step').addEventListener('click', () => play(1));
   $('scenario-all').addEventListener('click', () => play(Infinity));
