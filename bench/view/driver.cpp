@@ -126,7 +126,7 @@ bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
-                 json& events, std::vector<std::pair<int, std::string>>* failures) {
+                 json& events, std::vector<StepFailure>* failures) {
   Impl& d = *impl_;
   std::vector<RemoteSession::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
@@ -163,8 +163,15 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
     if (failures && ours && at != std::string::npos && at > prefix.size() &&
         parse_int(text.substr(prefix.size(), at - prefix.size()), line) &&
         line >= 1 && line <= (long long)lines.size())
-      failures->push_back({int(line), what});
+      failures->push_back({int(line), what, {}, ""});
   }
+  if (failures)
+    for (FrameJudgement& j : steps.judged)
+      for (StepFailure& f : *failures)
+        if (f.line == j.line && !j.diff.rgba.empty()) {
+          f.diff = std::move(j.diff);
+          f.diff_name = diff_path(j.file);
+        }
   if (!steps.frames.empty()) {
     d.frame = frame_of(steps.frames.back());
     if (d.frame.width == 0 && !steps.frames.back().data.empty()) return false;  // not the size it says

@@ -17,6 +17,16 @@
 
 namespace bench::view {
 
+// A failed expectation of a batch: the number (from 1) of its line, its
+// words, and for an expect frame step the picture of where it differs,
+// under the name run gives it (both empty when there is none).
+struct StepFailure {
+  int line = 0;
+  std::string text;
+  host::Frame diff;
+  std::string diff_name;
+};
+
 class Driver {
  public:
   Driver();
@@ -50,10 +60,9 @@ class Driver {
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
   // "write" | "fault", "text"}].
-  // `failures`, when given, gets each failed expectation by the number
-  // (from 1) of its line in `lines`.
+  // `failures`, when given, gets each failed expectation.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
-           nlohmann::json& events, std::vector<std::pair<int, std::string>>* failures = nullptr);
+           nlohmann::json& events, std::vector<StepFailure>* failures = nullptr);
 
  private:
   struct Impl;

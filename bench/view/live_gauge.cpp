@@ -101,7 +101,7 @@ void LiveGauge::restart() {
 
 // On the worker: the lines and a frame in one go, recorded, and what
 // happened shown.
-json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<std::pair<int, std::string>>* failures) {
+json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_ = lines.empty() ? "frame" : lines.back();

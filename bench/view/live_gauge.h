@@ -74,7 +74,7 @@ class LiveGauge {
   // A loaded scenario's steps (scenario_play.cpp), whose expect frame
   // steps name references kept here, in one batch as `gaugebench run` runs them, recorded but for
   // the expect steps. {"ok", "error", "failures": [{"step": index in
-  // `lines`, "text"}], "seq"}.
+  // `lines`, "text", "diff"?: PNG base64, "diff_name"?}], "seq"}.
   nlohmann::json play(const std::vector<std::string>& lines);
   // The recording saved: with `expect`, expect steps for the state now;
   // an expect pixel step for each of `pixels` in the frame now; with
@@ -97,7 +97,7 @@ class LiveGauge {
   void restart();
   // Expect lines are run, not recorded; their failures go to `failures`.
   nlohmann::json perform(const std::vector<std::string>& lines,
-                         std::vector<std::pair<int, std::string>>* failures = nullptr);
+                         std::vector<StepFailure>* failures = nullptr);
   // Runs a job on the worker for a page action, which names it in a hang.
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_

@@ -30,7 +30,7 @@ json LiveGauge::play(const std::vector<std::string>& lines) {
     }
     batch.push_back(format_step(step));
   }
-  auto failures = std::make_shared<std::vector<std::pair<int, std::string>>>();
+  auto failures = std::make_shared<std::vector<StepFailure>>();
   json r = run_job(
       [this, batch, failures, scenario] {
         driver_.set_scenario_path(scenario);
@@ -40,7 +40,16 @@ json LiveGauge::play(const std::vector<std::string>& lines) {
       },
       batch.empty() ? "frame" : batch.back());
   r["failures"] = json::array();
-  for (const auto& [line, text] : *failures) r["failures"].push_back({{"step", line - 1}, {"text", text}});
+  for (const StepFailure& f : *failures) {
+    json one = {{"step", f.line - 1}, {"text", f.text}};
+    std::vector<uint8_t> png;
+    std::string unused;
+    if (!f.diff.rgba.empty() && encode_png(f.diff, png, unused)) {
+      one["diff"] = base64(png.data(), png.size());
+      one["diff_name"] = f.diff_name;
+    }
+    r["failures"].push_back(one);
+  }
   // A failed expectation is the step's mark, not an error of the page.
   std::lock_guard<std::mutex> lock(mutex_);
   if (!failures->empty() && shown_.stopped.empty()) {

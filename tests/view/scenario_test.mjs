@@ -192,6 +192,12 @@ try {
     const frameMark = unlit.at(-1);
     check(frameMark.mark === 'fail' && /^expect frame/.test(await page.evaluate(() => window.gaugeView.scenario.steps.at(-1).text)),
       `without the click the page fails the expect frame step (${frameMark.why})`);
+    const picture = await page.waitForFunction(() => {
+      const f = document.querySelectorAll('#scenario-steps li:last-child figure');
+      const img = f.length === 1 && f[0].querySelector('img');
+      return img && img.complete && [img.naturalWidth, img.naturalHeight, f[0].querySelector('figcaption').textContent].join();
+    }, { timeout }).then((h) => h.jsonValue(), () => '');
+    check(picture === '100,205,thrustlamp.diff.png', `the failed frame shows where it differs (${picture})`);
     const [held2, how2] = sameAsRun(path.join(work, 'thrustlamp.scn'), unlit);
     check(held2 && unlit.filter((s) => s.mark === 'fail').length >= 2, `and gaugebench run fails the same steps with the same words (${how2})`);
   }

@@ -45,6 +45,17 @@
       words.textContent = s.why || '';
       li.title = `line ${s.line}`;
       li.append(mark, text, words);
+      // Where a frame differs, as run would write it beside the scenario.
+      if (s.mark === 'fail' && s.diff) {
+        const figure = document.createElement('figure');
+        const img = document.createElement('img');
+        img.src = `data:image/png;base64,${s.diff}`;
+        img.alt = s.diffName;
+        const caption = document.createElement('figcaption');
+        caption.textContent = s.diffName;
+        figure.append(img, caption);
+        li.append(figure);
+      }
       return li;
     }));
     const done = sc.next >= sc.steps.length;
@@ -67,7 +78,7 @@
     const j = await answerOf(r);
     Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
     if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
-    else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '' }));
+    else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '', diff: '', diffName: '' }));
     for (const s of sc.steps) {
       if (!s.frame_file || !pngs.has(s.frame_file)) continue;
       const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), { method: 'POST', body: pngs.get(s.frame_file) }));
@@ -100,13 +111,14 @@
         while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
         const r = await fetch(url('/api/play'), { method: 'POST', body: batch.map((s) => s.text).join('\n') });
         const j = await answerOf(r);
-        const failed = new Map((j.failures || []).map((f) => [f.step, f.text]));
+        const failed = new Map((j.failures || []).map((f) => [f.step, f]));
         if (!j.ok) {
           for (const s of batch) Object.assign(s, { mark: 'unrun', why: '' });
           throw new Error(j.error || `the server answered ${r.status}`);
         }
         batch.forEach((s, i) => {
-          if (s.expect) Object.assign(s, failed.has(i) ? { mark: 'fail', why: failed.get(i) } : { mark: 'pass', why: '' });
+          const f = failed.get(i);
+          if (s.expect) Object.assign(s, f ? { mark: 'fail', why: f.text, diff: f.diff || '', diffName: f.diff_name || '' } : { mark: 'pass', why: '' });
         });
         sc.next += batch.length;
       }
