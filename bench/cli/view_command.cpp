@@ -37,7 +37,8 @@ const char* VIEW_HELP =
     "\n"
     "Each module runs in a process of its own: one that crashes, hangs or ends\n"
     "its process is shown stopped with the cause, and Install or Reset on the\n"
-    "page starts it afresh.\n";
+    "page starts it afresh. A scenario loaded on the page plays there, each expect\n"
+    "step marked as gaugebench run judges it.\n";
 
 bool open_browser = false;
 

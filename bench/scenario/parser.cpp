@@ -344,7 +344,15 @@ bool parse_scenario_file(const std::string& path, Scenario& out, std::string& er
     error = "cannot open scenario '" + path + "'";
     return false;
   }
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse_scenario_text(text.str(), path, out, error);
+}
+
+bool parse_scenario_text(const std::string& text, const std::string& path, Scenario& out, std::string& error) {
   out.path = path;
+  const std::string at = path.empty() ? "" : path + ":";
+  std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
@@ -355,7 +363,7 @@ bool parse_scenario_file(const std::string& path, Scenario& out, std::string& er
     step.line = number;
     std::string what;
     if (!parse_scenario_line(line.substr(first), step, what)) {
-      error = path + ":" + std::to_string(number) + ": " + what;
+      error = at + std::to_string(number) + ": " + what;
       return false;
     }
     out.steps.push_back(step);

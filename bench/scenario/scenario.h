@@ -72,6 +72,9 @@ std::string scenario_grammar_help(const char* indent);
 
 // Errors read "FILE:LINE: what".
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);
+// A scenario's text; `path` names it in errors, which read "LINE: what"
+// without one.
+bool parse_scenario_text(const std::string& text, const std::string& path, Scenario& out, std::string& error);
 bool parse_scenario_line(const std::string& line, Step& step, std::string& error);
 
 // A step as its line in the grammar's own form, which the parser reads

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "modfile/words.h"
+#include "scenario/numbers.h"
 #include "session/client.h"
 #include "session/replay.h"
 
@@ -19,6 +20,7 @@ using nlohmann::json;
 struct Driver::Impl {
   std::unique_ptr<RemoteSession> session;
   int timeout_seconds = 5;
+  std::string scenario = "page";
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
@@ -87,6 +89,7 @@ Driver::Driver() : impl_(std::make_unique<Impl>()) {}
 Driver::~Driver() { close(); }
 
 void Driver::set_timeout(std::chrono::seconds t) { impl_->timeout_seconds = int(t.count()); }
+void Driver::set_scenario_path(const std::string& path) { impl_->scenario = path; }
 
 bool Driver::open(const std::string& path, std::string& error) {
   close();
@@ -123,7 +126,7 @@ bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
-                 json& events) {
+                 json& events, std::vector<StepFailure>* failures) {
   Impl& d = *impl_;
   std::vector<RemoteSession::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
@@ -131,7 +134,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   Reply steps, now, calls;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps("page", batch, true);
+    steps = d.session->steps(d.scenario, batch, true);
     ok = steps.finished;
     if (ok) d.take_faults(steps);
     else {
@@ -151,9 +154,24 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   for (const json& f : steps.body.value("failures", json::array())) {
     std::string text = f.is_string() ? f.get<std::string>() : f.dump();
     // "page:N: what": the line number is of the batch, not of any file.
-    size_t at = text.find(": ");
-    error += (error.empty() ? "" : "; ") + (at == std::string::npos ? text : text.substr(at + 2));
+    const std::string prefix = d.scenario + ":";
+    bool ours = text.rfind(prefix, 0) == 0;
+    size_t at = text.find(": ", ours ? prefix.size() : 0);
+    std::string what = at == std::string::npos ? text : text.substr(at + 2);
+    error += (error.empty() ? "" : "; ") + what;
+    long long line = 0;
+    if (failures && ours && at != std::string::npos && at > prefix.size() &&
+        parse_int(text.substr(prefix.size(), at - prefix.size()), line) &&
+        line >= 1 && line <= (long long)lines.size())
+      failures->push_back({int(line), what, {}, ""});
   }
+  if (failures)
+    for (FrameJudgement& j : steps.judged)
+      for (StepFailure& f : *failures)
+        if (f.line == j.line && !j.diff.rgba.empty()) {
+          f.diff = std::move(j.diff);
+          f.diff_name = diff_path(j.file);
+        }
   if (!steps.frames.empty()) {
     d.frame = frame_of(steps.frames.back());
     if (d.frame.width == 0 && !steps.frames.back().data.empty()) return false;  // not the size it says

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,16 @@
 #include "host/frame.h"
 
 namespace bench::view {
+
+// A failed expectation of a batch: the number (from 1) of its line, its
+// words, and for an expect frame step the picture of where it differs,
+// under the name run gives it (both empty when there is none).
+struct StepFailure {
+  int line = 0;
+  std::string text;
+  host::Frame diff;
+  std::string diff_name;
+};
 
 class Driver {
  public:
@@ -26,6 +37,10 @@ class Driver {
   // How long one request may take before the module counts as hung and
   // its process is ended.
   void set_timeout(std::chrono::seconds t);
+
+  // The scenario that expect steps are judged for, beside which the
+  // references of expect frame steps lie; "page" (none) unless set.
+  void set_scenario_path(const std::string& path);
 
   // False when the file is no module the host can load; a module that
   // crashes or hangs in its install is open and at once stopped.
@@ -45,8 +60,9 @@ class Driver {
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
   // "write" | "fault", "text"}].
+  // `failures`, when given, gets each failed expectation.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
-           nlohmann::json& events);
+           nlohmann::json& events, std::vector<StepFailure>* failures = nullptr);
 
  private:
   struct Impl;

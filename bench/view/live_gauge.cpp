@@ -101,7 +101,7 @@ void LiveGauge::restart() {
 
 // On the worker: the lines and a frame in one go, recorded, and what
 // happened shown.
-json LiveGauge::perform(const std::vector<std::string>& lines) {
+json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_ = lines.empty() ? "frame" : lines.back();
@@ -109,7 +109,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
   host::Frame p;
   json state, events = json::array();
   std::string error;
-  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events);
+  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events, failures);
   if (!driver_.alive() && error.empty()) error = driver_.stopped();
   bool new_frame = drawn && (p.rgba != last_rgba_ || p.width != last_width_);
   std::string encoded;
@@ -133,7 +133,8 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
     if (driver_.alive()) {
-      lines_.insert(lines_.end(), lines.begin(), lines.end());
+      for (const std::string& l : lines)
+        if (l.rfind("expect ", 0) != 0) lines_.push_back(l);
       if (drawn) lines_.push_back("frame");
     }
     for (json& e : events) {
@@ -151,6 +152,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
       shown_.width = p.width;
       shown_.height = p.height;
       shown_.frame = std::make_shared<const std::string>(std::move(encoded));
+      shown_frame_ = p;
     }
     if (state.is_object()) shown_.state = std::move(state);
     shown_.stopped = stopped;
@@ -228,6 +230,11 @@ json LiveGauge::act(const std::string& action) {
       return perform({format_step(step)});
     };
   }
+  return run_job(job, action);
+}
+
+json LiveGauge::run_job(std::function<json()> job, const std::string& action) {
+  auto fail = [](const std::string& why) { return json{{"ok", false}, {"error", why}}; };
   // The job may outlive this call when the module hangs.
   auto result = std::make_shared<json>();
   bool done = post([job, result] { *result = job(); }, ACTION_TIMEOUT);
@@ -292,6 +299,10 @@ json LiveGauge::log_since(uint64_t& from) {
 
 std::string LiveGauge::scenario(bool expect) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return scenario_text(expect);
+}
+
+std::string LiveGauge::scenario_text(bool expect) {
   std::string out = "# recorded by gaugebench view\n";
   for (const std::string& l : lines_) out += l + "\n";
   if (!expect || !shown_.stopped.empty()) return out;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "view/driver.h"
+#include "view/reference_folder.h"
 
 namespace bench::view {
 
@@ -70,6 +71,21 @@ class LiveGauge {
   // now follow it.
   std::string scenario(bool expect);
 
+  // A loaded scenario's steps (scenario_play.cpp), whose expect frame
+  // steps name references kept here, in one batch as `gaugebench run` runs them, recorded but for
+  // the expect steps. {"ok", "error", "failures": [{"step": index in
+  // `lines`, "text", "diff"?: PNG base64, "diff_name"?}], "seq"}.
+  nlohmann::json play(const std::vector<std::string>& lines);
+  // The recording saved: with `expect`, expect steps for the state now;
+  // an expect pixel step for each of `pixels` in the frame now; with
+  // `frame`, an expect frame step and its PNG. {"scenario", "name",
+  // "png"?: base64, "png_name"?} or {"error"}.
+  nlohmann::json saved(bool expect, const std::vector<std::pair<int, int>>& pixels, bool frame);
+  // Keeps an expect frame step's reference PNG for play; {"ok", "error"}.
+  nlohmann::json keep_reference(const std::string& name, const std::vector<uint8_t>& png);
+  // The file name a saved scenario takes from the module's: "lamp".
+  std::string saved_stem() const;
+
   // How long a page action may wait for its worker. Each request to the
   // module has its own, shorter time limit; this one only keeps a page's
   // request from waiting for ever.
@@ -79,7 +95,12 @@ class LiveGauge {
   void worker();
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
   void restart();
-  nlohmann::json perform(const std::vector<std::string>& lines);
+  // Expect lines are run, not recorded; their failures go to `failures`.
+  nlohmann::json perform(const std::vector<std::string>& lines,
+                         std::vector<StepFailure>* failures = nullptr);
+  // Runs a job on the worker for a page action, which names it in a hang.
+  nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
+  std::string scenario_text(bool expect);  // under mutex_
   nlohmann::json clock_ticks(long long n);
 
   const std::string path_;
@@ -99,6 +120,8 @@ class LiveGauge {
   bool clock_busy_ = false;
   int owed_ = 0;  // clock steps due while the last one ran
   Snapshot shown_;
+  host::Frame shown_frame_;  // the frame shown, for saving
+  ReferenceFolder references_;
   std::vector<std::string> lines_;
   std::deque<nlohmann::json> log_;
   uint64_t log_first_ = 0;  // the number of log_.front()

@@ -14,6 +14,7 @@
 
 #include "view/module_sound.h"
 #include "view/page.h"
+#include "view/scenario_requests.h"
 
 namespace bench::view {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t MAX_STREAMS = 12;
-constexpr size_t MAX_BODY = 4096;
+constexpr size_t MAX_BODY = 65536;  // a scenario loaded into the page
 constexpr auto CLOCK_PERIOD = std::chrono::nanoseconds(1000000000 / 18);
 
 bool same_secret(const std::string& a, const std::string& b) {
@@ -144,12 +145,50 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   server.Get("/api/scenario", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
     if (!g) return;
-    std::string name = g->path().substr(g->path().find_last_of("/\\") + 1);
-    name = name.substr(0, name.rfind('.'));
-    std::string safe;
-    for (char c : name) safe += std::isalnum(uint8_t(c)) || c == '-' || c == '_' ? c : '_';
-    res.set_header("Content-Disposition", "attachment; filename=\"" + (safe.empty() ? "gauge" : safe) + ".scn\"");
+    res.set_header("Content-Disposition", "attachment; filename=\"" + g->saved_stem() + ".scn\"");
     res.set_content(g->scenario(req.get_param_value("expect") == "1"), "text/plain; charset=utf-8");
+  });
+  // A scenario loaded into the page, read by the bench's own parser.
+  server.Post("/api/parse", [&](const httplib::Request& req, httplib::Response& res) {
+    json r = parse_for_page(req.body);
+    if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
+  // Its steps run on the module, one batch a request.
+  server.Post("/api/play", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    std::vector<std::string> lines;
+    std::string why;
+    if (!step_lines(req.body, lines, why)) {
+      answer(res, 400, why);
+      return;
+    }
+    json r = g->play(lines);
+    if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
+  // An expect frame step's reference, for the steps played after.
+  server.Post("/api/reference", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    json r = g->keep_reference(req.get_param_value("name"), std::vector<uint8_t>(req.body.begin(), req.body.end()));
+    if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
+  server.Get("/api/saved", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    std::vector<std::pair<int, int>> pixels;
+    std::string why;
+    if (!pixel_list(req.get_param_value("pixels"), pixels, why)) {
+      answer(res, 400, why);
+      return;
+    }
+    json r = g->saved(req.get_param_value("expect") == "1", pixels, req.get_param_value("frame") == "1");
+    if (r.contains("error")) res.status = 422;
+    res.set_header("Cache-Control", "no-store");
+    answer_json(res, r);
   });
   // A sound the gauge played, from its own file, for the page to play.
   server.Get("/api/sound", [&](const httplib::Request& req, httplib::Response& res) {

@@ -369,6 +369,7 @@ $('step-form').addEventListener('submit', (e) => {
   act($('step').value);
 });
 $('save').addEventListener('click', async () => {
+  if (window.gaugeSave) return window.gaugeSave($('with-expect').checked);
   const r = await fetch(url('/api/scenario', { expect: $('with-expect').checked ? '1' : '0' }));
   const name = (r.headers.get('Content-Disposition') || '').match(/filename="([^"]+)"/);
   const a = document.createElement('a');
