@@ -5,6 +5,8 @@
 set -u
 build=$1
 shift
+# Without it the prefix would be made at /wine/prefix.
+[ -d "$build" ] || { echo "wine-session.sh: there is no build folder '$build'; run make first" >&2; exit 1; }
 export WINEPREFIX="$(cd "$build" && pwd)/wine/prefix"
 export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
