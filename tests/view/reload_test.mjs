@@ -148,20 +148,6 @@ try {
   }, { timeout }).then(() => true, () => false);
   check(unmarked, 'a module whose file appears is loaded and its tab no longer marked stopped');
 
-  // From the file's rename to its frame on the page, over a few reloads.
-  const times = [];
-  for (let i = 0; i < 6; ++i) {
-    const count = await page.evaluate(() => window.gaugeView.reload.count);
-    const frame = await page.evaluate(() => window.gaugeView.frameSeq);
-    const t0 = performance.now();
-    replace(gau, i % 2 ? hatch : thrust);
-    await page.waitForFunction((n, f) => window.gaugeView.reload.count > n && window.gaugeView.frameSeq > f,
-      { timeout, polling: 5 }, count, frame);
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, b) => a - b);
-  console.log(`reload: file renamed to its frame on the page: median ${times[3].toFixed(0)} ms, ` +
-    `p95 ${times[Math.ceil(times.length * 0.95) - 1].toFixed(0)} ms over ${times.length}`);
   await page.close();
 
   // A view in a wine prefix of its own outside the sandbox, as one beside

@@ -3,9 +3,13 @@
 // The last reload of the module shown, for tests: {count, ok, text}.
 view.reload = null;
 
+let reloads = 0;
 function showReload(m) {
   const r = m.reload;
   view.reload = r || null;
+  // A new build may carry other sounds under the same names.
+  if (r && r.count !== reloads) sounds.clear();
+  reloads = r ? r.count : 0;
   const banner = $('reloaded');
   banner.hidden = !r;
   if (!r) return;
