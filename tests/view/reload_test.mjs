@@ -2,13 +2,13 @@
 // reloaded with the recording replayed, a broken one refused while the old
 // one runs on, a bad one among good ones on a tab of its own, and a view
 // that outlives the build's wine session. Every wait is on a condition.
-// usage: node reload_test.mjs GAUGEBENCH MODULE_DIR WINE_SESSION_SCRIPT WORK_DIR
+// usage: node reload_test.mjs GAUGEBENCH MODULE_DIR FIXTURE_DIR WINE_SESSION_SCRIPT WORK_DIR
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [bench, modules, wineSession, work] = process.argv.slice(2);
+const [bench, modules, fixtures, wineSession, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
@@ -79,23 +79,33 @@ const reloadShown = (page, count) => page.waitForFunction(
 
 try {
   const gau = path.join(work, 'x.gau');
-  const bad = path.join(work, 'bad.gau');
+  const text = path.join(work, 'text.gau');
   const later = path.join(work, 'later.gau');
   fs.copyFileSync(thrust, gau);
-  fs.writeFileSync(bad, 'not a module\n');
-  const server = await startView([gau, bad, later]);
-  check(/bad\.gau' is not a gauge module/.test(server.stderr()) && /cannot open '.*later\.gau'/.test(server.stderr()),
+  fs.writeFileSync(text, 'not a module\n');
+  // Modules that do not load or do not live, beside a good one.
+  const bad = [
+    [text, /not a gauge module: not a Windows module/],
+    [path.join(fixtures, 'plain_dll.gau'), /not a gauge module: it exports no/],
+    [path.join(fixtures, 'hostile_exit0_at_load.gau'), /ended the process \(exit code 0\) in DllMain/],
+    [later, /cannot open .*no such file/],
+  ];
+  const server = await startView([gau, ...bad.map(([file]) => file)]);
+  check(/text\.gau' is not a gauge module/.test(server.stderr()) && /cannot open '.*later\.gau'/.test(server.stderr()),
     'view says on stderr which modules did not load, and serves the rest');
   const page = await openPage(server.url);
 
-  // The modules that did not load have their tabs, marked stopped with the reason.
-  const tabs = await page.waitForFunction(() => {
+  // Each has its tab, marked stopped with the reason.
+  const tabs = await page.waitForFunction((n) => {
     const b = [...document.querySelectorAll('#modules button')];
-    return b.length === 3 && b[1].classList.contains('stopped') && b[2].classList.contains('stopped') &&
+    return b.length === n && b.slice(1).every((x) => x.classList.contains('stopped')) &&
       b.map((x) => ({ text: x.textContent, title: x.title, stopped: x.classList.contains('stopped') }));
-  }, { timeout }).then((h) => h.jsonValue(), () => []);
-  check(tabs.length === 3 && !tabs[0].stopped && tabs[1].text === '\u23F9 bad.gau' && /not a gauge module/.test(tabs[1].title) &&
-    /no such file/.test(tabs[2].title), `stopped tabs carry a mark and the reason (${JSON.stringify(tabs)})`);
+  }, { timeout }, bad.length + 1).then((h) => h.jsonValue(), () => []);
+  check(tabs.length === bad.length + 1 && !tabs[0].stopped && tabs[0].text === 'x.gau', `the good module's tab is unmarked (${tabs[0] && tabs[0].text})`);
+  bad.forEach(([file, why], i) => {
+    const tab = tabs[i + 1] || {};
+    check(tab.text === `\u23F9 ${path.basename(file)}` && why.test(tab.title), `${path.basename(file)}: its tab is marked and says why (${tab.title})`);
+  });
 
   // A click is recorded; the rebuilt file is loaded and the click replayed into it.
   await page.evaluate(() => fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`,
@@ -121,29 +131,35 @@ try {
 
   // A broken build is refused with the reason; the module shown runs on.
   const shown = await canvas(page);
-  replace(gau, null, 'half a linker output');
-  const refused = await reloadShown(page, 3);
-  check(refused && !refused.ok && /not a gauge module/.test(refused.text) &&
-    await page.$eval('#reloaded', (b) => !b.hidden && b.classList.contains('refused') && b.textContent.includes('runs on')),
-    `a file that does not load is refused with why: "${refused && refused.text}"`);
-  const alive = await page.evaluate(async () => {
-    const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'update' });
-    return (await r.json()).ok && !window.gaugeView.stopped && window.gaugeView.state.name;
-  });
-  check(alive === 'TOVEKS REVERSER AND REVERSERUNLOCK SET' && (await canvas(page)) === shown,
-    `the module loaded before runs on and stays shown (${alive})`);
+  let count = 2;
+  for (const [from, content, why] of [
+    [null, 'half a linker output', /not a gauge module/],
+    [path.join(fixtures, 'hostile_exit0_at_load.gau'), null, /ended the process/],
+  ]) {
+    replace(gau, from, content);
+    const refused = await reloadShown(page, ++count);
+    check(refused && !refused.ok && why.test(refused.text) &&
+      await page.$eval('#reloaded', (b) => !b.hidden && b.classList.contains('refused') && b.textContent.includes('runs on')),
+      `a file that does not load is refused with why: "${refused && refused.text}"`);
+    const alive = await page.evaluate(async () => {
+      const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'update' });
+      return (await r.json()).ok && !window.gaugeView.stopped && window.gaugeView.state.name;
+    });
+    check(alive === 'TOVEKS REVERSER AND REVERSERUNLOCK SET' && (await canvas(page)) === shown,
+      `the module loaded before runs on and stays shown (${alive})`);
+  }
 
   // The Reload button does the same on demand.
   replace(gau, hatch);
-  await reloadShown(page, 4);
+  await reloadShown(page, ++count);
   await page.click('#reload');
-  const onDemand = await reloadShown(page, 5);
-  check(onDemand && onDemand.ok && onDemand.count === 5, `Reload loads the file again (${onDemand && onDemand.text})`);
+  const onDemand = await reloadShown(page, ++count);
+  check(onDemand && onDemand.ok && onDemand.count === count, `Reload loads the file again (${onDemand && onDemand.text})`);
 
   // The missing module's file appears: it is loaded and its tab unmarked.
   replace(later, hatch);
   const unmarked = await page.waitForFunction(() => {
-    const b = document.querySelector('#modules button[data-index="2"]');
+    const b = document.querySelector('#modules button[data-index="4"]');
     return !b.classList.contains('stopped') && b.textContent === 'later.gau';
   }, { timeout }).then(() => true, () => false);
   check(unmarked, 'a module whose file appears is loaded and its tab no longer marked stopped');
