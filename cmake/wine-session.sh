@@ -5,12 +5,27 @@
 set -u
 build=$1
 shift
+# Without it the prefix would be made at /wine/prefix.
+[ -d "$build" ] || { echo "wine-session.sh: there is no build folder '$build'; run make first" >&2; exit 1; }
 export WINEPREFIX="$(cd "$build" && pwd)/wine/prefix"
 export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p3 </dev/null >/dev/null 2>&1
 sh "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$(cd "$build" && pwd)/wine/home"
-"$@"
+# The server is held up by a wine process of the session's own, waiting
+# for a line on a pipe, rather than made to stay and then killed: killing
+# it would end every program in the prefix, also those started outside
+# the session (a view with --no-sandbox). Once the pipe closes the server
+# lingers and goes with its last program.
+fifo="$WINEPREFIX/../session-$$.fifo"
+rm -f "$fifo"
+mkfifo "$fifo" || exit 1
+wine find "x" <"$fifo" >/dev/null 2>&1 &
+holder=$!
+exec 8>"$fifo"
+rm -f "$fifo"
+"$@" 8>&-
 status=$?
-wineserver -k </dev/null >/dev/null 2>&1
+exec 8>&-
+wait $holder
 exit $status

@@ -169,6 +169,8 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   head_row
   node "$root/perf/view_bench.mjs" /usr/bin/env "$bench" "$modules" 2>"$tmp/err" || status=1
   cat "$tmp/err" >&2
+  node "$root/perf/reload_bench.mjs" "$bench" "$modules" 2>"$tmp/err" || status=1
+  cat "$tmp/err" >&2
   echo
   cat "$root/perf/notes.md"
 } >"$report"

@@ -12,6 +12,7 @@
 #include "cli/console.h"
 #include "session/token.h"
 #include "scenario/scenario.h"
+#include "view/module_watch.h"
 #include "view/server.h"
 
 namespace bench {
@@ -37,8 +38,13 @@ const char* VIEW_HELP =
     "\n"
     "Each module runs in a process of its own: one that crashes, hangs or ends\n"
     "its process is shown stopped with the cause, and Install or Reset on the\n"
-    "page starts it afresh. A scenario loaded on the page plays there, each expect\n"
-    "step marked as gaugebench run judges it.\n";
+    "page starts it afresh. One that does not load is shown with the reason\n"
+    "while the others are served. A scenario loaded on the page plays there,\n"
+    "each expect step marked as gaugebench run judges it.\n"
+    "\n"
+    "A module file that is built anew is loaded once it stands still, and the\n"
+    "recording so far is replayed into it; if it does not load, the page says\n"
+    "why and the one loaded before runs on. Reload on the page does the same.\n";
 
 bool open_browser = false;
 
@@ -107,16 +113,26 @@ int view_command(int argc, char** argv) {
     if (step.kind != Step::FRAME && step.kind != Step::EXPECT) lines.push_back(format_step(step));
 
   std::vector<std::unique_ptr<view::LiveGauge>> gauges;
+  std::vector<std::string> refused;
   for (const std::string& m : modules) {
     auto g = std::make_unique<view::LiveGauge>(m, o.png_frames ? view::FrameFormat::PNG : view::FrameFormat::RGBA,
                                                timeout);
-    if (!g->start(error)) {
-      std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
-      return 1;
+    if (g->start(error)) {
+      for (const std::string& line : lines) g->act(line);
+    } else {
+      refused.push_back(error);
     }
-    for (const std::string& line : lines) g->act(line);
     gauges.push_back(std::move(g));
   }
+  // Served as long as one module is; the page shows why the others are not.
+  if (refused.size() == gauges.size()) {
+    std::fprintf(stderr, "gaugebench view: %s\n", refused.front().c_str());
+    return 1;
+  }
+  for (const std::string& why : refused)
+    std::fprintf(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",
+                 why.c_str());
+  view::ModuleWatch watch(gauges);
   o.token = random_token();
   if (!view::serve(gauges, o, ready, error)) {
     std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());

@@ -48,6 +48,8 @@ class Driver {
   void close();
   bool alive() const;
   std::string stopped() const;
+  // Trades children, so that a module can be loaded beside the one shown.
+  void swap(Driver& other) noexcept { impl_.swap(other.impl_); }
 
   // Applies scenario step lines (none of them `frame`) in one batch, then
   // draws a frame as a `frame` step does, and takes the state after it and

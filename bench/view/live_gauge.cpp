@@ -20,7 +20,7 @@ constexpr size_t LOG_KEPT = 10000;
 }  // namespace
 
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
-    : path_(std::move(path)), format_(format) {
+    : path_(std::move(path)), format_(format), timeout_(timeout) {
   driver_.set_timeout(timeout);
   thread_ = std::thread([this] { worker(); });
 }
@@ -69,7 +69,9 @@ bool LiveGauge::start(std::string& error) {
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
   if (!post([this, result] {
         result->first = driver_.open(path_, result->second);
-        if (result->first) perform({});
+        // One that does not load is shown stopped, with the reason.
+        if (!result->first) open_error_ = result->second;
+        perform({});
       }, ACTION_TIMEOUT)) {
     error = "'" + path_ + "' did not return from its install for " + std::to_string(ACTION_TIMEOUT.count()) + " s";
     return false;
@@ -204,6 +206,8 @@ json LiveGauge::act(const std::string& action) {
       restart();
       return json{{"ok", true}};
     };
+  } else if (action == "reload") {
+    job = [this] { return reload(); };
   } else if (action.rfind("ticks ", 0) == 0) {
     long long ticks = 0;
     if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 10000)

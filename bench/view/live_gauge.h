@@ -38,6 +38,8 @@ struct Snapshot {
   double tick = 0;
   size_t lines = 0;       // recorded scenario lines
   uint64_t log_end = 0;   // number of log entries ever made
+  // The last reload: {"count", "ok", "text"}, or null before the first.
+  nlohmann::json reload;
 };
 
 class LiveGauge {
@@ -55,12 +57,16 @@ class LiveGauge {
 
   // A page action: a scenario step line (not `frame` or `expect`), or
   // "ticks N" (N steps of the clock), "clock run", "clock pause",
-  // "restart". {"ok": bool, "error": text}.
+  // "restart", "reload" (the module file afresh, the recording replayed
+  // into it; the one shown stays if the file does not load).
+  // {"ok": bool, "error": text}.
   nlohmann::json act(const std::string& action);
   // One step of the running clock; the clock thread calls it 18 times a
   // second. Skipped while the previous step is still going.
   void clock_step();
   bool running() const;
+  // A reload without waiting for it, for the file watch.
+  void reload_later();
 
   // Waits until something newer than `since` is shown, or the timeout.
   Snapshot wait(uint64_t since, std::chrono::milliseconds timeout);
@@ -95,6 +101,9 @@ class LiveGauge {
   void worker();
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
   void restart();
+  nlohmann::json reload();
+  void replay(const std::vector<std::string>& lines);
+  void reloaded(bool ok, const std::string& text);
   // Expect lines are run, not recorded; their failures go to `failures`.
   nlohmann::json perform(const std::vector<std::string>& lines,
                          std::vector<StepFailure>* failures = nullptr);
@@ -105,6 +114,7 @@ class LiveGauge {
 
   const std::string path_;
   const FrameFormat format_;
+  const std::chrono::seconds timeout_;
   // The worker's own.
   Driver driver_;
   std::string open_error_;

@@ -44,7 +44,7 @@ void answer_json(httplib::Response& res, const json& j) {
 std::string event_text(const Snapshot& s, bool with_frame, const json& log, const char* format) {
   json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
             {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
-            {"log", log},           {"log_end", s.log_end}};
+            {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}};
   std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);
   if (with_frame) {
     // The frame's base64 needs no escaping; it is put in as it stands

@@ -14,6 +14,7 @@ let shown = null;     // the last message's state
 let zoom = 2;
 let log = [];         // newest last
 const LOG_KEPT = 2000;
+const messageHooks = [];  // the other page/*.js parts' hooks, each given every message once drawn
 
 // For tests and the benchmark: what the page has drawn, and how fast.
 const view = window.gaugeView = {
@@ -316,6 +317,7 @@ function connect() {
     // Frames are drawn in order, each after the one before.
     drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => {
       showState(m);
+      for (const hook of messageHooks) hook(m);
       view.drawn.push([m.seq, performance.now()]);
       if (view.drawn.length > 100) view.drawn.shift();
       clickDrawn();

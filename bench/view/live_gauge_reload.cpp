@@ -1,0 +1,103 @@
+// A module file loaded afresh beside the one shown, and the recording replayed into it.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "view/live_gauge.h"
+
+namespace bench::view {
+namespace {
+
+using nlohmann::json;
+
+// The file's modification time as the page says it, e.g. "12:03:41".
+std::string built_at(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  std::time_t t = st.st_mtime;
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+void LiveGauge::reload_later() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back([this] { reload(); });
+  }
+  work_.notify_one();
+}
+
+// On the worker. The new child is started before the old one ends, so a
+// file that does not load leaves the module shown as it was.
+json LiveGauge::reload() {
+  std::string built = built_at(path_);
+  std::string name = path_ + (built.empty() ? "" : " (built " + built + ")");
+  Driver fresh;
+  fresh.set_timeout(timeout_);
+  std::string error;
+  bool opened = fresh.open(path_, error);
+  if (opened && !fresh.alive()) error = fresh.stopped();
+  if (!opened || !fresh.alive()) {
+    std::string text = name + " was not loaded: " + error + "; the module loaded before runs on";
+    reloaded(false, text);
+    return {{"ok", false}, {"error", text}};
+  }
+  driver_.swap(fresh);
+  fresh.close();
+  open_error_.clear();
+  crashed_ = false;
+  last_rgba_.clear();
+  std::vector<std::string> recorded;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorded.swap(lines_);
+    log_.push_back({{"kind", "host"}, {"text", "reloaded " + name + "; replaying " +
+                                                   std::to_string(recorded.size()) + " recorded lines"}});
+  }
+  replay(recorded);
+  std::string text = "reloaded " + name;
+  if (!driver_.alive()) text += "; it stopped while the recording was replayed: " + driver_.stopped();
+  reloaded(true, text);
+  return {{"ok", true}};
+}
+
+// The recording as it was made: each run of lines up to a frame in one
+// go, so that it is recorded again line for line.
+void LiveGauge::replay(const std::vector<std::string>& lines) {
+  if (lines.empty()) perform({});
+  std::vector<std::string> batch;
+  for (const std::string& line : lines) {
+    if (line != "frame") {
+      batch.push_back(line);
+      continue;
+    }
+    perform(batch);
+    batch.clear();
+    if (!driver_.alive()) return;
+  }
+  if (!batch.empty()) perform(batch);
+}
+
+void LiveGauge::reloaded(bool ok, const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int count = shown_.reload.is_object() ? shown_.reload.value("count", 0) : 0;
+    shown_.reload = {{"count", count + 1}, {"ok", ok}, {"text", text}};
+    log_.push_back({{"kind", ok ? "host" : "fault"}, {"text", text}});
+    ++shown_.seq;
+    shown_.log_end = log_first_ + log_.size();
+  }
+  changed_.notify_all();
+}
+
+}  // namespace bench::view

@@ -1,0 +1,31 @@
+// Watches each module's file, and reloads the module once a new build of it is complete.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "view/live_gauge.h"
+
+namespace bench::view {
+
+class ModuleWatch {
+ public:
+  explicit ModuleWatch(std::vector<std::unique_ptr<LiveGauge>>& gauges);
+  ~ModuleWatch();
+  ModuleWatch(const ModuleWatch&) = delete;
+  ModuleWatch& operator=(const ModuleWatch&) = delete;
+
+ private:
+  void watch();
+
+  std::vector<std::unique_ptr<LiveGauge>>& gauges_;
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+}  // namespace bench::view

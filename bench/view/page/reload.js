@@ -1,0 +1,49 @@
+// The module loaded afresh: the Reload button, the banner that says what was loaded or why not, and each tab's stopped mark.
+
+// The last reload of the module shown, for tests: {count, ok, text}.
+view.reload = null;
+
+let reloads = 0;
+function showReload(m) {
+  const r = m.reload;
+  view.reload = r || null;
+  // A new build may carry other sounds under the same names.
+  if (r && r.count !== reloads) sounds.clear();
+  reloads = r ? r.count : 0;
+  const banner = $('reloaded');
+  banner.hidden = !r;
+  if (!r) return;
+  banner.textContent = r.text;
+  banner.className = r.ok ? '' : 'refused';
+}
+messageHooks.push(showReload);
+$('reload').addEventListener('click', () => act('reload'));
+
+// A tab says whether its module runs: from the module list, and at once
+// from the stream for the one shown.
+const modulePaths = new Map();  // index -> {path, name}
+function markTab(index, stopped) {
+  const b = $('modules').querySelector(`button[data-index="${index}"]`);
+  const m = modulePaths.get(index);
+  if (!b || !m) return;
+  const file = m.path.split(/[\\/]/).pop();
+  b.classList.toggle('stopped', !!stopped);
+  b.textContent = stopped ? '\u23F9 ' + file : file;
+  const about = m.name ? `${m.name}: ${m.path}` : m.path;
+  b.title = stopped ? `${about}: stopped: ${stopped}` : about;
+}
+async function markTabs() {
+  try {
+    const r = await fetch(url('/api/modules'));
+    if (!r.ok) return;
+    for (const m of await r.json()) {
+      modulePaths.set(m.index, m);
+      if (m.index !== current) markTab(m.index, m.stopped);
+    }
+  } catch {
+    // The server is gone; the event stream says so.
+  }
+}
+messageHooks.push((m) => markTab(current, m.stopped));
+setInterval(markTabs, 1000);
+markTabs();

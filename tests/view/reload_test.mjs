@@ -1,0 +1,203 @@
+// gaugebench view with module files that change under it: a rebuilt file
+// reloaded with the recording replayed, a broken one refused while the old
+// one runs on, a bad one among good ones on a tab of its own, and a view
+// that outlives the build's wine session. Every wait is on a condition.
+// usage: node reload_test.mjs GAUGEBENCH MODULE_DIR FIXTURE_DIR WINE_SESSION_SCRIPT WORK_DIR
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [bench, modules, fixtures, wineSession, work] = process.argv.slice(2);
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+
+let failed = 0;
+let passed = 0;
+function check(ok, what) {
+  ok ? ++passed : ++failed;
+  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
+}
+
+const servers = [];
+function startView(args, env = process.env) {
+  const proc = spawn(bench, ['view', ...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  servers.push(proc);
+  let out = '';
+  let err = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 30 s: ${err}`)), 30000);
+    proc.stderr.on('data', (d) => { err += d; });
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ proc, url: m[1], stderr: () => err });
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
+  });
+}
+
+// A build lands as a whole: written beside, then renamed over.
+function replace(file, from, text) {
+  const part = `${file}.part`;
+  if (from) fs.copyFileSync(from, part);
+  else fs.writeFileSync(part, text);
+  fs.renameSync(part, file);
+}
+
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
+});
+const timeout = 15000;
+const thrust = path.join(modules, 'thrustlamp.gau');
+const hatch = path.join(modules, 'hatchlamp.gau');
+
+async function openPage(url) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.goto(url);
+  await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0 && window.gaugeView.state, { timeout });
+  return page;
+}
+const canvas = (page) => page.evaluate(() => {
+  const g = document.getElementById('gauge');
+  return [...g.getContext('2d').getImageData(0, 0, g.width, g.height).data].join();
+});
+const litPixel = () => {
+  const d = document.getElementById('gauge').getContext('2d').getImageData(10, 10, 1, 1).data;
+  return d[0] === 40 && d[1] === 120 && d[2] === 255;
+};
+// Resolves once the page shows the reload numbered `count`.
+const reloadShown = (page, count) => page.waitForFunction(
+  (n) => window.gaugeView.reload && window.gaugeView.reload.count >= n && window.gaugeView.reload, { timeout }, count)
+  .then((h) => h.jsonValue(), () => null);
+
+try {
+  const gau = path.join(work, 'x.gau');
+  const text = path.join(work, 'text.gau');
+  const later = path.join(work, 'later.gau');
+  fs.copyFileSync(thrust, gau);
+  fs.writeFileSync(text, 'not a module\n');
+  // Modules that do not load or do not live, beside a good one.
+  const bad = [
+    [text, /not a gauge module: not a Windows module/],
+    [path.join(fixtures, 'plain_dll.gau'), /not a gauge module: it exports no/],
+    [path.join(fixtures, 'hostile_exit0_at_load.gau'), /ended the process \(exit code 0\) in DllMain/],
+    [later, /cannot open .*no such file/],
+  ];
+  const server = await startView([gau, ...bad.map(([file]) => file)]);
+  check(/text\.gau' is not a gauge module/.test(server.stderr()) && /cannot open '.*later\.gau'/.test(server.stderr()),
+    'view says on stderr which modules did not load, and serves the rest');
+  const page = await openPage(server.url);
+
+  // Each has its tab, marked stopped with the reason.
+  const tabs = await page.waitForFunction((n) => {
+    const b = [...document.querySelectorAll('#modules button')];
+    return b.length === n && b.slice(1).every((x) => x.classList.contains('stopped')) &&
+      b.map((x) => ({ text: x.textContent, title: x.title, stopped: x.classList.contains('stopped') }));
+  }, { timeout }, bad.length + 1).then((h) => h.jsonValue(), () => []);
+  check(tabs.length === bad.length + 1 && !tabs[0].stopped && tabs[0].text === 'x.gau', `the good module's tab is unmarked (${tabs[0] && tabs[0].text})`);
+  bad.forEach(([file, why], i) => {
+    const tab = tabs[i + 1] || {};
+    check(tab.text === `\u23F9 ${path.basename(file)}` && why.test(tab.title), `${path.basename(file)}: its tab is marked and says why (${tab.title})`);
+  });
+
+  // A click is recorded; the rebuilt file is loaded and the click replayed into it.
+  await page.evaluate(() => fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`,
+    { method: 'POST', body: 'click 25 25' }));
+  await page.waitForFunction(litPixel, { timeout });
+  const lines = await page.evaluate(() => window.gaugeView.lines);
+  const before = await canvas(page);
+  replace(gau, hatch);
+  const first = await reloadShown(page, 1);
+  const banner = await page.$eval('#reloaded', (b) => ({ text: b.textContent, hidden: b.hidden, refused: b.className }));
+  check(first && first.ok && !banner.hidden && /^reloaded .*x\.gau \(built \d\d:\d\d:\d\d\)$/.test(banner.text),
+    `the page says what was reloaded and when it was built: "${banner.text}"`);
+  const after = await page.waitForFunction(() => window.gaugeView.state.name === 'hatchlamp' && window.gaugeView.lines, { timeout })
+    .then((h) => h.jsonValue(), () => 0);
+  check(after === lines, `the recording is replayed line for line into the new build (${lines} -> ${after} lines)`);
+  check((await canvas(page)) !== before, "the page draws the new build's art");
+
+  // Back to the first build: its lamp is lit again by the replayed click.
+  replace(gau, thrust);
+  await reloadShown(page, 2);
+  check(await page.waitForFunction(litPixel, { timeout }).then(() => true, () => false),
+    'the replayed click lights the lamp in the reloaded module');
+
+  // A broken build is refused with the reason; the module shown runs on.
+  const shown = await canvas(page);
+  let count = 2;
+  for (const [from, content, why] of [
+    [null, 'half a linker output', /not a gauge module/],
+    [path.join(fixtures, 'hostile_exit0_at_load.gau'), null, /ended the process/],
+  ]) {
+    replace(gau, from, content);
+    const refused = await reloadShown(page, ++count);
+    check(refused && !refused.ok && why.test(refused.text) &&
+      await page.$eval('#reloaded', (b) => !b.hidden && b.classList.contains('refused') && b.textContent.includes('runs on')),
+      `a file that does not load is refused with why: "${refused && refused.text}"`);
+    const alive = await page.evaluate(async () => {
+      const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'update' });
+      return (await r.json()).ok && !window.gaugeView.stopped && window.gaugeView.state.name;
+    });
+    check(alive === 'TOVEKS REVERSER AND REVERSERUNLOCK SET' && (await canvas(page)) === shown,
+      `the module loaded before runs on and stays shown (${alive})`);
+  }
+
+  // The Reload button does the same on demand.
+  replace(gau, hatch);
+  await reloadShown(page, ++count);
+  await page.click('#reload');
+  const onDemand = await reloadShown(page, ++count);
+  check(onDemand && onDemand.ok && onDemand.count === count, `Reload loads the file again (${onDemand && onDemand.text})`);
+
+  // The missing module's file appears: it is loaded and its tab unmarked.
+  replace(later, hatch);
+  const unmarked = await page.waitForFunction(() => {
+    const b = document.querySelector('#modules button[data-index="4"]');
+    return !b.classList.contains('stopped') && b.textContent === 'later.gau';
+  }, { timeout }).then(() => true, () => false);
+  check(unmarked, 'a module whose file appears is loaded and its tab no longer marked stopped');
+
+  await page.close();
+
+  // A view in a wine prefix of its own outside the sandbox, as one beside
+  // a build: the build's wine session, begun and ended, leaves it running.
+  const build = path.join(work, 'build');
+  fs.mkdirSync(build);
+  const prepared = spawnSync('sh', [wineSession, build, 'true'], { encoding: 'utf8', timeout: 120000 });
+  check(prepared.status === 0, `the wine session sets up its prefix (${prepared.status})`);
+  const wineEnv = {
+    ...process.env, GAUGEBENCH_SANDBOX: 'off', GAUGEBENCH_WINE: '/usr/bin/wine', WINEPREFIX: path.join(build, 'wine/prefix'),
+    HOME: path.join(build, 'wine/home'), WINEDEBUG: '-all', WINEARCH: 'win32',
+  };
+  try {
+    const beside = await startView([thrust], wineEnv);
+    const other = await openPage(beside.url);
+    const ended = spawnSync('sh', [wineSession, build, 'true'], { encoding: 'utf8', timeout: 120000 });
+    const frame = await other.evaluate(() => window.gaugeView.frameSeq);
+    const drawn = await other.evaluate(async () => {
+      const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'click 25 25' });
+      return r.json();
+    });
+    const lit = await other.waitForFunction((f) => window.gaugeView.frameSeq > f, { timeout }, frame).then(() => true, () => false);
+    check(ended.status === 0 && drawn.ok && lit && await other.waitForFunction(litPixel, { timeout }).then(() => true, () => false),
+      `a view in the prefix still answers and draws after a wine session there ended (${JSON.stringify(drawn)})`);
+  } finally {
+    // The test's own prefix: whatever is left in it ends with the test.
+    for (const s of servers) s.kill();
+    spawnSync('wineserver', ['-k'], { env: wineEnv });
+  }
+} catch (e) {
+  check(false, `the test ran through: ${e.stack || e}`);
+} finally {
+  await browser.close();
+  for (const s of servers) s.kill();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
