@@ -10,6 +10,9 @@
 // and each slow or idle connection until its deadline: room for the most
 // streams (stream_limits.h) and as many connections again.
 #define CPPHTTPLIB_THREAD_POOL_COUNT 256
+// A page opens its connections all at once; a short queue of them waiting
+// to be accepted drops some, and the browser retries only seconds later.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 // Small answers and events go out at once, not held back for an ACK.
 #define CPPHTTPLIB_TCP_NODELAY true
 #include "httplib.h"
