@@ -219,6 +219,13 @@ try {
   const latency = await page.evaluate(() => window.gaugeView.latencies.at(-1));
   check(clicked, `with them all open, a click is drawn within 1 s (${clicked ? latency.toFixed(0) + ' ms' : 'not within 1 s'})`);
 
+  // A reload has no token in the address: the cookie brings the page, and
+  // the tab's own copy of the token its actions.
+  await page.reload();
+  const reloaded = await page.waitForFunction(() => window.gaugeView.frames > 0, { timeout }).then(() => true, () => false);
+  const after = reloaded && await page.evaluate(() => act('update').then((r) => r.ok));
+  check(reloaded && after, `a reload draws the gauge again and its actions are taken (${reloaded}, ${after})`);
+
   // Over the limits the answer says why, and the page shows it.
   const fifth = await stream('crowd0');
   check(fifth.status === 429 && /4 event streams open already/.test(fifth.body), `a fifth stream of one page: ${fifth.status}, ${fifth.body.trim()}`);
