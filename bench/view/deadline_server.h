@@ -2,6 +2,7 @@
 // client sending a byte at a time cannot hold a thread of the pool.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -20,8 +21,12 @@
 namespace bench::view {
 
 // From its first byte, a request line, its headers and its body must all be
-// in within this time; the time between bytes does not matter.
+// in within this time; the time between bytes does not matter. With most
+// of the pool's threads taken, a request has less, so that slow clients
+// give their threads up sooner to the ones waiting behind them.
 constexpr auto REQUEST_DEADLINE = std::chrono::seconds(4);
+constexpr auto PRESSED_DEADLINE = std::chrono::seconds(1);
+constexpr int PRESSED_CONNECTIONS = CPPHTTPLIB_THREAD_POOL_COUNT * 3 / 4;
 
 // The library's socket stream, but every read stops at the request's
 // deadline rather than waiting a fresh timeout for each byte.
@@ -61,7 +66,7 @@ class DeadlineStream : public httplib::Stream {
 
   // Each request on the connection has a deadline of its own, from its first
   // byte (the library waits for that byte, up to its keep-alive timeout).
-  void next_request() { deadline_ = std::chrono::steady_clock::now() + REQUEST_DEADLINE; }
+  void next_request(std::chrono::seconds within) { deadline_ = std::chrono::steady_clock::now() + within; }
 
  private:
   // Waits for bytes until the deadline and no longer.
@@ -84,17 +89,21 @@ class DeadlineServer : public httplib::Server {
   // The library's own loop over one connection's requests, with the stream
   // above in place of its own.
   bool process_and_close_socket(socket_t sock) override {
+    ++connections_;
     DeadlineStream strm(sock, write_timeout_sec_);
     bool ret = httplib::detail::process_server_socket_core(
         svr_sock_, sock, keep_alive_max_count_, keep_alive_timeout_sec_,
         [&](bool close_connection, bool& connection_closed) {
-          strm.next_request();
+          strm.next_request(connections_ > PRESSED_CONNECTIONS ? PRESSED_DEADLINE : REQUEST_DEADLINE);
           return process_request(strm, close_connection, connection_closed, nullptr);
         });
     httplib::detail::shutdown_socket(sock);
     httplib::detail::close_socket(sock);
+    --connections_;
     return ret;
   }
+
+  std::atomic<int> connections_{0};  // on threads of the pool now
 };
 
 }  // namespace bench::view
