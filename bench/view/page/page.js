@@ -306,7 +306,7 @@ function connect() {
   log = [];
   logChanged();
   stream = new EventSource(url('/api/events', { page: pageId }));  // the cookie is its token
-  stream.onerror = () => streamFailed(stream);
+  stream.onerror = (e) => streamFailed(e.target);
   let first = true;  // the log of before the page opened, not to be heard again
   stream.onmessage = (e) => {
     const m = JSON.parse(e.data);
