@@ -4,6 +4,7 @@
 // what one action may ask. Every wait is on a condition, never a fixed time.
 // usage: node server_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import net from 'node:net';
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
@@ -162,6 +163,29 @@ try {
     const r = await act('update', { ...withToken, ...headers });
     check(r.status === want && (want === 200 || /only from its own page/.test(r.body)),
       `an action from ${what}: ${r.status}, expected ${want} (${r.body.trim().slice(0, 120)})`);
+  }
+
+  // Another site's page in the browser, even one that knows the token,
+  // neither acts on the gauge nor shows the page in a frame of its own.
+  const foreign = http.createServer((req, res) => {
+    res.setHeader('Content-Type', 'text/html');
+    res.end(`<iframe src="${address}"></iframe><script>
+      fetch('${own}/api/act?m=0&token=${token}', { method: 'POST', mode: 'no-cors', body: 'update' })
+        .then(() => { document.title = 'sent'; }, () => { document.title = 'sent'; });</script>`);
+  });
+  await new Promise((r) => foreign.listen(0, '127.0.0.1', r));
+  try {
+    const linesBefore = JSON.parse((await request('GET', '/api/state?m=0', withToken)).body).lines;
+    const other = await browser.newPage();
+    await other.goto(`http://127.0.0.1:${foreign.address().port}/`);
+    await other.waitForFunction(() => document.title === 'sent', { timeout });
+    const framed = await Promise.all(other.frames().map((f) => f.$('#gauge').then((e) => !!e, () => false)));
+    const linesAfter = JSON.parse((await request('GET', '/api/state?m=0', withToken)).body).lines;
+    check(linesAfter === linesBefore, `another site's POST does not reach the gauge (${linesBefore} -> ${linesAfter} lines)`);
+    check(!framed.some((x) => x), 'another site cannot show the page in a frame');
+    await other.close();
+  } finally {
+    foreign.close();
   }
 
   // One action asks for a bounded amount of the module's time.
