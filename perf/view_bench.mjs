@@ -45,8 +45,7 @@ async function measure(browser, format) {
       const n = await page.evaluate(() => window.gaugeView.latencies.length);
       await page.mouse.click(box.x + 50, box.y + (i % 2 ? 50 : 262));
       await page.waitForFunction((n) => window.gaugeView.latencies.length > n, { timeout: 5000 }, n);
-      await page.evaluate(() => fetch(new URL('/api/act', location.href).toString().replace(/$/, location.search + '&m=0'),
-        { method: 'POST', body: 'update 10' }));
+      await page.evaluate(() => fetch('/api/act?m=0', withToken({ method: 'POST', body: 'update 10' })));
     }
     const latencies = await page.evaluate(() => window.gaugeView.latencies);
 
@@ -56,8 +55,7 @@ async function measure(browser, format) {
     await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout: 10000 });
     const frame = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
     const result = await page.evaluate(async (seconds) => {
-      const act = (line) => fetch(new URL('/api/act', location.href).toString().replace(/$/, location.search + '&m=1'),
-        { method: 'POST', body: line });
+      const act = (line) => fetch('/api/act?m=1', withToken({ method: 'POST', body: line }));
       for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0', 'clock run']) await act(line);
       const v = window.gaugeView;
       await new Promise((r) => setTimeout(r, 500));

@@ -16,6 +16,11 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t LOG_KEPT = 10000;
+// What one action of the page may ask of the module: more would hold the
+// module's worker, and every page's clock, for minutes. A scenario given
+// to run has no such bound.
+constexpr long long MAX_PAGE_TICKS = 10000;
+constexpr long long MAX_PAGE_UPDATES = 100000;
 
 }  // namespace
 
@@ -210,8 +215,8 @@ json LiveGauge::act(const std::string& action) {
     job = [this] { return reload(); };
   } else if (action.rfind("ticks ", 0) == 0) {
     long long ticks = 0;
-    if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 10000)
-      return fail("'ticks' takes a count from 1 to 10000");
+    if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > MAX_PAGE_TICKS)
+      return fail("'ticks' takes a count from 1 to " + std::to_string(MAX_PAGE_TICKS));
     job = [this, ticks] { return clock_ticks(ticks); };
   } else {
     Step step;
@@ -220,6 +225,9 @@ json LiveGauge::act(const std::string& action) {
     if (!parse_scenario_line(action, step, error)) return fail(error);
     if (step.kind == Step::FRAME || step.kind == Step::EXPECT)
       return fail("the page draws every frame itself and adds expect steps when the scenario is saved");
+    if (step.kind == Step::UPDATE && step.updates > MAX_PAGE_UPDATES)
+      return fail("'update' from the page takes a count up to " + std::to_string(MAX_PAGE_UPDATES) +
+                  "; for more, put the step in a scenario for gaugebench run");
     // Recorded in the grammar's own form, as a saved scenario has it.
     job = [this, step] {
       // After a crash, install or reset starts the module afresh.

@@ -1,27 +1,21 @@
 // The page's HTTP server: loopback only, the token, the Host check, the event streams.
 #include "view/server.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
-// Each event stream holds a thread of the pool for as long as it is open,
-// and each idle connection until its read times out: room for both.
-#define CPPHTTPLIB_THREAD_POOL_COUNT 64
-// Small answers and events go out at once, not held back for an ACK.
-#define CPPHTTPLIB_TCP_NODELAY true
-#include "httplib.h"
-
+#include "view/deadline_server.h"
 #include "view/module_sound.h"
 #include "view/page.h"
+#include "view/request_guard.h"
 #include "view/scenario_requests.h"
+#include "view/stream_limits.h"
 
 namespace bench::view {
 namespace {
 
 using nlohmann::json;
 
-constexpr size_t MAX_STREAMS = 12;
 constexpr size_t MAX_BODY = 65536;  // a scenario loaded into the page
 constexpr auto CLOCK_PERIOD = std::chrono::nanoseconds(1000000000 / 18);
 
@@ -67,14 +61,19 @@ std::string event_text(const Snapshot& s, bool with_frame, const json& log, cons
 
 bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions& o,
            void (*on_ready)(const std::string& url), std::string& error) {
-  httplib::Server server;
+  DeadlineServer server;
   std::string own_host;  // set once bound
-  std::atomic<size_t> streams{0};
+  std::string cookie;    // the stream's cookie, named for the port
+  StreamLimits streams;
 
   server.set_payload_max_length(MAX_BODY);
   server.set_keep_alive_max_count(1000);
-  server.set_read_timeout(5, 0);
+  // An idle connection holds a thread too: a page's next request comes
+  // sooner than this, or on a new connection.
+  server.set_keep_alive_timeout(2);
+  server.set_read_timeout(2, 0);
   server.set_write_timeout(5, 0);
+  server.set_default_headers(guard_headers());
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     // Against DNS rebinding: a page of another site reaches us only under
     // its own name.
@@ -84,7 +83,12 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
       answer(res, 403, "gaugebench view answers only requests to " + own_host);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!req.has_param("token") || !same_secret(req.get_param_value("token"), o.token)) {
+    std::string why;
+    if (!from_own_page(req, why)) {
+      answer(res, 403, why);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!same_secret(token_of(req, cookie), o.token)) {
       answer(res, 403, "this needs the token of the address that gaugebench view printed");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -109,7 +113,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   const std::string page_html = page();
   server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline' data: blob:");
+    res.set_header("Set-Cookie", stream_cookie(cookie, o.token));
     res.set_content(page_html, "text/html; charset=utf-8");
   });
   server.Get("/api/modules", [&](const httplib::Request&, httplib::Response& res) {
@@ -206,9 +210,14 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   server.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
     if (!g) return;
-    if (streams.fetch_add(1) >= MAX_STREAMS) {
-      streams.fetch_sub(1);
-      answer(res, 503, "too many open pages; close one");
+    std::string page = req.get_param_value("page"), why;
+    int status = 0;
+    if (!page_id_shape(page)) {
+      answer(res, 400, "an event stream names its page by ?page= with up to 64 letters, digits and '-'");
+      return;
+    }
+    if (!streams.open(page, status, why)) {
+      answer(res, status, why);
       return;
     }
     const char* format = o.png_frames ? "png" : "rgba";
@@ -236,7 +245,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
           cursor->first = false;
           return sink.write(text.data(), text.size());
         },
-        [&streams](bool) { streams.fetch_sub(1); });
+        [&streams, page](bool) { streams.close(page); });
   });
 
   int port = o.port;
@@ -251,6 +260,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     return false;
   }
   own_host = "127.0.0.1:" + std::to_string(port);
+  cookie = cookie_name(port);
 
   std::thread clock([&gauges] {
     auto next = std::chrono::steady_clock::now();

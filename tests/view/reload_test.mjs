@@ -108,7 +108,7 @@ try {
   });
 
   // A click is recorded; the rebuilt file is loaded and the click replayed into it.
-  await page.evaluate(() => fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`,
+  await page.evaluate(() => fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`,
     { method: 'POST', body: 'click 25 25' }));
   await page.waitForFunction(litPixel, { timeout });
   const lines = await page.evaluate(() => window.gaugeView.lines);
@@ -142,7 +142,7 @@ try {
       await page.$eval('#reloaded', (b) => !b.hidden && b.classList.contains('refused') && b.textContent.includes('runs on')),
       `a file that does not load is refused with why: "${refused && refused.text}"`);
     const alive = await page.evaluate(async () => {
-      const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'update' });
+      const r = await fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`, { method: 'POST', body: 'update' });
       return (await r.json()).ok && !window.gaugeView.stopped && window.gaugeView.state.name;
     });
     check(alive === 'TOVEKS REVERSER AND REVERSERUNLOCK SET' && (await canvas(page)) === shown,
@@ -182,7 +182,7 @@ try {
     const ended = spawnSync('sh', [wineSession, build, 'true'], { encoding: 'utf8', timeout: 120000 });
     const frame = await other.evaluate(() => window.gaugeView.frameSeq);
     const drawn = await other.evaluate(async () => {
-      const r = await fetch(`/api/act?m=0&token=${new URLSearchParams(location.search).get('token')}`, { method: 'POST', body: 'click 25 25' });
+      const r = await fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`, { method: 'POST', body: 'click 25 25' });
       return r.json();
     });
     const lit = await other.waitForFunction((f) => window.gaugeView.frameSeq > f, { timeout }, frame).then(() => true, () => false);

@@ -88,10 +88,10 @@ try {
     ['binary junk', () => raw(port, Buffer.from([0, 255, 1, 254, 13, 10, 13, 10]).toString('latin1')), 400],
     ['an over-long URL', () => get(`/?token=${token}&x=${'a'.repeat(20000)}`), 414],
     ['an over-long header', () => get(`/?token=${token}`, host, `X-Big: ${'b'.repeat(20000)}\r\n`), 400],
-    ['an oversized body', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n${'c'.repeat(100000)}`), 413],
-    ['a body of two lines', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nContent-Length: 15\r\nConnection: close\r\n\r\nupdate\nupdate 2`), 400],
-    ['a step the language does not know', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nContent-Length: 6\r\nConnection: close\r\n\r\nwobble`), 422],
-    ['a body shorter than its length', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nContent-Length: 50\r\nConnection: close\r\n\r\nupd`, 8000), 400],
+    ['an oversized body', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://${host}\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n${'c'.repeat(100000)}`), 413],
+    ['a body of two lines', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://${host}\r\nContent-Length: 15\r\nConnection: close\r\n\r\nupdate\nupdate 2`), 400],
+    ['a step the language does not know', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://${host}\r\nContent-Length: 6\r\nConnection: close\r\n\r\nwobble`), 422],
+    ['a body shorter than its length', () => raw(port, `POST /api/act?m=0&token=${token} HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://${host}\r\nContent-Length: 50\r\nConnection: close\r\n\r\nupd`, 8000), 400],
   ];
   for (const [what, send, want] of cases) {
     const got = await send();

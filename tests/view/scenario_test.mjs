@@ -99,13 +99,14 @@ try {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 1280, height: 900 });
-  await page.goto(await startView([module]));
+  const address = await startView([module]);
+  await page.goto(address);
   await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
 
   // What the page's scenario requests refuse, each with its words.
-  const base = new URL(page.url());
+  const base = new URL(address);
   const ask = (where, body) => fetch(new URL(`${where}&token=${base.searchParams.get('token')}`, base),
-    body === undefined ? {} : { method: 'POST', body }).then(async (r) => [r.status, await r.text()]);
+    body === undefined ? {} : { method: 'POST', body, headers: { Origin: base.origin } }).then(async (r) => [r.status, await r.text()]);
   for (const [what, where, body, status, words] of [
     ['a scenario past the size limit', '/api/parse?m=0', 'update\n'.repeat(10000), 413, ''],
     ['a file with a NUL byte', '/api/parse?m=0', 'update\n\0', 422, 'NUL'],

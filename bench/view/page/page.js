@@ -2,7 +2,12 @@
 // The workshop page: the gauge as the host draws it, pushed by the server
 // as an event stream; every action goes back as one scenario step line.
 
-const token = new URLSearchParams(location.search).get('token') || '';
+// The token comes once in the address; then it goes in a header, kept for
+// reloads of this tab only, and leaves the address bar and its history.
+const token = new URLSearchParams(location.search).get('token') || sessionStorage.getItem('gaugebench-token') || '';
+sessionStorage.setItem('gaugebench-token', token);
+if (location.search) history.replaceState(null, '', location.pathname);
+const withToken = (init = {}) => ({ ...init, headers: { ...init.headers, 'X-Gaugebench-Token': token } });
 const $ = (id) => document.getElementById(id);
 const gauge = $('gauge');
 const overlay = $('areas');
@@ -29,7 +34,6 @@ const view = window.gaugeView = {
 
 function url(path, extra = {}) {
   const u = new URL(path, location.href);
-  u.searchParams.set('token', token);
   u.searchParams.set('m', String(current));
   for (const [k, v] of Object.entries(extra)) u.searchParams.set(k, v);
   return u.toString();
@@ -42,7 +46,7 @@ function showError(text) {
 }
 
 async function act(line) {
-  const r = await fetch(url('/api/act'), { method: 'POST', body: line });
+  const r = await fetch(url('/api/act'), withToken({ method: 'POST', body: line }));
   let j;
   try { j = await r.json(); } catch { j = { ok: false, error: await r.text() }; }
   showError(j.ok ? '' : j.error || ('the server answered ' + r.status));
@@ -266,7 +270,7 @@ const sounds = new Map();
 function soundOf(resource) {
   const key = `${current}/${resource}`;
   if (!sounds.has(key)) {
-    sounds.set(key, fetch(url('/api/sound', { name: resource })).then(async (r) => {
+    sounds.set(key, fetch(url('/api/sound', { name: resource }), withToken()).then(async (r) => {
       if (!r.ok) throw new Error(await r.text());
       const bytes = await r.arrayBuffer();
       const heard = { resource, bytes: bytes.byteLength, head: String.fromCharCode(...new Uint8Array(bytes, 0, 4)) };
@@ -302,7 +306,8 @@ function connect() {
   if (stream) stream.close();
   log = [];
   logChanged();
-  stream = new EventSource(url('/api/events'));
+  stream = new EventSource(url('/api/events', { page: pageId }));  // the cookie is its token
+  stream.onerror = (e) => streamFailed(e.target);
   let first = true;  // the log of before the page opened, not to be heard again
   stream.onmessage = (e) => {
     const m = JSON.parse(e.data);
@@ -326,7 +331,7 @@ function connect() {
 }
 
 async function loadModules() {
-  const r = await fetch(url('/api/modules'));
+  const r = await fetch(url('/api/modules'), withToken());
   const list = await r.json();
   const nav = $('modules');
   nav.replaceChildren(...list.map((m) => {
@@ -372,7 +377,7 @@ $('step-form').addEventListener('submit', (e) => {
 });
 $('save').addEventListener('click', async () => {
   if (window.gaugeSave) return window.gaugeSave($('with-expect').checked);
-  const r = await fetch(url('/api/scenario', { expect: $('with-expect').checked ? '1' : '0' }));
+  const r = await fetch(url('/api/scenario', { expect: $('with-expect').checked ? '1' : '0' }), withToken());
   const name = (r.headers.get('Content-Disposition') || '').match(/filename="([^"]+)"/);
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([await r.text()], { type: 'text/plain' }));

@@ -34,7 +34,7 @@ function markTab(index, stopped) {
 }
 async function markTabs() {
   try {
-    const r = await fetch(url('/api/modules'));
+    const r = await fetch(url('/api/modules'), withToken());
     if (!r.ok) return;
     for (const m of await r.json()) {
       modulePaths.set(m.index, m);

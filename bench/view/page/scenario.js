@@ -74,14 +74,14 @@
     const file = files.find((f) => !/\.png$/i.test(f.name));
     if (!file) return;
     const pngs = new Map(files.filter((f) => f !== file).map((f) => [f.name, f]));
-    const r = await fetch(url('/api/parse'), { method: 'POST', body: await file.text() });
+    const r = await fetch(url('/api/parse'), withToken({ method: 'POST', body: await file.text() }));
     const j = await answerOf(r);
     Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
     if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
     else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '', diff: '', diffName: '' }));
     for (const s of sc.steps) {
       if (!s.frame_file || !pngs.has(s.frame_file)) continue;
-      const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), { method: 'POST', body: pngs.get(s.frame_file) }));
+      const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), withToken({ method: 'POST', body: pngs.get(s.frame_file) })));
       if (k.ok) s.judged = true;
       else s.why = `${s.frame_file}: ${k.error}`;
     }
@@ -109,7 +109,7 @@
         }
         const batch = [];
         while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
-        const r = await fetch(url('/api/play'), { method: 'POST', body: batch.map((s) => s.text).join('\n') });
+        const r = await fetch(url('/api/play'), withToken({ method: 'POST', body: batch.map((s) => s.text).join('\n') }));
         const j = await answerOf(r);
         const failed = new Map((j.failures || []).map((f) => [f.step, f]));
         if (!j.ok) {
@@ -165,7 +165,7 @@
     const r = await fetch(url('/api/saved', {
       expect: expect ? '1' : '0', frame: $('with-frame').checked ? '1' : '0',
       pixels: sc.picks.map(([x, y]) => `${x},${y}`).join(';'),
-    }));
+    }), withToken());
     const j = await answerOf(r);
     if (j.error) return showError(`the scenario was not saved: ${j.error}`);
     showError('');

@@ -1,0 +1,34 @@
+// What every request and answer of the page's server must carry: the
+// token (in a header, the address or the stream's cookie), its own Origin
+// on anything that changes state, and the headers that keep the page out of
+// other sites' frames.
+#pragma once
+
+#include <string>
+
+#include "view/deadline_server.h"
+
+namespace bench::view {
+
+// The header the page sends the token in once it has loaded.
+constexpr const char* TOKEN_HEADER = "X-Gaugebench-Token";
+
+// Put on every answer, refusals and the library's own errors too.
+httplib::Headers guard_headers();
+
+// False with the reason for a request that could change state but does not
+// come from the page of this server. The Host must already be the server's own.
+bool from_own_page(const httplib::Request& req, std::string& why);
+
+// The token the request carries, empty when none: the header, else the
+// address, else (for the page and its event stream only) the cookie.
+std::string token_of(const httplib::Request& req, const std::string& cookie);
+
+// Cookies are not kept apart by port, so each server's has its own name.
+std::string cookie_name(int port);
+std::string stream_cookie(const std::string& name, const std::string& token);
+
+// A page's id, as an event stream names it: short, of letters, digits and '-'.
+bool page_id_shape(const std::string& id);
+
+}  // namespace bench::view
