@@ -11,7 +11,10 @@ const context = gauge.getContext('2d');
 let current = 0;      // the module shown
 let stream = null;
 let shown = null;     // the last message's state
-let zoom = 2;
+let zoom = 2;         // the stage's scale (stage.js fits it)
+let startModule = 0;  // the module a link names
+// The other parts of the page hear of each frame drawn, state shown and module chosen.
+const hooks = { frame: [], state: [], select: [] };
 let log = [];         // newest last
 const LOG_KEPT = 2000;
 
@@ -80,6 +83,7 @@ async function drawFrame(f) {
   view.frames++;
   view.frameSeq = f.seq;
   drawAreas();
+  for (const h of hooks.frame) h(f);
 }
 
 function drawAreas() {
@@ -230,6 +234,7 @@ function showState(m) {
     $('rate').textContent = '0';
   }
   drawAreas();
+  for (const h of hooks.state) h(m);
 }
 
 let logDirty = false;
@@ -335,7 +340,7 @@ async function loadModules() {
     b.addEventListener('click', () => select(m.index));
     return b;
   }));
-  select(0);
+  select(startModule < list.length ? startModule : 0);
 }
 
 function select(i) {
@@ -345,12 +350,9 @@ function select(i) {
   shown = null;
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();
+  for (const h of hooks.select) h(i);
 }
 
-$('zoom').addEventListener('change', () => {
-  zoom = Number($('zoom').value);
-  sizeStage(gauge.width, gauge.height);
-});
 $('outline').addEventListener('change', drawAreas);
 $('run').addEventListener('click', () => act(shown && $('run').textContent === 'Pause' ? 'clock pause' : 'clock run'));
 $('update').addEventListener('click', () => act('update'));
