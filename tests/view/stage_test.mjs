@@ -92,7 +92,16 @@ try {
     document.getElementById('outline').checked, getComputedStyle(document.getElementById('stage')).backgroundColor]);
   check(back.join() === '2,5,colour,false,rgb(58, 110, 165)', `a reload returns to the same view (${back})`);
 
+  // A link followed within the page changes the view as well.
+  await page.evaluate(() => { location.hash = '#m=1&zoom=2&bg=grey&outline=1'; });
+  const linked = await until(page, () => document.querySelector('#modules .current')?.dataset.index === '1' &&
+    window.gaugeView.state?.elements && window.gaugeView.zoom === 2 && document.getElementById('stage').className === 'bg-grey' &&
+    document.getElementById('outline').checked);
+  check(linked, 'a fragment changed in the page shows its module, zoom, background and outline');
+
   // frostpane at fit stays inside a 1920x1080 window.
+  await page.click('#modules button[data-index="2"]');
+  await shown(page);
   await page.setViewport({ width: 1920, height: 1080 });
   await page.select('#zoom', 'fit');
   const fit = await page.evaluate(() => {
@@ -125,7 +134,8 @@ try {
   await page.setViewport({ width: 1280, height: 760 });
   await page.click('#modules button[data-index="1"]');
   await shown(page);
-  await page.evaluate(() => document.activeElement.blur());
+  // A button clicked last keeps the focus: Space is still the clock's, once.
+  await page.click('#update');
   const still = await boxes(page);
   const tick0 = await page.evaluate(() => window.gaugeView.tick);
   await page.keyboard.press('Space');
@@ -136,6 +146,15 @@ try {
   check(moved.length === 0, `nothing moves while the clock runs for 36 ticks (${moved.join('; ') || still.length + ' boxes held'})`);
   await page.keyboard.press('Space');
   check(await until(page, () => document.getElementById('run').textContent === 'Run'), 'Space again pauses it');
+
+  // A banner lies over the stage rather than pushing the page down.
+  const calm = await boxes(page);
+  await page.type('#step', 'frob');
+  await page.keyboard.press('Enter');
+  const banner = await until(page, () => !document.getElementById('error').hidden);
+  const pushed = (await boxes(page)).flatMap((b, i) => (b === calm[i] ? [] : [`${b} <- ${calm[i]}`]));
+  check(banner && pushed.length === 0, `the error banner moves nothing (${pushed.join('; ') || 'shown: ' + banner})`);
+  await page.$eval('#step', (f) => f.blur());
 
   // The other keys, each its step; none while typing in a field.
   const lines = await page.evaluate(() => window.gaugeView.lines);
