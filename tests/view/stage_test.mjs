@@ -115,20 +115,39 @@ try {
   // other pixel as drawn; thrustlamp has both.
   await page.click('#modules button[data-index="0"]');
   await shown(page);
-  const through = await page.evaluate(() => {
+  await page.select('#zoom', '2');
+  await page.select('#background', 'grey');
+  await page.$eval('#outline', (o) => { if (o.checked) o.click(); });
+  const clip = await (await page.$('#gauge')).boundingBox();
+  const shot = await page.screenshot({ clip, encoding: 'base64' });
+  const through = await page.evaluate(async (png) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
     const g = document.getElementById('gauge');
-    const a = g.getContext('2d').getImageData(0, 0, g.width, g.height).data;
-    const b = document.getElementById('seen').getContext('2d').getImageData(0, 0, g.width, g.height).data;
-    let black = 0, wrong = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      const isBlack = a[i] === 0 && a[i + 1] === 0 && a[i + 2] === 0;
-      black += isBlack;
-      if (isBlack ? b[i + 3] !== 0 : b[i + 3] !== 255 || b[i] !== a[i] || b[i + 1] !== a[i + 1] || b[i + 2] !== a[i + 2]) ++wrong;
-    }
-    return { black, wrong, all: a.length / 4 };
-  });
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const cx = c.getContext('2d');
+    cx.drawImage(img, 0, 0);
+    const seen = cx.getImageData(0, 0, c.width, c.height).data;
+    const frame = g.getContext('2d').getImageData(0, 0, g.width, g.height).data;
+    let black = 0, wrong = 0, first = '';
+    for (let y = 0; y < g.height; ++y)
+      for (let x = 0; x < g.width; ++x) {
+        const i = (y * g.width + x) * 4, j = ((2 * y + 1) * c.width + 2 * x + 1) * 4;
+        const isBlack = frame[i] === 0 && frame[i + 1] === 0 && frame[i + 2] === 0;
+        black += isBlack;
+        const want = isBlack ? [128, 128, 128] : [frame[i], frame[i + 1], frame[i + 2]];
+        if (want.some((v, k) => v !== seen[j + k])) {
+          if (!wrong) first = `${x},${y} shows ${[...seen.slice(j, j + 3)]} for ${[...frame.slice(i, i + 3)]}`;
+          ++wrong;
+        }
+      }
+    return { black, wrong, all: frame.length / 4, size: [c.width, c.height], first };
+  }, shot);
   check(through.black > 0 && through.black < through.all && through.wrong === 0,
-    `the ${through.black} black pixels of ${through.all} are see-through, the others drawn as they are (${through.wrong} wrong)`);
+    `over grey, the ${through.black} black pixels of ${through.all} show grey, the others as drawn (${through.wrong} wrong ${through.first})`);
 
   // The layout holds still while the clock runs: flipswitch, at fit, with the log filling.
   await page.setViewport({ width: 1280, height: 760 });

@@ -11,9 +11,12 @@ const boxText = (b) => `${b.x},${b.y} ${b.width}x${b.height}`;
 const inBox = (b, x, y) => x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height;
 
 function drawMark() {
-  mark.width = gauge.width;
-  mark.height = gauge.height;
+  if (mark.width !== gauge.width || mark.height !== gauge.height) {
+    mark.width = gauge.width;
+    mark.height = gauge.height;
+  }
   const c = mark.getContext('2d');
+  c.clearRect(0, 0, mark.width, mark.height);
   if (!marked) return;
   c.strokeStyle = '#0ff';
   c.lineWidth = 1;

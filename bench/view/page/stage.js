@@ -1,22 +1,15 @@
 // The stage: its zoom (fit or 1x to 8x) and the background seen through the gauge.
 
 // What the host leaves undrawn is pure black in the frame: the panel shows
-// through there, so #seen draws those pixels transparent. #gauge keeps the
-// frame as it came, for the pointer and for reading pixels.
-const seen = $('seen');
-const seenContext = seen.getContext('2d');
-
-function drawSeen() {
-  const w = gauge.width, h = gauge.height;
-  if (seen.width !== w || seen.height !== h) {
-    seen.width = w;
-    seen.height = h;
-  }
-  const image = context.getImageData(0, 0, w, h);
-  const p = image.data;
-  for (let i = 0; i < p.length; i += 4) if (p[i] === 0 && p[i + 1] === 0 && p[i + 2] === 0) p[i + 3] = 0;
-  seenContext.putImageData(image, 0, 0);
-}
+// through there. A filter on #gauge makes those pixels transparent as they
+// are shown (alpha from red + green + blue, so any other colour stays
+// opaque), while the canvas keeps the frame as it came, for reading pixels.
+const seeThrough = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+seeThrough.setAttribute('aria-hidden', 'true');
+seeThrough.style.cssText = 'position: absolute; width: 0; height: 0';
+seeThrough.innerHTML = '<filter id="see-through" color-interpolation-filters="sRGB">' +
+  '<feColorMatrix type="matrix" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  1000 1000 1000 0 0"/></filter>';
+document.body.append(seeThrough);
 
 // The largest whole zoom at which the frame fits the stage column and the
 // window below its top; a frame larger than that is scaled down.
@@ -46,10 +39,7 @@ function applyBackground() {
   stage.style.backgroundColor = bg === 'colour' ? $('colour').value : '';
 }
 
-hooks.frame.push(() => {
-  drawSeen();
-  applyZoom();
-});
+hooks.frame.push(applyZoom);
 $('zoom').addEventListener('change', applyZoom);
 $('background').addEventListener('change', applyBackground);
 $('colour').addEventListener('input', applyBackground);
