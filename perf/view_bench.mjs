@@ -36,8 +36,9 @@ async function measure(browser, format) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1600, height: 900 });
   try {
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.gaugeView.frames > 0, { timeout: 10000 });
+    // The clicks below are placed for 2x.
+    await page.goto(server.url + '#zoom=2');
+    await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.zoom === 2, { timeout: 10000 });
     const box = await (await page.$('#gauge')).boundingBox();
     // Each click lights a lamp that ten updates put out again, so every
     // click draws a new frame.

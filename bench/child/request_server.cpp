@@ -302,7 +302,8 @@ struct RequestServer {
     host::walk_areas(h, h.version_800() ? h.header()->mouse_areas : h.installed_areas(), [&](MOUSE_AREA& a, int n) {
       if (a.area_kind == AREA_CLICK)
         areas.push_back(
-            {{"index", n}, {"x", a.box_x}, {"y", a.box_y}, {"width", a.box_width}, {"height", a.box_height}});
+            {{"index", n}, {"x", a.box_x}, {"y", a.box_y}, {"width", a.box_width}, {"height", a.box_height},
+             {"handler", uint32_t(uintptr_t(a.handler))}, {"event_mask", a.event_mask}});
       return true;
     });
     r["areas"] = areas;

@@ -30,7 +30,9 @@ const std::initializer_list<Member> ELEMENT = {
     {"width", Shape::integer, true}, {"height", Shape::integer, true}};
 const std::initializer_list<Member> AREA = {{"index", Shape::integer, true}, {"x", Shape::integer, true},
                                             {"y", Shape::integer, true},     {"width", Shape::integer, true},
-                                            {"height", Shape::integer, true}};
+                                            {"height", Shape::integer, true},
+                                            {"handler", Shape::integer, true},
+                                            {"event_mask", Shape::integer, true}};
 const std::initializer_list<Member> VARIABLE = {{"id", Shape::integer, true}, {"value", Shape::value, true}};
 const std::initializer_list<Member> NAMED = {{"name", Shape::text, true}, {"value", Shape::integer, true}};
 // A call, a key event or a write: each kind has its own members.

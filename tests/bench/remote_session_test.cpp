@@ -68,6 +68,8 @@ TEST(RemoteSession, StepsFramesStateAndCalls) {
     if (e["image"] == 8192) lamp = e["state"] == 0 && e["kind"] == "icon" && e["width"].get<int>() > 0;
   EXPECT_TRUE(lamp) << r.body.dump();
   EXPECT_EQ(r.body["areas"].size(), 2u) << r.body.dump();
+  // Each click area names the handler the module gave it and what it answers.
+  for (const auto& a : r.body["areas"]) EXPECT_TRUE(a["handler"] != 0 && a["event_mask"] != 0) << a.dump();
   bool variable = false;
   for (const auto& v : r.body["variables"]) variable |= v["id"] == 163 && v["value"] == -2500.0;
   EXPECT_TRUE(variable) << r.body.dump();

@@ -235,7 +235,7 @@ try {
   const area = await page.evaluate(() => window.gaugeView.state.areas[0]);
   const before = await page.evaluate(() => window.gaugeView.latencies.length);
   const box = await (await page.$('#gauge')).boundingBox();
-  const zoom = await page.evaluate(() => Number(document.getElementById('zoom').value));
+  const zoom = await page.evaluate(() => { const g = document.getElementById('gauge'); return g.getBoundingClientRect().width / g.width; });
   await page.mouse.click(box.x + (area.x + area.width / 2) * zoom, box.y + (area.y + area.height / 2) * zoom);
   // The one bound on time asked of the server under load.
   const clicked = await page.waitForFunction((n) => window.gaugeView.latencies.length > n, { timeout: 1000 }, before)

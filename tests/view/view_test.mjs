@@ -73,7 +73,7 @@ async function selectModule(page, i) {
 // Clicks at gauge pixel x,y through the zoomed canvas.
 async function clickGauge(page, x, y) {
   const box = await (await page.$('#gauge')).boundingBox();
-  const zoom = await page.evaluate(() => Number(document.getElementById('zoom').value));
+  const zoom = await page.evaluate(() => { const g = document.getElementById('gauge'); return g.getBoundingClientRect().width / g.width; });
   await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
 }
 

@@ -6,7 +6,7 @@
 // reloads of this tab only, and leaves the address bar and its history.
 const token = new URLSearchParams(location.search).get('token') || sessionStorage.getItem('gaugebench-token') || '';
 sessionStorage.setItem('gaugebench-token', token);
-if (location.search) history.replaceState(null, '', location.pathname);
+if (location.search) history.replaceState(null, '', location.pathname + location.hash);
 const withToken = (init = {}) => ({ ...init, headers: { ...init.headers, 'X-Gaugebench-Token': token } });
 const $ = (id) => document.getElementById(id);
 const gauge = $('gauge');
@@ -16,10 +16,13 @@ const context = gauge.getContext('2d');
 let current = 0;      // the module shown
 let stream = null;
 let shown = null;     // the last message's state
-let zoom = 2;
+let zoom = 2;         // the stage's scale (stage.js fits it)
+let startModule = 0;  // the module a link names
+// The other parts of the page hear of each frame drawn, state shown,
+// module chosen and message drawn.
+const hooks = { frame: [], state: [], select: [], message: [] };
 let log = [];         // newest last
 const LOG_KEPT = 2000;
-const messageHooks = [];  // the other page/*.js parts' hooks, each given every message once drawn
 
 // For tests and the benchmark: what the page has drawn, and how fast.
 const view = window.gaugeView = {
@@ -85,6 +88,7 @@ async function drawFrame(f) {
   view.frames++;
   view.frameSeq = f.seq;
   drawAreas();
+  for (const h of hooks.frame) h(f);
 }
 
 function drawAreas() {
@@ -235,6 +239,7 @@ function showState(m) {
     $('rate').textContent = '0';
   }
   drawAreas();
+  for (const h of hooks.state) h(m);
 }
 
 let logDirty = false;
@@ -322,7 +327,7 @@ function connect() {
     // Frames are drawn in order, each after the one before.
     drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => {
       showState(m);
-      for (const hook of messageHooks) hook(m);
+      for (const hook of hooks.message) hook(m);
       view.drawn.push([m.seq, performance.now()]);
       if (view.drawn.length > 100) view.drawn.shift();
       clickDrawn();
@@ -342,7 +347,7 @@ async function loadModules() {
     b.addEventListener('click', () => select(m.index));
     return b;
   }));
-  select(0);
+  select(startModule < list.length ? startModule : 0);
 }
 
 function select(i) {
@@ -352,12 +357,9 @@ function select(i) {
   shown = null;
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();
+  for (const h of hooks.select) h(i);
 }
 
-$('zoom').addEventListener('change', () => {
-  zoom = Number($('zoom').value);
-  sizeStage(gauge.width, gauge.height);
-});
 $('outline').addEventListener('change', drawAreas);
 $('run').addEventListener('click', () => act(shown && $('run').textContent === 'Pause' ? 'clock pause' : 'clock run'));
 $('update').addEventListener('click', () => act('update'));

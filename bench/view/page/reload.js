@@ -16,7 +16,7 @@ function showReload(m) {
   banner.textContent = r.text;
   banner.className = r.ok ? '' : 'refused';
 }
-messageHooks.push(showReload);
+hooks.message.push(showReload);
 $('reload').addEventListener('click', () => act('reload'));
 
 // A tab says whether its module runs: from the module list, and at once
@@ -44,6 +44,6 @@ async function markTabs() {
     // The server is gone; the event stream says so.
   }
 }
-messageHooks.push((m) => markTab(current, m.stopped));
+hooks.message.push((m) => markTab(current, m.stopped));
 setInterval(markTabs, 1000);
 markTabs();

@@ -1,0 +1,47 @@
+// The stage: its zoom (fit or 1x to 8x) and the background seen through the gauge.
+
+// What the host leaves undrawn is pure black in the frame: the panel shows
+// through there. A filter on #gauge makes those pixels transparent as they
+// are shown (alpha from red + green + blue, so any other colour stays
+// opaque), while the canvas keeps the frame as it came, for reading pixels.
+const seeThrough = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+seeThrough.setAttribute('aria-hidden', 'true');
+seeThrough.style.cssText = 'position: absolute; width: 0; height: 0';
+seeThrough.innerHTML = '<filter id="see-through" color-interpolation-filters="sRGB">' +
+  '<feColorMatrix type="matrix" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  1000 1000 1000 0 0"/></filter>';
+document.body.append(seeThrough);
+
+// The largest whole zoom at which the frame fits the stage column and the
+// window below its top; a frame larger than that is scaled down.
+function fitZoom(w, h) {
+  const box = $('stage-box');
+  const room = [box.clientWidth, window.innerHeight - box.getBoundingClientRect().top - window.scrollY - 16];
+  const z = Math.min(room[0] / w, room[1] / h);
+  if (!(z > 0)) return 1;
+  return z >= 1 ? Math.min(8, Math.floor(z)) : Math.floor(z * 100) / 100;
+}
+
+function applyZoom() {
+  const choice = $('zoom').value;
+  const w = gauge.width, h = gauge.height;
+  const z = choice === 'fit' ? fitZoom(w, h) : Number(choice);
+  view.zoom = z;
+  if (z === zoom && gauge.style.width) return;
+  zoom = z;
+  sizeStage(w, h);
+}
+
+function applyBackground() {
+  const bg = $('background').value;
+  $('colour').hidden = bg !== 'colour';
+  const stage = $('stage');
+  stage.className = 'bg-' + bg;
+  stage.style.backgroundColor = bg === 'colour' ? $('colour').value : '';
+}
+
+hooks.frame.push(applyZoom);
+$('zoom').addEventListener('change', applyZoom);
+$('background').addEventListener('change', applyBackground);
+$('colour').addEventListener('input', applyBackground);
+window.addEventListener('resize', applyZoom);
+applyBackground();
