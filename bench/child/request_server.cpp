@@ -23,6 +23,9 @@
 namespace bench {
 namespace {
 
+// The host calls one 'calls' reply carries at most; the rest are counted.
+constexpr size_t CALLS_KEPT = 5000;
+
 host::Progress* g_progress = nullptr;
 DWORD g_main_thread = 0;
 
@@ -80,6 +83,7 @@ struct RequestServer {
   std::unique_ptr<HostedGauge> gauge;
   Tracer tracer;
   Tracer calls;
+  std::string calls_tag{};  // the batch line whose calls these are
   size_t faults_seen = 0;
   bool tracing = false;
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
@@ -143,6 +147,7 @@ struct RequestServer {
     faults_seen = 0;
     tracer = Tracer{};
     calls = Tracer{};
+    calls.set_limit(CALLS_KEPT);
     std::string error;
     if (!gauge->load(module, error)) {
       json r = {{"error", error}};
@@ -200,7 +205,7 @@ struct RequestServer {
     RunOptions o;
     if (tracing) o.trace = &tracer;
     o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
-    o.before_calls_cleared = [this] { calls.flush(*gauge, ""); };
+    o.before_calls_cleared = [this] { calls.flush(*gauge, calls_tag); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
@@ -261,7 +266,11 @@ struct RequestServer {
     json failures = json::array();
     for (size_t i = 0; i < steps.size(); ++i) {
       say(g_progress->step, sizeof g_progress->step, path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
+      calls.flush(*gauge, calls_tag);
+      calls_tag = "\"line\":" + std::to_string(steps[i].line);
       step(steps[i], runner, failures);
+      calls.flush(*gauge, calls_tag);
+      calls_tag.clear();
     }
     json r = opened_reply();
     r["failures"] = failures;
@@ -326,6 +335,7 @@ struct RequestServer {
   void call_log() {
     if (!need_gauge()) return;
     calls.flush(*gauge, "");
+    size_t omitted = calls.omitted();
     std::string lines = calls.take();
     json list = json::array();
     for (size_t at = 0; at < lines.size();) {
@@ -333,7 +343,9 @@ struct RequestServer {
       list.push_back(json::parse(lines.substr(at, end - at), nullptr, false));
       at = end == std::string::npos ? lines.size() : end + 1;
     }
-    out.reply({{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}});
+    json r = {{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}};
+    if (omitted) r["omitted"] = omitted;
+    out.reply(r);
   }
 };
 

@@ -37,7 +37,8 @@ const std::initializer_list<Member> NAMED = {{"name", Shape::text, true}, {"valu
 const std::initializer_list<Member> CALL = {{"op", Shape::text, false},       {"routine", Shape::text, false},
                                             {"args", Shape::integers, false}, {"key", Shape::integer, false},
                                             {"parameter", Shape::integer, false}, {"named", Shape::text, false},
-                                            {"value", Shape::integer, false}, {"by", Shape::text, false}};
+                                            {"value", Shape::integer, false}, {"by", Shape::text, false},
+                                            {"words", Shape::text, false},    {"line", Shape::integer, false}};
 
 const Field REPLY[] = {
     {"faults", Shape::texts},      {"failures", Shape::texts},  {"causes", Shape::findings},
@@ -48,7 +49,7 @@ const Field REPLY[] = {
     {"ready", Shape::flag},        {"tainted", Shape::flag},    {"registered", Shape::flag},
     {"elements", Shape::objects, ELEMENT}, {"areas", Shape::objects, AREA},
     {"variables", Shape::objects, VARIABLE}, {"named", Shape::objects, NAMED},
-    {"calls", Shape::objects, CALL},  {"fault", Shape::text},
+    {"calls", Shape::objects, CALL},  {"fault", Shape::text},   {"omitted", Shape::integer},
 };
 
 const Field EVENT[] = {{"width", Shape::integer}, {"height", Shape::integer}, {"line", Shape::integer},

@@ -44,9 +44,11 @@ class Driver {
   // "width", "height"}], "variables": [{"id", "value"}] (those the gauge
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
-  // "write" | "fault", "text"}].
+  // "write" | "fault" | "step", "text"}]: each line a "step" entry (with
+  // "tick" and "updates" after it) and the calls it caused after it,
+  // marked "grouped"; with a `label`, the lines are one step of that name.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
-           nlohmann::json& events);
+           nlohmann::json& events, const std::string& label = "");
 
  private:
   struct Impl;

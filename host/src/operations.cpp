@@ -179,14 +179,17 @@ struct OpsImpl {
               ", which the host keeps current itself: a gauge must not pass it to an operation");
       return;
     }
+    size_t logged = h.calls_.size() - 1;
     h.following_ = "writing the value of a variable record the module passed to variable_refresh";
     if (variable->var_id != 0) {
+      h.say_call(logged, "variable_refresh of " + std::to_string(variable->var_id));
       variable->value.n = h.variable(variable->var_id);
       h.following_ = nullptr;
       return;
     }
     for (auto& [name, cell] : h.named_)
       if (variable->var_data == &cell) {
+        h.say_call(logged, "variable_refresh of \"" + name + "\"");
         variable->value.n = cell;
         h.following_ = nullptr;
         return;
