@@ -83,8 +83,9 @@ bool LiveGauge::running() const {
   return shown_.running;
 }
 
-// On the worker: a fresh host for the module and a fresh recording.
-void LiveGauge::restart() {
+// On the worker: a fresh host for the module and a fresh recording; not
+// ok when the module would not load or install again.
+json LiveGauge::restart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
@@ -94,14 +95,20 @@ void LiveGauge::restart() {
   }
   open_error_.clear();
   crashed_ = false;
-  driver_.open(path_, open_error_);
+  bool opened = driver_.open(path_, open_error_);
   last_rgba_.clear();
-  perform({});
+  json r = perform({});
+  if (!opened || !driver_.alive()) {
+    std::string why = !open_error_.empty() ? open_error_ : driver_.stopped();
+    return {{"ok", false}, {"error", "the module did not start again: " + why}};
+  }
+  r["restarted"] = true;
+  return r;
 }
 
 // On the worker: the lines and a frame in one go, recorded, and what
 // happened shown.
-json LiveGauge::perform(const std::vector<std::string>& lines) {
+json LiveGauge::perform(const std::vector<std::string>& lines, const std::string& label) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_ = lines.empty() ? "frame" : lines.back();
@@ -109,7 +116,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines) {
   host::Frame p;
   json state, events = json::array();
   std::string error;
-  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events);
+  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events, label);
   if (!driver_.alive() && error.empty()) error = driver_.stopped();
   bool new_frame = drawn && (p.rgba != last_rgba_ || p.width != last_width_);
   std::string encoded;
@@ -179,7 +186,7 @@ json LiveGauge::clock_ticks(long long n) {
       lines.push_back(format_step(update));
     }
   }
-  return perform(lines);
+  return perform(lines, n == 1 ? "clock tick" : std::to_string(n) + " clock ticks");
 }
 
 json LiveGauge::act(const std::string& action) {
@@ -198,10 +205,7 @@ json LiveGauge::act(const std::string& action) {
 
   std::function<json()> job;
   if (action == "restart") {
-    job = [this] {
-      restart();
-      return json{{"ok", true}};
-    };
+    job = [this] { return restart(); };
   } else if (action.rfind("ticks ", 0) == 0) {
     long long ticks = 0;
     if (!parse_int(action.substr(6), ticks) || ticks < 1 || ticks > 10000)
@@ -217,10 +221,11 @@ json LiveGauge::act(const std::string& action) {
     // Recorded in the grammar's own form, as a saved scenario has it.
     job = [this, step] {
       // After a crash, install or reset starts the module afresh.
-      if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
-        restart();
-        return json{{"ok", true}, {"restarted", true}};
-      }
+      if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) return restart();
+      if (step.kind == Step::RESET && !shown_version_800())
+        return json{{"ok", false},
+                    {"error", "reset is the reset service of a version-800 gauge, and this header is of another version: "
+                              "Install or restart starts the module afresh"}};
       if (step.kind == Step::SET && step.variable == 1) {
         std::lock_guard<std::mutex> lock(mutex_);
         shown_.tick = step.value;
@@ -247,6 +252,12 @@ json LiveGauge::act(const std::string& action) {
   std::lock_guard<std::mutex> lock(mutex_);
   (*result)["seq"] = shown_.seq;
   return *result;
+}
+
+bool LiveGauge::shown_version_800() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const json& s = shown_.state;
+  return s.is_object() && s.contains("version") && s["version"] == 800;
 }
 
 void LiveGauge::clock_step() {

@@ -78,9 +78,10 @@ class LiveGauge {
  private:
   void worker();
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
-  void restart();
-  nlohmann::json perform(const std::vector<std::string>& lines);
+  nlohmann::json restart();
+  nlohmann::json perform(const std::vector<std::string>& lines, const std::string& label = "");
   nlohmann::json clock_ticks(long long n);
+  bool shown_version_800() const;
 
   const std::string path_;
   const FrameFormat format_;

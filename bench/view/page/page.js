@@ -36,6 +36,8 @@ function url(path, extra = {}) {
 
 function showError(text) {
   const e = $('error');
+  // Said once: the fault banner may already say it.
+  if (text && !$('fault').hidden && $('fault').textContent.includes(text)) text = '';
   e.textContent = text;
   e.hidden = !text;
 }
@@ -195,11 +197,12 @@ function showState(m) {
   const fault = $('fault');
   // Faults since the module last started.
   let lastFault = null;
-  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') { lastFault = log[i]; break; }
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') lastFault = log[i];
   if (m.stopped) {
     fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
     fault.className = '';
   } else if (lastFault) {
+    // The first is the cause; the rest are in the log.
     fault.textContent = 'Fault: ' + lastFault.text;
     fault.className = 'warning';
   }
@@ -215,6 +218,8 @@ function showState(m) {
     const named = $('named');
     for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
     $('services').hidden = s.version !== 800;
+    // Reset is the service of version 800; after a stop or fault it starts any module afresh.
+    $('reset').hidden = s.version !== 800 && !m.stopped && !lastFault;
   }
   $('run').textContent = m.running ? 'Pause' : 'Run';
   $('tick').textContent = String(m.tick);
@@ -237,16 +242,8 @@ function renderLog() {
   logDirty = false;
   const text = $('filter').value.toLowerCase();
   const kinds = new Set([...document.querySelectorAll('[data-kind]')].filter((c) => c.checked).map((c) => c.dataset.kind));
-  const items = [];
-  for (let i = log.length - 1; i >= 0 && items.length < 300; --i) {
-    const e = log[i];
-    if (!kinds.has(e.kind) || (text && !e.text.toLowerCase().includes(text))) continue;
-    const li = document.createElement('li');
-    li.className = e.kind;
-    li.textContent = e.text;
-    items.push(li);
-  }
-  $('log').replaceChildren(...items);
+  if ($('log-pause').checked) return;
+  $('log').replaceChildren(...logItems(log, text, kinds));
 }
 function logChanged() {
   if (!logDirty) {
@@ -255,6 +252,7 @@ function logChanged() {
   }
 }
 $('filter').addEventListener('input', logChanged);
+$('log-pause').addEventListener('change', logChanged);
 for (const c of document.querySelectorAll('[data-kind]')) c.addEventListener('change', logChanged);
 
 // The module's own WAV, fetched once a module and name, played through
@@ -303,7 +301,9 @@ function connect() {
   logChanged();
   stream = new EventSource(url('/api/events'));
   let first = true;  // the log of before the page opened, not to be heard again
+  watchStream(stream, connect);
   stream.onmessage = (e) => {
+    streamUp();
     const m = JSON.parse(e.data);
     view.messages++;
     if (m.log.length) {
@@ -342,6 +342,9 @@ function select(i) {
   current = i;
   for (const b of $('modules').children) b.classList.toggle('current', Number(b.dataset.index) === i);
   for (const t of [$('variables'), $('named')]) t.tBodies[0].replaceChildren();
+  // Banners are the module's own.
+  showError('');
+  $('fault').hidden = true;
   shown = null;
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();
