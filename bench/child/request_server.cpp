@@ -84,6 +84,7 @@ struct RequestServer {
   Tracer tracer;
   Tracer calls;
   std::string calls_tag{};  // the batch line whose calls these are
+  json boundaries{};         // where the icons' states flip; null until probed
   size_t faults_seen = 0;
   bool tracing = false;
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
@@ -148,6 +149,7 @@ struct RequestServer {
     tracer = Tracer{};
     calls = Tracer{};
     calls.set_limit(CALLS_KEPT);
+    boundaries = nullptr;
     std::string error;
     if (!gauge->load(module, error)) {
       json r = {{"error", error}};
@@ -319,6 +321,16 @@ struct RequestServer {
     json variables = json::array();
     for (uint32_t id : vars.numbered) variables.push_back({{"id", id}, {"value", json_value(h.variable(id))}});
     r["variables"] = variables;
+    // Probed once a load, at the first look, and kept out of the call log:
+    // the calls are the bench's, not the page's.
+    if (boundaries.is_null()) {
+      calls.flush(*gauge, calls_tag);
+      boundaries = json::array();
+      for (const StateBoundary& b : state_boundaries(h, vars.numbered))
+        boundaries.push_back({{"variable", b.variable}, {"below", json_value(b.below)}, {"above", json_value(b.above)}});
+      calls.pass_over(*gauge);
+    }
+    r["boundaries"] = boundaries;
     json named = json::array();
     for (const std::string& name : h.named_names()) named.push_back({{"name", name}, {"value", h.named(name)}});
     r["named"] = named;

@@ -29,6 +29,11 @@ class Tracer {
   // only counted, so that a long step's calls do not swamp the reply.
   void set_limit(size_t most) { limit_ = most; }
   size_t omitted() const { return omitted_; }
+  // What the host did until now is not traced: the bench's own probing.
+  void pass_over(HostedGauge& g) {
+    traced_ = g.host.calls().size();
+    g.sounds.actions_since(sounds_seen_);
+  }
   std::string take() {
     kept_ = omitted_ = 0;
     return std::move(out_);

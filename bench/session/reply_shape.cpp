@@ -32,6 +32,8 @@ const std::initializer_list<Member> AREA = {{"index", Shape::integer, true}, {"x
                                             {"y", Shape::integer, true},     {"width", Shape::integer, true},
                                             {"height", Shape::integer, true}};
 const std::initializer_list<Member> VARIABLE = {{"id", Shape::integer, true}, {"value", Shape::value, true}};
+const std::initializer_list<Member> BOUNDARY = {
+    {"variable", Shape::integer, true}, {"below", Shape::value, true}, {"above", Shape::value, true}};
 const std::initializer_list<Member> NAMED = {{"name", Shape::text, true}, {"value", Shape::integer, true}};
 // A call, a key event or a write: each kind has its own members.
 const std::initializer_list<Member> CALL = {{"op", Shape::text, false},       {"routine", Shape::text, false},
@@ -49,6 +51,7 @@ const Field REPLY[] = {
     {"ready", Shape::flag},        {"tainted", Shape::flag},    {"registered", Shape::flag},
     {"elements", Shape::objects, ELEMENT}, {"areas", Shape::objects, AREA},
     {"variables", Shape::objects, VARIABLE}, {"named", Shape::objects, NAMED},
+    {"boundaries", Shape::objects, BOUNDARY},
     {"calls", Shape::objects, CALL},  {"fault", Shape::text},   {"omitted", Shape::integer},
 };
 

@@ -69,6 +69,22 @@ try {
   const page = await openPage(server);
   await until(page, () => window.gaugeView.frames > 0 && window.gaugeView.state);
 
+  // The slider spans where the lamp's states flip (-2000 and -1), and a
+  // drag sends as it goes, at most once a period: here once, the last value.
+  const span = await page.$eval('#variables tr[data-key="v163"] input[type=range]', (r) => [r.min, r.max, r.step].join(' '));
+  check(span === '-2500 500 10', `the slider of 163 spans its state flips (${span})`);
+  const linesBefore = await page.evaluate(() => window.gaugeView.lines);
+  await page.$eval('#variables tr[data-key="v163"] input[type=range]', (r) => {
+    for (let v = 0; v >= -2200; v -= 110) {
+      r.value = String(v);
+      r.dispatchEvent(new Event('input'));
+    }
+  });
+  check(await until(page, () => window.gaugeView.state.variables.find((v) => v.id === 163).value === -2200),
+    'dragging the slider sets the variable as it goes');
+  const linesAfter = await page.evaluate(() => window.gaugeView.lines);
+  check(linesAfter - linesBefore === 2, `a quick drag sends one step, not one an event (${linesAfter - linesBefore} lines)`);
+
   // The author's steps are entries with tick and update count; the calls
   // they caused are under them, named.
   await act(page, 'set 163 -1');

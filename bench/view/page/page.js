@@ -162,8 +162,10 @@ function row(table, key, label, value, onSet, slider) {
     if (slider) {
       const range = document.createElement('input');
       range.type = 'range';
-      range.addEventListener('input', () => { input.value = range.value; });
-      range.addEventListener('change', () => onSet(range.value));
+      range.addEventListener('input', () => {
+        input.value = range.value;
+        dragSend(key, () => onSet(range.value));
+      });
       tr.cells[2].append(range);
     }
     body.append(tr);
@@ -174,7 +176,11 @@ function row(table, key, label, value, onSet, slider) {
   if (range && document.activeElement !== range) {
     const v = Number(value);
     const span = Math.max(100, Math.abs(v) * 2 || 0);
-    if (!range.dataset.spanned || !(v >= Number(range.min) && v <= Number(range.max)) || Number(range.max) > span * 4) {
+    if (typeof slider === 'object') {
+      // Fitted to where the gauge's states flip.
+      range.dataset.spanned = 'fit';
+      Object.assign(range, { min: String(slider.min), max: String(slider.max), step: String(slider.step) });
+    } else if (!range.dataset.spanned || !(v >= Number(range.min) && v <= Number(range.max)) || Number(range.max) > span * 4) {
       range.dataset.spanned = '1';
       range.min = String(-span);
       range.max = String(span);
@@ -213,7 +219,7 @@ function showState(m) {
     const vars = $('variables');
     const ids = new Set(s.variables.map((v) => 'v' + v.id));
     for (const v of s.variables)
-      row(vars, 'v' + v.id, String(v.id) + (v.id === 1 ? ' (tick)' : ''), v.value, (x) => act(`set ${v.id} ${x}`), true);
+      row(vars, 'v' + v.id, String(v.id) + (v.id === 1 ? ' (tick)' : ''), v.value, (x) => act(`set ${v.id} ${x}`), sliderFit(s.boundaries, v.id) || true);
     for (const tr of [...vars.tBodies[0].rows]) if (!ids.has(tr.dataset.key)) tr.remove();
     const named = $('named');
     for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
