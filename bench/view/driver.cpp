@@ -20,6 +20,8 @@ using nlohmann::json;
 struct Driver::Impl {
   std::unique_ptr<RemoteSession> session;
   int timeout_seconds = 5;
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void(const std::string&)> on_progress;
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
@@ -131,6 +133,10 @@ Driver::Driver() : impl_(std::make_unique<Impl>()) {}
 Driver::~Driver() { close(); }
 
 void Driver::set_timeout(std::chrono::seconds t) { impl_->timeout_seconds = int(t.count()); }
+void Driver::set_cancel(const std::atomic<bool>* flag, std::function<void(const std::string&)> on_progress) {
+  impl_->cancel = flag;
+  impl_->on_progress = std::move(on_progress);
+}
 
 bool Driver::open(const std::string& path, std::string& error) {
   close();
@@ -141,6 +147,7 @@ bool Driver::open(const std::string& path, std::string& error) {
   d.tick = 0;
   d.updates = 0;
   d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
+  d.session->set_cancel(d.cancel);
   if (!d.session->start(error)) {
     d.session.reset();
     d.stopped = error;
@@ -179,7 +186,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   std::vector<json> faults;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps("page", batch, true);
+    steps = d.session->steps("page", batch, true, nullptr, "", d.on_progress);
     ok = steps.finished;
     if (ok) {
       d.take_faults(steps);

@@ -5,7 +5,9 @@
 // open() starts a fresh child.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ class Driver {
   // How long one request may take before the module counts as hung and
   // its process is ended.
   void set_timeout(std::chrono::seconds t);
+  // While `*flag` is true a batch is called off, ending the module's
+  // process; `on_progress` hears the child's word on how far a batch is.
+  void set_cancel(const std::atomic<bool>* flag, std::function<void(const std::string&)> on_progress);
 
   // False when the file is no module the host can load; a module that
   // crashes or hangs in its install is open and at once stopped.

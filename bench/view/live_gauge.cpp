@@ -22,6 +22,14 @@ constexpr size_t LOG_KEPT = 10000;
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
     : path_(std::move(path)), format_(format) {
   driver_.set_timeout(timeout);
+  driver_.set_cancel(&cancel_, [this](const std::string& words) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_.progress = words.substr(0, 200);
+      ++shown_.seq;
+    }
+    changed_.notify_all();
+  });
   thread_ = std::thread([this] { worker(); });
 }
 
@@ -137,6 +145,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines, const std::string
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_.clear();
+    shown_.progress.clear();
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
     if (driver_.alive()) {
@@ -147,7 +156,8 @@ json LiveGauge::perform(const std::vector<std::string>& lines, const std::string
       if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
       log_.push_back(std::move(e));
     }
-    if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", "fault"}, {"text", stopped}});
+    // A batch the user called off is no fault of the module.
+    if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", cancel_ ? "host" : "fault"}, {"text", stopped}});
     while (log_.size() > LOG_KEPT) {
       log_.pop_front();
       ++log_first_;
@@ -235,7 +245,26 @@ json LiveGauge::act(const std::string& action) {
   }
   // The job may outlive this call when the module hangs.
   auto result = std::make_shared<json>();
-  bool done = post([job, result] { *result = job(); }, ACTION_TIMEOUT);
+  bool done = post([this, job, result, action] {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          cancel_ = false;
+          cancellable_ = true;
+        }
+        *result = job();
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          cancellable_ = false;
+        }
+        // Called off: the module's process has ended, and starts again.
+        if (cancel_.exchange(false) && !driver_.alive()) {
+          json again = restart();
+          *result = {{"ok", false},
+                     {"cancelled", true},
+                     {"error", "'" + action + "' was called off; the module was started afresh" +
+                                   (again["ok"] == true ? ", with a new recording" : ", but " + again.value("error", std::string()))}};
+        }
+      }, ACTION_TIMEOUT);
   if (!done) {
     std::string stopped;
     {
@@ -285,6 +314,13 @@ void LiveGauge::clock_step() {
     });
   }
   work_.notify_one();
+}
+
+json LiveGauge::cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!cancellable_ || busy_with_.empty()) return {{"ok", false}, {"error", "no step is running to call off"}};
+  cancel_ = true;
+  return {{"ok", true}};
 }
 
 Snapshot LiveGauge::wait(uint64_t since, std::chrono::milliseconds timeout) {

@@ -3,6 +3,7 @@
 // latest frame and state that the page's event stream pushes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,6 +38,7 @@ struct Snapshot {
   double tick = 0;
   size_t lines = 0;       // recorded scenario lines
   uint64_t log_end = 0;   // number of log entries ever made
+  std::string progress;   // how far a long batch is, in the child's words, or empty
 };
 
 class LiveGauge {
@@ -60,6 +62,9 @@ class LiveGauge {
   // second. Skipped while the previous step is still going.
   void clock_step();
   bool running() const;
+  // Calls off the batch the module is in, if any: its process ends and
+  // the module starts afresh. {"ok": bool, "error": text}.
+  nlohmann::json cancel();
 
   // Waits until something newer than `since` is shown, or the timeout.
   Snapshot wait(uint64_t since, std::chrono::milliseconds timeout);
@@ -104,6 +109,8 @@ class LiveGauge {
   std::deque<nlohmann::json> log_;
   uint64_t log_first_ = 0;  // the number of log_.front()
   std::string busy_with_;   // the action the worker is in, for a hang's message
+  std::atomic<bool> cancel_{false};
+  bool cancellable_ = false;  // a page's action is running, not the clock
   std::thread thread_;
 };
 

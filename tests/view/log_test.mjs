@@ -117,6 +117,19 @@ try {
   check(await until(page, (s) => document.getElementById('log').innerText !== s, still), 'unpaused, the log goes on');
   await page.click('#run');
 
+  // A long step shows how far it is and can be called off; the module
+  // then starts afresh.
+  await page.evaluate(() => { window.longStep = act('update 300000'); });
+  check(await until(page, () => /update \d+ of 300000/.test(window.gaugeView.progress)),
+    'a long step shows its progress');
+  await page.click('#cancel');
+  const called = await page.evaluate(() => window.longStep);
+  check(called.cancelled && /called off; the module was started afresh/.test(called.error), `Cancel calls it off (${called.error})`);
+  check(await until(page, () => !window.gaugeView.progress && document.getElementById('progress').hidden &&
+    !window.gaugeView.stopped && window.gaugeView.lines < 3), 'the progress goes and the module runs afresh');
+  const idle = await page.evaluate(async () => (await fetch(url('/api/cancel'), { method: 'POST' })).status);
+  check(idle === 409, `with nothing running, a cancel is refused (${idle})`);
+
   // Version 610: no reset or services offered, and reset asked for anyway
   // is refused in words, not as a fault of the module.
   const offered = await page.evaluate(() => [document.getElementById('reset').hidden, document.getElementById('services').hidden]);

@@ -227,6 +227,7 @@ function showState(m) {
     // Reset is the service of version 800; after a stop or fault it starts any module afresh.
     $('reset').hidden = s.version !== 800 && !m.stopped && !lastFault;
   }
+  showProgress(m.progress);
   $('run').textContent = m.running ? 'Pause' : 'Run';
   $('tick').textContent = String(m.tick);
   $('lines').textContent = String(m.lines);
