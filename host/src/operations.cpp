@@ -152,6 +152,7 @@ struct OpsImpl {
               ": give it a NUL-terminated printable name");
       return;
     }
+    h.say_call(h.calls_.size() - 1, "variable_init_by_name \"" + text + "\"");
     h.following_ = "writing var_data into a variable record the module passed to variable_init_by_name";
     variable->var_data = &h.named_[text];
     h.following_ = nullptr;

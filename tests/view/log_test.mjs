@@ -146,6 +146,8 @@ try {
     'a version-800 gauge is offered reset and services');
   await act(page, 'update');
   check(await logHas(page, /event_routine, SERVICE_EVALUATE \(6\)/), 'services are named');
+  check(await logHas(page, /^variable_refresh of 341$/), 'a refresh names its variable');
+  check(await logHas(page, /^variable_init_by_name "windshield_anti_ice"$/), 'a binding names its named variable');
   const reset = await act(page, 'reset');
   check(reset.ok, `reset on a version-800 gauge works (${reset.error || ''})`);
 
@@ -163,6 +165,18 @@ try {
   for (const r of held) await r.body.cancel();
   check(await until(refusedPage, () => window.gaugeView.frames > 0 && !window.gaugeView.link && document.getElementById('link').hidden),
     'the page gets its stream once there is room, and the banner goes');
+
+  // A module file gone: restart says it failed, not that it worked.
+  const copy = path.join(work, 'gone.gau');
+  fs.copyFileSync(path.join(modules, 'thrustlamp.gau'), copy);
+  const goneServer = await startView([copy]);
+  const gonePage = await openPage(goneServer);
+  await until(gonePage, () => window.gaugeView.frames > 0);
+  fs.rmSync(copy);
+  const restarted = await act(gonePage, 'restart');
+  check(!restarted.ok && /did not start again/.test(restarted.error), `a failed restart says so (${restarted.error})`);
+  await gonePage.close();
+  goneServer.proc.kill();
 
   // The server gone: the banner says the link is lost.
   server.proc.kill();
