@@ -23,6 +23,9 @@
 namespace bench {
 namespace {
 
+// The host calls one 'calls' reply carries at most; the rest are counted.
+constexpr size_t CALLS_KEPT = 5000;
+
 host::Progress* g_progress = nullptr;
 DWORD g_main_thread = 0;
 
@@ -80,6 +83,8 @@ struct RequestServer {
   std::unique_ptr<HostedGauge> gauge;
   Tracer tracer;
   Tracer calls;
+  std::string calls_tag{};  // the batch line whose calls these are
+  json boundaries{};         // where the icons' states flip; null until probed
   size_t faults_seen = 0;
   bool tracing = false;
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
@@ -143,6 +148,8 @@ struct RequestServer {
     faults_seen = 0;
     tracer = Tracer{};
     calls = Tracer{};
+    calls.set_limit(CALLS_KEPT);
+    boundaries = nullptr;
     std::string error;
     if (!gauge->load(module, error)) {
       json r = {{"error", error}};
@@ -200,7 +207,7 @@ struct RequestServer {
     RunOptions o;
     if (tracing) o.trace = &tracer;
     o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
-    o.before_calls_cleared = [this] { calls.flush(*gauge, ""); };
+    o.before_calls_cleared = [this] { calls.flush(*gauge, calls_tag); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
@@ -261,7 +268,11 @@ struct RequestServer {
     json failures = json::array();
     for (size_t i = 0; i < steps.size(); ++i) {
       say(g_progress->step, sizeof g_progress->step, path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
+      calls.flush(*gauge, calls_tag);
+      calls_tag = "\"line\":" + std::to_string(steps[i].line);
       step(steps[i], runner, failures);
+      calls.flush(*gauge, calls_tag);
+      calls_tag.clear();
     }
     json r = opened_reply();
     r["failures"] = failures;
@@ -311,6 +322,16 @@ struct RequestServer {
     json variables = json::array();
     for (uint32_t id : vars.numbered) variables.push_back({{"id", id}, {"value", json_value(h.variable(id))}});
     r["variables"] = variables;
+    // Probed once a load, at the first look, and kept out of the call log:
+    // the calls are the bench's, not the page's.
+    if (boundaries.is_null()) {
+      calls.flush(*gauge, calls_tag);
+      boundaries = json::array();
+      for (const StateBoundary& b : state_boundaries(h, vars.numbered))
+        boundaries.push_back({{"variable", b.variable}, {"below", json_value(b.below)}, {"above", json_value(b.above)}});
+      calls.pass_over(*gauge);
+    }
+    r["boundaries"] = boundaries;
     json named = json::array();
     for (const std::string& name : h.named_names()) named.push_back({{"name", name}, {"value", h.named(name)}});
     r["named"] = named;
@@ -327,6 +348,7 @@ struct RequestServer {
   void call_log() {
     if (!need_gauge()) return;
     calls.flush(*gauge, "");
+    size_t omitted = calls.omitted();
     std::string lines = calls.take();
     json list = json::array();
     for (size_t at = 0; at < lines.size();) {
@@ -334,7 +356,9 @@ struct RequestServer {
       list.push_back(json::parse(lines.substr(at, end - at), nullptr, false));
       at = end == std::string::npos ? lines.size() : end + 1;
     }
-    out.reply({{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}});
+    json r = {{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}};
+    if (omitted) r["omitted"] = omitted;
+    out.reply(r);
   }
 };
 

@@ -47,16 +47,22 @@ void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& wr
   if (traced_ > h.calls().size()) traced_ = 0;  // the log was cleared
   for (; traced_ < h.calls().size(); ++traced_) {
     const host::Call& c = h.calls()[traced_];
-    begin(tag);
-    out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
-    for (size_t i = 0; i < c.args.size(); ++i) out_ += (i ? "," : "") + std::to_string(c.args[i]);
-    out_ += "]}\n";
+    if (room()) {
+      begin(tag);
+      out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
+      for (size_t i = 0; i < c.args.size(); ++i) out_ += (i ? "," : "") + std::to_string(c.args[i]);
+      out_ += "]";
+      if (!c.words.empty()) out_ += ",\"words\":" + json_string(c.words);
+      out_ += "}\n";
+    }
+    // Key events count whatever the limit: the page keeps their totals.
     if (c.name == "key_event_trigger" && c.args.size() == 2) {
       begin(tag);
       out_ += "\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}\n";
     }
   }
   for (const SoundAction& a : g.sounds.actions_since(sounds_seen_)) {
+    if (!room()) continue;
     begin(tag);
     out_ += "\"sound\":{\"resource\":" + json_string(a.resource) + ",\"action\":\"" +
             (a.kind == SoundAction::stop ? "stop\"" : a.kind == SoundAction::loop ? "play\",\"loop\":true" : "play\"") +

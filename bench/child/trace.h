@@ -25,12 +25,29 @@ class Tracer {
   // played and stopped, and the named cells the module changed (all but
   // `written_by_step`, which the step set).
   void flush(HostedGauge& g, const std::string& tag, const std::string& written_by_step = "");
-  std::string take() { return std::move(out_); }
+  // At most `most` records between takes (0: no limit); the rest are
+  // only counted, so that a long step's calls do not swamp the reply.
+  void set_limit(size_t most) { limit_ = most; }
+  size_t omitted() const { return omitted_; }
+  // What the host did until now is not traced: the bench's own probing.
+  void pass_over(HostedGauge& g) {
+    traced_ = g.host.calls().size();
+    g.sounds.actions_since(sounds_seen_);
+  }
+  std::string take() {
+    kept_ = omitted_ = 0;
+    return std::move(out_);
+  }
   bool empty() const { return out_.empty(); }
 
  private:
   void begin(const std::string& tag);
+  bool room() {
+    if (limit_ && kept_ >= limit_) return ++omitted_, false;
+    return ++kept_, true;
+  }
   std::string out_;
+  size_t limit_ = 0, kept_ = 0, omitted_ = 0;
   size_t traced_ = 0;
   uint64_t sounds_seen_ = 0;
   std::map<std::string, int32_t> cells_;

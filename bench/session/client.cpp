@@ -342,6 +342,16 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         return broken("the child's reply channel carried a record of kind '" + kind + "'"), r;
       }
     }
+    // The user may call a long request off: the child's state halfway
+    // through is nothing to go on from, so its process ends.
+    if (cancel_ && cancel_->load()) {
+      std::string step = field(progress.step);
+      c.process.kill();
+      c.gone = true;
+      r.cancelled = true;
+      r.cause = "called off by the user " + during + (step.empty() ? "" : " (at " + step + ")");
+      return r;
+    }
     // Wait for more, watching for the end of the child and for a hang.
     long got = c.process.read_some(chunk, sizeof chunk, 20);
     // Only new bytes count as life: a child that died halfway through a

@@ -65,6 +65,7 @@
 // them) and the pixels in `data`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ struct Reply {
   bool at_load = false;   // it died or hung while Windows loaded the module
   std::string where;      // the call in progress then ("in DllMain, at unload")
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
+  bool cancelled = false;     // the user called it off (set_cancel), and the child was ended
   ChildLost lost = ChildLost::no;  // what the module did to it, when not finished and not the bench's
   // The expect frame steps whose frame is not their reference's.
   std::vector<FrameJudgement> judged;
@@ -159,12 +161,15 @@ class RemoteSession {
   // An expect frame step whose reference is missing or differs is no
   // failure: its frame is to become the reference (run --update-frames).
   void accept_frames(bool on) { accept_frames_ = on; }
+  // While `*flag` is true, a request ends the child and returns cancelled.
+  void set_cancel(const std::atomic<bool>* flag) { cancel_ = flag; }
   const std::string& module() const { return module_; }
 
  private:
   struct Process;
   std::string module_;
   bool accept_frames_ = false;
+  const std::atomic<bool>* cancel_ = nullptr;
   int timeout_seconds_;
   std::string program_;
   std::unique_ptr<Process> child_;

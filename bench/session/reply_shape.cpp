@@ -34,12 +34,15 @@ const std::initializer_list<Member> AREA = {{"index", Shape::integer, true}, {"x
                                             {"handler", Shape::integer, true},
                                             {"event_mask", Shape::integer, true}};
 const std::initializer_list<Member> VARIABLE = {{"id", Shape::integer, true}, {"value", Shape::value, true}};
+const std::initializer_list<Member> BOUNDARY = {
+    {"variable", Shape::integer, true}, {"below", Shape::value, true}, {"above", Shape::value, true}};
 const std::initializer_list<Member> NAMED = {{"name", Shape::text, true}, {"value", Shape::integer, true}};
 // A call, a key event or a write: each kind has its own members.
 const std::initializer_list<Member> CALL = {{"op", Shape::text, false},       {"routine", Shape::text, false},
                                             {"args", Shape::integers, false}, {"key", Shape::integer, false},
                                             {"parameter", Shape::integer, false}, {"named", Shape::text, false},
-                                            {"value", Shape::integer, false}, {"by", Shape::text, false}};
+                                            {"value", Shape::integer, false}, {"by", Shape::text, false},
+                                            {"words", Shape::text, false},    {"line", Shape::integer, false}};
 
 const Field REPLY[] = {
     {"faults", Shape::texts},      {"failures", Shape::texts},  {"causes", Shape::findings},
@@ -50,7 +53,8 @@ const Field REPLY[] = {
     {"ready", Shape::flag},        {"tainted", Shape::flag},    {"registered", Shape::flag},
     {"elements", Shape::objects, ELEMENT}, {"areas", Shape::objects, AREA},
     {"variables", Shape::objects, VARIABLE}, {"named", Shape::objects, NAMED},
-    {"calls", Shape::objects, CALL},  {"fault", Shape::text},
+    {"boundaries", Shape::objects, BOUNDARY},
+    {"calls", Shape::objects, CALL},  {"fault", Shape::text},   {"omitted", Shape::integer},
 };
 
 const Field EVENT[] = {{"width", Shape::integer}, {"height", Shape::integer}, {"line", Shape::integer},

@@ -8,6 +8,7 @@
 #include "scenario/numbers.h"
 #include "session/client.h"
 #include "session/replay.h"
+#include "scenario/scenario.h"
 
 namespace bench::view {
 namespace {
@@ -21,10 +22,32 @@ struct Driver::Impl {
   std::unique_ptr<RemoteSession> session;
   int timeout_seconds = 5;
   std::string scenario = "page";
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void(const std::string&)> on_progress;
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
   host::Frame frame;  // the last drawn
+  double tick = 0;       // host variable 1, as the steps set it
+  long long updates = 0;  // update calls since open
+
+  // The step entry of each line (null for the frame the page adds), with
+  // the tick and update count after it; with a label, one for them all.
+  std::vector<json> count(const std::vector<std::string>& lines, const std::string& label) {
+    std::vector<json> out;
+    for (const std::string& l : lines) {
+      Step st;
+      std::string unused;
+      if (parse_scenario_line(l, st, unused)) {
+        if (st.kind == Step::SET && st.variable == 1) tick = st.value;
+        if (st.kind == Step::UPDATE) updates += st.updates;
+      }
+      out.push_back(label.empty() ? json{{"kind", "step"}, {"text", l}, {"tick", tick}, {"updates", updates}} : json());
+    }
+    if (!label.empty() && !out.empty()) out.front() = {{"kind", "step"}, {"text", label}, {"tick", tick}, {"updates", updates}};
+    out.push_back(nullptr);  // the frame
+    return out;
+  }
 
   bool alive() const { return session && session->running(); }
 
@@ -46,23 +69,45 @@ struct Driver::Impl {
     return false;
   }
 
-  void take_calls(const json& calls) {
+  // The calls in order, each under the step entry of the batch line that
+  // caused it (`labels`: the entry of each line, by its number from 1;
+  // lines without one go under the entry before).
+  void take_calls(const json& calls, const std::vector<json>& labels) {
+    size_t at = 0;  // the labels given so far
+    bool headed = false;
+    auto under = [&](size_t line) {
+      for (; at < line && at < labels.size(); ++at)
+        if (!labels[at].is_null()) events.push_back(labels[at]), headed = true;
+    };
     for (const json& c : calls) {
       if (!c.is_object()) continue;
+      if (c.contains("line") && c["line"].is_number_unsigned()) under(c["line"].get<size_t>());
+      json e = take_call(c);
+      if (e.is_null()) continue;
+      if (headed) e["grouped"] = true;
+      events.push_back(std::move(e));
+    }
+    under(labels.size());
+  }
+
+  json take_call(const json& c) {
+    {  // one kind of record each
       if (c.contains("op") || c.contains("routine")) {
         bool op = c.contains("op");
-        std::string text = (op ? c["op"] : c["routine"]).get<std::string>() + "(";
+        std::string name = (op ? c["op"] : c["routine"]).get<std::string>();
+        // The host's words, when it had any, else the pointers as they were.
+        if (c.contains("words")) return {{"kind", op ? "op" : "call"}, {"text", c["words"].get<std::string>().substr(0, 300)}};
+        std::string text = name + "(";
         bool first = true;
         for (const json& a : c.value("args", json::array())) {
           text += (first ? "" : ", ") + (a.is_number_unsigned() ? hex(a.get<uint32_t>()) : a.dump());
           first = false;
         }
-        events.push_back({{"kind", op ? "op" : "call"}, {"text", text + ")"}});
+        return {{"kind", op ? "op" : "call"}, {"text", text + ")"}};
       } else if (c.contains("key")) {
         uint32_t event = c["key"], parameter = c.value("parameter", 0u);
         ++keys[{event, parameter}];
-        events.push_back({{"kind", "key"},
-                          {"text", "key event " + std::to_string(event) + " parameter " + std::to_string(parameter)}});
+        return {{"kind", "key"}, {"text", "key event " + std::to_string(event) + " parameter " + std::to_string(parameter)}};
       } else if (c.contains("sound") && c["sound"].is_object()) {
         // The child's words, taken only in their shape.
         const json& s = c["sound"];
@@ -70,18 +115,19 @@ struct Driver::Impl {
           return s.contains(key) && s[key].is_string() ? s[key].get<std::string>() : std::string();
         };
         std::string resource = text_of("resource").substr(0, 256), action = text_of("action");
-        if (action != "play" && action != "stop") continue;
+        if (action != "play" && action != "stop") return nullptr;
         bool loop = s.contains("loop") && s["loop"].is_boolean() && s["loop"].get<bool>();
-        events.push_back({{"kind", "sound"},
-                          {"text", (action == "play" ? loop ? "sound loops " : "sound plays " : "sound stops ") +
-                                       (resource.empty() ? std::string("(from no resource)") : resource)},
-                          {"resource", resource},
-                          {"action", action},
-                          {"loop", loop}});
+        return {{"kind", "sound"},
+                {"text", (action == "play" ? loop ? "sound loops " : "sound plays " : "sound stops ") +
+                             (resource.empty() ? std::string("(from no resource)") : resource)},
+                {"resource", resource},
+                {"action", action},
+                {"loop", loop}};
       } else if (c.contains("named")) {
-        events.push_back({{"kind", "write"}, {"text", c["named"].get<std::string>() + " := " + c["value"].dump()}});
+        return {{"kind", "write"}, {"text", c["named"].get<std::string>() + " := " + c["value"].dump()}};
       }
     }
+    return nullptr;
   }
 };
 
@@ -91,13 +137,21 @@ Driver::~Driver() { close(); }
 void Driver::set_timeout(std::chrono::seconds t) { impl_->timeout_seconds = int(t.count()); }
 void Driver::set_scenario_path(const std::string& path) { impl_->scenario = path; }
 
+void Driver::set_cancel(const std::atomic<bool>* flag, std::function<void(const std::string&)> on_progress) {
+  impl_->cancel = flag;
+  impl_->on_progress = std::move(on_progress);
+}
+
 bool Driver::open(const std::string& path, std::string& error) {
   close();
   Impl& d = *impl_;
   d.events = json::array();
   d.keys.clear();
   d.frame = {};
+  d.tick = 0;
+  d.updates = 0;
   d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
+  d.session->set_cancel(d.cancel);
   if (!d.session->start(error)) {
     d.session.reset();
     d.stopped = error;
@@ -126,24 +180,40 @@ bool Driver::alive() const { return impl_->alive(); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
-                 json& events, std::vector<StepFailure>* failures) {
+                 json& events, std::vector<StepFailure>* failures, const std::string& label) {
   Impl& d = *impl_;
+  std::vector<json> labels = d.count(lines, label);
   std::vector<RemoteSession::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
   batch.push_back({int(lines.size() + 1), "frame"});
   Reply steps, now, calls;
+  std::vector<json> faults;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps(d.scenario, batch, true);
+    steps = d.session->steps(d.scenario, batch, true, nullptr, "", d.on_progress);
     ok = steps.finished;
-    if (ok) d.take_faults(steps);
-    else {
+    if (ok) {
+      d.take_faults(steps);
+      // After the calls, which came before them.
+      faults.assign(std::make_move_iterator(d.events.begin()), std::make_move_iterator(d.events.end()));
+      d.events = json::array();
+    } else {
       d.stopped = steps.cause;
       d.session.reset();
     }
   }
   ok = ok && d.ask(&RemoteSession::state, "state", now) && d.ask(&RemoteSession::calls, "calls", calls);
-  if (ok) d.take_calls(calls.body.value("calls", json::array()));
+  for (json& f : d.events) faults.push_back(std::move(f));
+  d.events = json::array();
+  if (ok) {
+    d.take_calls(calls.body.value("calls", json::array()), labels);
+    const json& omitted = calls.body.value("omitted", json(0));
+    if (omitted.is_number_unsigned() && omitted.get<uint64_t>() > 0)
+      d.events.push_back({{"kind", "call"},
+                          {"grouped", !lines.empty()},
+                          {"text", std::to_string(omitted.get<uint64_t>()) + " more host calls, too many to keep"}});
+  }
+  for (json& f : faults) d.events.push_back(std::move(f));
   events = std::move(d.events);
   d.events = json::array();
   if (!ok) {

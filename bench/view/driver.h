@@ -5,7 +5,9 @@
 // open() starts a fresh child.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +39,9 @@ class Driver {
   // How long one request may take before the module counts as hung and
   // its process is ended.
   void set_timeout(std::chrono::seconds t);
+  // While `*flag` is true a batch is called off, ending the module's
+  // process; `on_progress` hears the child's word on how far a batch is.
+  void set_cancel(const std::atomic<bool>* flag, std::function<void(const std::string&)> on_progress);
 
   // The scenario that expect steps are judged for, beside which the
   // references of expect frame steps lie; "page" (none) unless set.
@@ -61,10 +66,12 @@ class Driver {
   // "width", "height"}], "variables": [{"id", "value"}] (those the gauge
   // uses), "named": [{"name", "value"}], "keys": [{"event", "parameter",
   // "count"}]}. events, in order: [{"kind": "call" | "op" | "key" |
-  // "write" | "fault", "text"}].
+  // "write" | "fault" | "step", "text"}]: each line a "step" entry (with
+  // "tick" and "updates" after it) and the calls it caused after it,
+  // marked "grouped"; with a `label`, the lines are one step of that name.
   // `failures`, when given, gets each failed expectation.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
-           nlohmann::json& events, std::vector<StepFailure>* failures = nullptr);
+           nlohmann::json& events, std::vector<StepFailure>* failures = nullptr, const std::string& label = "");
 
  private:
   struct Impl;

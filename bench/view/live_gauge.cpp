@@ -20,13 +20,21 @@ constexpr size_t LOG_KEPT = 10000;
 // module's worker, and every page's clock, for minutes. A scenario given
 // to run has no such bound.
 constexpr long long MAX_PAGE_TICKS = 10000;
-constexpr long long MAX_PAGE_UPDATES = 100000;
+constexpr long long MAX_PAGE_UPDATES = 1000000;
 
 }  // namespace
 
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
     : path_(std::move(path)), format_(format), timeout_(timeout) {
   driver_.set_timeout(timeout);
+  driver_.set_cancel(&cancel_, [this](const std::string& words) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_.progress = words.substr(0, 200);
+      ++shown_.seq;
+    }
+    changed_.notify_all();
+  });
   thread_ = std::thread([this] { worker(); });
 }
 
@@ -90,8 +98,9 @@ bool LiveGauge::running() const {
   return shown_.running;
 }
 
-// On the worker: a fresh host for the module and a fresh recording.
-void LiveGauge::restart() {
+// On the worker: a fresh host for the module and a fresh recording; not
+// ok when the module would not load or install again.
+json LiveGauge::restart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
@@ -101,14 +110,20 @@ void LiveGauge::restart() {
   }
   open_error_.clear();
   crashed_ = false;
-  driver_.open(path_, open_error_);
+  bool opened = driver_.open(path_, open_error_);
   last_rgba_.clear();
-  perform({});
+  json r = perform({});
+  if (!opened || !driver_.alive()) {
+    std::string why = !open_error_.empty() ? open_error_ : driver_.stopped();
+    return {{"ok", false}, {"error", "the module did not start again: " + why}};
+  }
+  r["restarted"] = true;
+  return r;
 }
 
 // On the worker: the lines and a frame in one go, recorded, and what
 // happened shown.
-json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures) {
+json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures, const std::string& label) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_ = lines.empty() ? "frame" : lines.back();
@@ -116,7 +131,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
   host::Frame p;
   json state, events = json::array();
   std::string error;
-  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events, failures);
+  bool drawn = driver_.alive() && driver_.run(lines, error, p, state, events, failures, label);
   if (!driver_.alive() && error.empty()) error = driver_.stopped();
   bool new_frame = drawn && (p.rgba != last_rgba_ || p.width != last_width_);
   std::string encoded;
@@ -137,6 +152,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_with_.clear();
+    shown_.progress.clear();
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
     if (driver_.alive()) {
@@ -148,7 +164,8 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
       if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
       log_.push_back(std::move(e));
     }
-    if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", "fault"}, {"text", stopped}});
+    // A batch the user called off is no fault of the module.
+    if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", cancel_ ? "host" : "fault"}, {"text", stopped}});
     while (log_.size() > LOG_KEPT) {
       log_.pop_front();
       ++log_first_;
@@ -188,7 +205,7 @@ json LiveGauge::clock_ticks(long long n) {
       lines.push_back(format_step(update));
     }
   }
-  return perform(lines);
+  return perform(lines, nullptr, n == 1 ? "clock tick" : std::to_string(n) + " clock ticks");
 }
 
 json LiveGauge::act(const std::string& action) {
@@ -207,10 +224,7 @@ json LiveGauge::act(const std::string& action) {
 
   std::function<json()> job;
   if (action == "restart") {
-    job = [this] {
-      restart();
-      return json{{"ok", true}};
-    };
+    job = [this] { return restart(); };
   } else if (action == "reload") {
     job = [this] { return reload(); };
   } else if (action.rfind("ticks ", 0) == 0) {
@@ -231,10 +245,11 @@ json LiveGauge::act(const std::string& action) {
     // Recorded in the grammar's own form, as a saved scenario has it.
     job = [this, step] {
       // After a crash, install or reset starts the module afresh.
-      if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) {
-        restart();
-        return json{{"ok", true}, {"restarted", true}};
-      }
+      if ((!driver_.alive() || crashed_) && (step.kind == Step::INSTALL || step.kind == Step::RESET)) return restart();
+      if (step.kind == Step::RESET && !shown_version_800())
+        return json{{"ok", false},
+                    {"error", "reset is the reset service of a version-800 gauge, and this header is of another version: "
+                              "Install or restart starts the module afresh"}};
       if (step.kind == Step::SET && step.variable == 1) {
         std::lock_guard<std::mutex> lock(mutex_);
         shown_.tick = step.value;
@@ -249,7 +264,26 @@ json LiveGauge::run_job(std::function<json()> job, const std::string& action) {
   auto fail = [](const std::string& why) { return json{{"ok", false}, {"error", why}}; };
   // The job may outlive this call when the module hangs.
   auto result = std::make_shared<json>();
-  bool done = post([job, result] { *result = job(); }, ACTION_TIMEOUT);
+  bool done = post([this, job, result, action] {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          cancel_ = false;
+          cancellable_ = true;
+        }
+        *result = job();
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          cancellable_ = false;
+        }
+        // Called off: the module's process has ended, and starts again.
+        if (cancel_.exchange(false) && !driver_.alive()) {
+          json again = restart();
+          *result = {{"ok", false},
+                     {"cancelled", true},
+                     {"error", "'" + action + "' was called off; the module was started afresh" +
+                                   (again["ok"] == true ? ", with a new recording" : ", but " + again.value("error", std::string()))}};
+        }
+      }, ACTION_TIMEOUT);
   if (!done) {
     std::string stopped;
     {
@@ -266,6 +300,12 @@ json LiveGauge::run_job(std::function<json()> job, const std::string& action) {
   std::lock_guard<std::mutex> lock(mutex_);
   (*result)["seq"] = shown_.seq;
   return *result;
+}
+
+bool LiveGauge::shown_version_800() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const json& s = shown_.state;
+  return s.is_object() && s.contains("version") && s["version"] == 800;
 }
 
 void LiveGauge::clock_step() {
@@ -293,6 +333,13 @@ void LiveGauge::clock_step() {
     });
   }
   work_.notify_one();
+}
+
+json LiveGauge::cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!cancellable_ || busy_with_.empty()) return {{"ok", false}, {"error", "no step is running to call off"}};
+  cancel_ = true;
+  return {{"ok", true}};
 }
 
 Snapshot LiveGauge::wait(uint64_t since, std::chrono::milliseconds timeout) {

@@ -3,6 +3,7 @@
 // latest frame and state that the page's event stream pushes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +41,7 @@ struct Snapshot {
   uint64_t log_end = 0;   // number of log entries ever made
   // The last reload: {"count", "ok", "text"}, or null before the first.
   nlohmann::json reload;
+  std::string progress;   // how far a long batch is, in the child's words, or empty
 };
 
 class LiveGauge {
@@ -67,6 +69,9 @@ class LiveGauge {
   bool running() const;
   // A reload without waiting for it, for the file watch.
   void reload_later();
+  // Calls off the batch the module is in, if any: its process ends and
+  // the module starts afresh. {"ok": bool, "error": text}.
+  nlohmann::json cancel();
 
   // Waits until something newer than `since` is shown, or the timeout.
   Snapshot wait(uint64_t since, std::chrono::milliseconds timeout);
@@ -100,17 +105,18 @@ class LiveGauge {
  private:
   void worker();
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
-  void restart();
+  nlohmann::json restart();
   nlohmann::json reload();
   void replay(const std::vector<std::string>& lines);
   void reloaded(bool ok, const std::string& text);
   // Expect lines are run, not recorded; their failures go to `failures`.
-  nlohmann::json perform(const std::vector<std::string>& lines,
-                         std::vector<StepFailure>* failures = nullptr);
+  nlohmann::json perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures = nullptr,
+                         const std::string& label = "");
   // Runs a job on the worker for a page action, which names it in a hang.
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_
   nlohmann::json clock_ticks(long long n);
+  bool shown_version_800() const;
 
   const std::string path_;
   const FrameFormat format_;
@@ -136,6 +142,8 @@ class LiveGauge {
   std::deque<nlohmann::json> log_;
   uint64_t log_first_ = 0;  // the number of log_.front()
   std::string busy_with_;   // the action the worker is in, for a hang's message
+  std::atomic<bool> cancel_{false};
+  bool cancellable_ = false;  // a page's action is running, not the clock
   std::thread thread_;
 };
 

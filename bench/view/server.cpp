@@ -38,7 +38,7 @@ void answer_json(httplib::Response& res, const json& j) {
 std::string event_text(const Snapshot& s, bool with_frame, const json& log, const char* format) {
   json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
             {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
-            {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}};
+            {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}, {"progress", s.progress}};
   std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);
   if (with_frame) {
     // The frame's base64 needs no escaping; it is put in as it stands
@@ -144,6 +144,13 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     }
     json r = g->act(action);
     if (!r["ok"]) res.status = 422;
+    answer_json(res, r);
+  });
+  server.Post("/api/cancel", [&](const httplib::Request& req, httplib::Response& res) {
+    LiveGauge* g = gauge_of(req, res);
+    if (!g) return;
+    json r = g->cancel();
+    if (!r["ok"]) res.status = 409;
     answer_json(res, r);
   });
   server.Get("/api/scenario", [&](const httplib::Request& req, httplib::Response& res) {

@@ -15,6 +15,7 @@
 #include "modfile/record_walks.h"
 #include "host/fault_words.h"
 #include "operations.h"
+#include "call_words.h"
 #include "host/wide_path.h"
 #include "modfile/file_io.h"
 
@@ -119,6 +120,7 @@ void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) 
   c.op = op;
   c.name = name;
   c.args.assign(args);
+  c.words.clear();
   calls_.push_back(std::move(c));
 }
 
@@ -404,6 +406,7 @@ void Host::service(uint32_t number) {
   ROUTINE_OR_FAULT(event_routine);
   GAUGE_HEADER* h = header_;
   log_routine("event_routine", {word(h), number, 0});
+  say_call(calls_.size() - 1, "event_routine, " + service_words(number));
   call_module({Routine::service, number}, reinterpret_cast<void*>(routine),
               {word(h), number, 0});
 }
@@ -430,6 +433,8 @@ bool Host::click(int x, int y, uint32_t event) {
   uint32_t point = uint32_t(y) << 16 | (uint32_t(x) & 0xffff);
   auto handler = hit->handler;
   log_routine("handler", {word(reinterpret_cast<void*>(handler)), point, event});
+  say_call(calls_.size() - 1, "handler of area " + std::to_string(hit_index) + " (" + mouse_event_words(event) + " at " +
+                                  std::to_string(x) + "," + std::to_string(y) + ")");
   size_t mark = calls_.size();
   if (call_module({Routine::handler, uint32_t(hit_index)}, reinterpret_cast<void*>(handler), {point, event}) &&
       !version_800())
@@ -518,8 +523,12 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   double state = routine || var->var_id ? var->value.n : 0.0;
   if (routine) {
     log_routine("state_routine", {word(reinterpret_cast<void*>(routine)), word(var)});
+    size_t logged = calls_.size() - 1;
     if (!call_module({Routine::state, icon->image_id}, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
       state = -1.0;
+    char said[32];
+    std::snprintf(said, sizeof said, "%g", state);
+    say_call(logged, "state routine of icon " + std::to_string(icon->image_id) + " \u2192 " + said);
   }
   int s = -1;
   if (!std::isnan(state) && state > -1.0) {

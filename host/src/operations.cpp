@@ -152,6 +152,7 @@ struct OpsImpl {
               ": give it a NUL-terminated printable name");
       return;
     }
+    h.say_call(h.calls_.size() - 1, "variable_init_by_name \"" + text + "\"");
     h.following_ = "writing var_data into a variable record the module passed to variable_init_by_name";
     variable->var_data = &h.named_[text];
     h.following_ = nullptr;
@@ -179,14 +180,17 @@ struct OpsImpl {
               ", which the host keeps current itself: a gauge must not pass it to an operation");
       return;
     }
+    size_t logged = h.calls_.size() - 1;
     h.following_ = "writing the value of a variable record the module passed to variable_refresh";
     if (variable->var_id != 0) {
+      h.say_call(logged, "variable_refresh of " + std::to_string(variable->var_id));
       variable->value.n = h.variable(variable->var_id);
       h.following_ = nullptr;
       return;
     }
     for (auto& [name, cell] : h.named_)
       if (variable->var_data == &cell) {
+        h.say_call(logged, "variable_refresh of \"" + name + "\"");
         variable->value.n = cell;
         h.following_ = nullptr;
         return;

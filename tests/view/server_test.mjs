@@ -190,7 +190,7 @@ try {
 
   // One action asks for a bounded amount of the module's time.
   const caps = [
-    ['update 100001', 422, /up to 100000/],
+    ['update 1000001', 422, /up to 1000000/],
     ['ticks 10001', 422, /from 1 to 10000/],
     ['update 3', 200, /"ok":true/],
   ];
@@ -262,7 +262,7 @@ try {
     `streams past the most in all: ${refused ? `${refused.status}, ${refused.body.trim()}` : 'never refused'}`);
   const second = await browser.newPage();
   await second.goto(address);
-  const shown = await second.waitForFunction(() => !document.getElementById('error').hidden && document.getElementById('error').textContent, { timeout })
+  const shown = await second.waitForFunction(() => !document.getElementById('link').hidden && document.getElementById('link').textContent, { timeout })
     .then((h) => h.jsonValue(), () => '');
   check(/128 event streams open/.test(shown), `a page over the limit says why (${shown})`);
   slowing = false;

@@ -44,6 +44,8 @@ function url(path, extra = {}) {
 
 function showError(text) {
   const e = $('error');
+  // Said once: the fault banner may already say it.
+  if (text && !$('fault').hidden && $('fault').textContent.includes(text)) text = '';
   e.textContent = text;
   e.hidden = !text;
 }
@@ -169,8 +171,10 @@ function row(table, key, label, value, onSet, slider) {
     if (slider) {
       const range = document.createElement('input');
       range.type = 'range';
-      range.addEventListener('input', () => { input.value = range.value; });
-      range.addEventListener('change', () => onSet(range.value));
+      range.addEventListener('input', () => {
+        input.value = range.value;
+        dragSend(key, () => onSet(range.value));
+      });
       tr.cells[2].append(range);
     }
     body.append(tr);
@@ -181,7 +185,11 @@ function row(table, key, label, value, onSet, slider) {
   if (range && document.activeElement !== range) {
     const v = Number(value);
     const span = Math.max(100, Math.abs(v) * 2 || 0);
-    if (!range.dataset.spanned || !(v >= Number(range.min) && v <= Number(range.max)) || Number(range.max) > span * 4) {
+    if (typeof slider === 'object') {
+      // Fitted to where the gauge's states flip.
+      range.dataset.spanned = 'fit';
+      Object.assign(range, { min: String(slider.min), max: String(slider.max), step: String(slider.step) });
+    } else if (!range.dataset.spanned || !(v >= Number(range.min) && v <= Number(range.max)) || Number(range.max) > span * 4) {
       range.dataset.spanned = '1';
       range.min = String(-span);
       range.max = String(span);
@@ -204,11 +212,12 @@ function showState(m) {
   const fault = $('fault');
   // Faults since the module last started.
   let lastFault = null;
-  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') { lastFault = log[i]; break; }
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') lastFault = log[i];
   if (m.stopped) {
     fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
     fault.className = '';
   } else if (lastFault) {
+    // The first is the cause; the rest are in the log.
     fault.textContent = 'Fault: ' + lastFault.text;
     fault.className = 'warning';
   }
@@ -219,12 +228,15 @@ function showState(m) {
     const vars = $('variables');
     const ids = new Set(s.variables.map((v) => 'v' + v.id));
     for (const v of s.variables)
-      row(vars, 'v' + v.id, String(v.id) + (v.id === 1 ? ' (tick)' : ''), v.value, (x) => act(`set ${v.id} ${x}`), true);
+      row(vars, 'v' + v.id, String(v.id) + (v.id === 1 ? ' (tick)' : ''), v.value, (x) => act(`set ${v.id} ${x}`), sliderFit(s.boundaries, v.id) || true);
     for (const tr of [...vars.tBodies[0].rows]) if (!ids.has(tr.dataset.key)) tr.remove();
     const named = $('named');
     for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
     $('services').hidden = s.version !== 800;
+    // Reset is the service of version 800; after a stop or fault it starts any module afresh.
+    $('reset').hidden = s.version !== 800 && !m.stopped && !lastFault;
   }
+  showProgress(m.progress);
   $('run').textContent = m.running ? 'Pause' : 'Run';
   $('tick').textContent = String(m.tick);
   $('lines').textContent = String(m.lines);
@@ -247,16 +259,8 @@ function renderLog() {
   logDirty = false;
   const text = $('filter').value.toLowerCase();
   const kinds = new Set([...document.querySelectorAll('[data-kind]')].filter((c) => c.checked).map((c) => c.dataset.kind));
-  const items = [];
-  for (let i = log.length - 1; i >= 0 && items.length < 300; --i) {
-    const e = log[i];
-    if (!kinds.has(e.kind) || (text && !e.text.toLowerCase().includes(text))) continue;
-    const li = document.createElement('li');
-    li.className = e.kind;
-    li.textContent = e.text;
-    items.push(li);
-  }
-  $('log').replaceChildren(...items);
+  if ($('log-pause').checked) return;
+  $('log').replaceChildren(...logItems(log, text, kinds));
 }
 function logChanged() {
   if (!logDirty) {
@@ -265,6 +269,7 @@ function logChanged() {
   }
 }
 $('filter').addEventListener('input', logChanged);
+$('log-pause').addEventListener('change', logChanged);
 for (const c of document.querySelectorAll('[data-kind]')) c.addEventListener('change', logChanged);
 
 // The module's own WAV, fetched once a module and name, played through
@@ -312,9 +317,10 @@ function connect() {
   log = [];
   logChanged();
   stream = new EventSource(url('/api/events', { page: pageId }));  // the cookie is its token
-  stream.onerror = (e) => streamFailed(e.target);
   let first = true;  // the log of before the page opened, not to be heard again
+  watchStream(stream, connect);
   stream.onmessage = (e) => {
+    streamUp();
     const m = JSON.parse(e.data);
     view.messages++;
     if (m.log.length) {
@@ -354,6 +360,9 @@ function select(i) {
   current = i;
   for (const b of $('modules').children) b.classList.toggle('current', Number(b.dataset.index) === i);
   for (const t of [$('variables'), $('named')]) t.tBodies[0].replaceChildren();
+  // Banners are the module's own.
+  showError('');
+  $('fault').hidden = true;
   shown = null;
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();

@@ -61,6 +61,7 @@ struct Call {
   bool op = false;
   std::string name;
   std::vector<uint32_t> args;
+  std::string words;  // what the call was about, when the host can say more than its pointers
 };
 
 struct KeyEvent {
@@ -248,6 +249,9 @@ class Host : public modfile::ModuleMemory {
   void expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want);
   void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
   void log(bool op, const char* name, std::initializer_list<uint32_t> args);
+  void say_call(size_t index, std::string words) {
+    if (index < calls_.size()) calls_[index].words = std::move(words);
+  }
   bool guarded_call(void (*thunk)(void*), void* context);
   // Calls a routine of the module through the checking thunk, with
   // `label` naming it in faults. False

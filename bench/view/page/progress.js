@@ -1,0 +1,13 @@
+// A long step's progress, in the child's words, and the button that calls it off.
+
+function showProgress(words) {
+  const p = $('progress');
+  p.hidden = !words;
+  if (words) $('progress-words').textContent = words;
+  view.progress = words || '';
+}
+
+$('cancel').addEventListener('click', async () => {
+  const r = await fetch(url('/api/cancel'), withToken({ method: 'POST' }));
+  if (!r.ok) showError((await r.json().catch(() => ({}))).error || `the server answered ${r.status}`);
+});
