@@ -171,6 +171,9 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   cat "$tmp/err" >&2
   node "$root/perf/reload_bench.mjs" "$bench" "$modules" 2>"$tmp/err" || status=1
   cat "$tmp/err" >&2
+  # Ten minutes unless VIEW_SOAK_SECONDS says otherwise.
+  node "$root/perf/view_soak.mjs" "$bench" "$modules" "${VIEW_SOAK_SECONDS:-600}" 2>"$tmp/err" || status=1
+  cat "$tmp/err" >&2
   echo
   cat "$root/perf/notes.md"
 } >"$report"
