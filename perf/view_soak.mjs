@@ -56,8 +56,9 @@ try {
   console.log(`| idle CPU of the server, a page open, clock stopped, over ${IDLE_SECONDS} s | ${idle.toFixed(2)} % of a core | — | — | 0.2 % or less | ${idle <= 0.2 ? 'met' : 'missed'} |`);
 
   // The clock running on the module shown, for `seconds`.
+  // Measured once the logs it keeps are full: what is bounded may fill.
   await page.evaluate(() => act('clock run'));
-  await sleep(5000);
+  await sleep(60000);
   const before = { server: rssKiB(proc.pid), kids: Object.fromEntries(children(proc.pid).map((p) => [p, rssKiB(p)])) };
   await sleep(Number(seconds) * 1000);
   const grew = (a, b) => (b - a) / 1024;

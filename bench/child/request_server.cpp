@@ -348,6 +348,9 @@ struct RequestServer {
   void call_log() {
     if (!need_gauge()) return;
     calls.flush(*gauge, "");
+    // Read once, the calls are let go: a page left open all day keeps no
+    // log of them (a trace, when one is kept, reads them itself).
+    if (!tracing) gauge->host.clear_calls();
     size_t omitted = calls.omitted();
     std::string lines = calls.take();
     json list = json::array();

@@ -142,6 +142,18 @@ std::string StepRunner::apply(const Step& step) {
       }
       break;
     }
+    case Step::CLOCK:
+      for (long long i = 0; i < step.updates; ++i) {
+        h.set_variable(1, h.variable(1) + 1);
+        s_.update();
+        s_.draw();
+        if ((i & 1023) == 1023) {
+          if (o_.trace) o_.trace->flush(s_, tag);
+          if (o_.before_calls_cleared) o_.before_calls_cleared();
+          h.clear_calls();
+        }
+      }
+      break;
     case Step::SERVICE: h.service(step.service); break;
     case Step::INSTALL: s_.install(); break;
     case Step::KILL: s_.kill(); break;

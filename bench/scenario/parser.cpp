@@ -127,6 +127,16 @@ bool update_step(Line& l) {
   return true;
 }
 
+bool clock_step(Line& l) {
+  long long n = 0;
+  if (!l.want(2, "clock", "a count of the clock's steps")) return false;
+  if (!parse_int_in(l.w[1], 1, 100000000, n))
+    return l.fail("clock count '" + l.w[1] + "' is not a number from 1 to 100000000");
+  l.step.kind = Step::CLOCK;
+  l.step.updates = n;
+  return true;
+}
+
 bool service_step(Line& l) {
   long long n = 0;
   if (!l.want(2, "service", "a service number")) return false;
@@ -231,6 +241,10 @@ const StepForm GRAMMAR[] = {
      "left-release, right-release, move, wheel-up or wheel-down",
      click_step},
     {"update", nullptr, "update [N]", "N update calls (default 1)", update_step},
+    {"clock", nullptr, "clock N",
+     "N steps of the host's clock, as view runs it: the tick counter (variable 1) one up, an update and a frame, "
+     "each",
+     clock_step},
     {"service", nullptr, "service N", "service N to a version-800 gauge", service_step},
     {"install", nullptr, "install", "the host's install (version 800: the set-up service)", bare_step<Step::INSTALL>},
     {"kill", nullptr, "kill", "the host's kill (version 800: the release service)", bare_step<Step::KILL>},
@@ -314,6 +328,7 @@ std::string format_step(const Step& s) {
       return "click " + n(s.x) + " " + n(s.y) + (left || !event ? "" : std::string(" ") + event);
     }
     case Step::UPDATE: return s.updates == 1 ? "update" : "update " + n(s.updates);
+    case Step::CLOCK: return "clock " + n(s.updates);
     case Step::SERVICE: return "service " + n(s.service);
     case Step::INSTALL: return "install";
     case Step::KILL: return "kill";

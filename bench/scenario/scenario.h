@@ -14,7 +14,7 @@
 namespace bench {
 
 struct Step {
-  enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EVALUATE, EXPECT } kind = UPDATE;
+  enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EVALUATE, EXPECT, CLOCK } kind = UPDATE;
   enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND } expect = STATE;
   int line = 0;
   std::string source;  // the line as written
@@ -29,7 +29,8 @@ struct Step {
   int x = 0;
   int y = 0;
   uint32_t mouse_event = 0x20000000;
-  // update: how many updates; service: the service's number.
+  // update, clock: how many updates (clock: steps of the clock); service:
+  // the service's number.
   long long updates = 0;
   uint32_t service = 0;
   // frame: its label; expect frame: the PNG, beside the scenario.

@@ -188,7 +188,7 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
     Step st;
     std::string error;
     bool parsed = parse_scenario_line(l.text, st, error);
-    work += 1 + (parsed && st.kind == Step::UPDATE ? st.updates / 1000 : 0);
+    work += 1 + (parsed && (st.kind == Step::UPDATE || st.kind == Step::CLOCK) ? st.updates / 1000 : 0);
     if (parsed && child_ && st.kind == Step::EXPECT && st.expect == Step::FRAME_FILE) child_->expected_files[l.line] = st.file;
   }
   return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);

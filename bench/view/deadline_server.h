@@ -63,6 +63,8 @@ class DeadlineStream : public httplib::Stream {
     httplib::detail::get_local_ip_and_port(sock_, ip, port);
   }
   socket_t socket() const override { return sock_; }
+  // Bytes of the next request read already.
+  bool buffered() const { return off_ != end_; }
 
   // Each request on the connection has a deadline of its own, from its first
   // byte (the library waits for that byte, up to its keep-alive timeout).
@@ -91,12 +93,17 @@ class DeadlineServer : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override {
     ++connections_;
     DeadlineStream strm(sock, write_timeout_sec_);
-    bool ret = httplib::detail::process_server_socket_core(
-        svr_sock_, sock, keep_alive_max_count_, keep_alive_timeout_sec_,
-        [&](bool close_connection, bool& connection_closed) {
-          strm.next_request(connections_ > PRESSED_CONNECTIONS ? PRESSED_DEADLINE : REQUEST_DEADLINE);
-          return process_request(strm, close_connection, connection_closed, nullptr);
-        });
+    bool ret = false;
+    for (size_t count = keep_alive_max_count_; svr_sock_ != INVALID_SOCKET && count > 0; --count) {
+      // The next request's first byte, waited for in one blocking select:
+      // the library's own wait wakes every 10 ms, which costs an idle page
+      // a steady share of a core.
+      if (!strm.buffered() && httplib::detail::select_read(sock, keep_alive_timeout_sec_, 0) <= 0) break;
+      strm.next_request(connections_ > PRESSED_CONNECTIONS ? PRESSED_DEADLINE : REQUEST_DEADLINE);
+      bool closed = false;
+      ret = process_request(strm, count == 1, closed, nullptr);
+      if (!ret || closed) break;
+    }
     httplib::detail::shutdown_socket(sock);
     httplib::detail::close_socket(sock);
     --connections_;

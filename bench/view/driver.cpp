@@ -40,7 +40,7 @@ struct Driver::Impl {
       std::string unused;
       if (parse_scenario_line(l, st, unused)) {
         if (st.kind == Step::SET && st.variable == 1) tick = st.value;
-        if (st.kind == Step::UPDATE) updates += st.updates;
+        if (st.kind == Step::UPDATE || st.kind == Step::CLOCK) updates += st.updates;
       }
       out.push_back(label.empty() ? json{{"kind", "step"}, {"text", l}, {"tick", tick}, {"updates", updates}} : json());
     }

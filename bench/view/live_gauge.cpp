@@ -1,12 +1,14 @@
 // One module on the page, driven from a worker thread of its own.
 #include "view/live_gauge.h"
 
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <memory>
 #include <set>
 
 #include "pictures/png.h"
+#include "scenario/numbers.h"
 #include "scenario/scenario.h"
 #include "view/base64.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t LOG_KEPT = 10000;
+constexpr size_t LOG_KEPT = 2000;  // as many as a page keeps; a new page gets the last 200
 // What one action of the page may ask of the module: more would hold the
 // module's worker, and every page's clock, for minutes. A scenario given
 // to run has no such bound.
@@ -104,6 +106,7 @@ json LiveGauge::restart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
+    clock_tail_ = -1;
     shown_.tick = 0;
     shown_.running = false;
     log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
@@ -155,11 +158,7 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
     shown_.progress.clear();
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
-    if (driver_.alive()) {
-      for (const std::string& l : lines)
-        if (l.rfind("expect ", 0) != 0) lines_.push_back(l);
-      if (drawn) lines_.push_back("frame");
-    }
+    if (driver_.alive()) record(lines, drawn);
     for (json& e : events) {
       if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
       log_.push_back(std::move(e));
@@ -186,6 +185,42 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
   changed_.notify_all();
   if (!error.empty()) return {{"ok", false}, {"error", error}};
   return {{"ok", true}};
+}
+
+// Under mutex_. A run of the clock's steps is kept as one `clock N` step,
+// which replays the same calls: the tick one up, an update and a frame.
+void LiveGauge::record(const std::vector<std::string>& lines, bool drawn) {
+  // The tick the lines set when they are one step of the clock, else -1.
+  auto clock_tick = [&]() -> long long {
+    Step set, update;
+    std::string error;
+    if (!drawn || lines.size() != 2 || !parse_scenario_line(lines[0], set, error) ||
+        !parse_scenario_line(lines[1], update, error))
+      return -1;
+    bool ok = set.kind == Step::SET && set.variable == 1 && update.kind == Step::UPDATE && update.updates == 1 &&
+              set.value == std::floor(set.value) && set.value >= 0 && set.value < 9e15;
+    return ok ? (long long)set.value : -1;
+  };
+  long long tick = clock_tick();
+  if (tick >= 0 && clock_tail_ >= 0 && tick == clock_tail_ + 1) {
+    Step run;
+    run.kind = Step::CLOCK;
+    run.updates = 1;
+    long long have = 0;
+    if (lines_.back().rfind("clock ", 0) == 0 && parse_int(lines_.back().substr(6), have)) {
+      run.updates = have + 1;
+      lines_.back() = format_step(run);
+    } else {
+      lines_.push_back(format_step(run));
+    }
+    clock_tail_ = tick;
+    return;
+  }
+  for (const std::string& l : lines)
+    if (l.rfind("expect ", 0) != 0) lines_.push_back(l);
+  if (drawn) lines_.push_back("frame");
+  // A step of the clock recorded in full starts a run the next ones join.
+  clock_tail_ = tick;
 }
 
 // On the worker: n steps of the host's clock, each the tick counter one on

@@ -115,6 +115,8 @@ class LiveGauge {
   // Runs a job on the worker for a page action, which names it in a hang.
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_
+  void record(const std::vector<std::string>& lines, bool drawn);  // under mutex_
+  long long clock_tail_ = -1;  // the tick the recording's run of clock steps ends at, or -1
   nlohmann::json clock_ticks(long long n);
   bool shown_version_800() const;
 

@@ -176,12 +176,13 @@ try {
   await page.$eval('#step', (f) => f.blur());
 
   // The other keys, each its step; none while typing in a field.
-  const lines = await page.evaluate(() => window.gaugeView.lines);
   const tick = await page.evaluate(() => window.gaugeView.tick);
   await page.keyboard.press('+');
   check(await until(page, (t) => window.gaugeView.tick === t + 1, tick), '+ adds a tick');
+  // (A tick may join the recording's run of the clock's steps: no new line.)
+  const lines = await page.evaluate(() => window.gaugeView.lines);
   await page.keyboard.press('.');
-  check(await until(page, (n) => window.gaugeView.lines >= n + 4, lines), '. does an update (its line and frame recorded)');
+  check(await until(page, (n) => window.gaugeView.lines >= n + 2, lines), '. does an update (its line and frame recorded)');
   await page.click('#filter');
   await page.keyboard.type('+.');
   const typed = await page.evaluate(() => [window.gaugeView.tick, document.getElementById('filter').value]);

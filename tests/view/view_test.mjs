@@ -183,6 +183,15 @@ try {
   check(history.length > 0 && wrong.length === 0,
     `the lever stays up for ticks 1 to 8 and is back from tick 9 on (${wrong.length} of ${history.length} wrong)`);
   check(rate > 0, `the page shows the clock's rate (${rate} updates/s)`);
+  // The clock's steps are recorded as one step that replays the same calls.
+  const recorded = await page.evaluate(async () => (await fetch(url('/api/scenario', { expect: '0' }), withToken())).text());
+  const clockRun = recorded.match(/^clock (\d+)$/m);
+  check(clockRun && Number(clockRun[1]) >= 10 && recorded.trim().split('\n').length < 20,
+    `the recording keeps the clock's run as one step (${recorded.trim().split('\n').length} lines: ${clockRun && clockRun[0]})`);
+  const clockScn = path.join(work, 'clock.scn');
+  fs.writeFileSync(clockScn, recorded);
+  const replayed = spawnSync(wineRun, [bench, 'run', path.join(modules, 'flipswitch.gau'), clockScn], { encoding: 'utf8' });
+  check(replayed.status === 0, `gaugebench run replays the clock's run (${replayed.status}: ${replayed.stderr.trim()})`);
 
   // The event log has the switch's key event; its filter keeps only what matches.
   await page.waitForFunction(() => [...document.querySelectorAll('#log li.key')].some((li) => li.textContent.includes('65910')),
