@@ -55,6 +55,24 @@ async function measure(browser, format) {
     await page.click('#modules button[data-index="1"]');
     await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout: 10000 });
     const frame = await page.evaluate(() => [document.getElementById('gauge').width, document.getElementById('gauge').height]);
+    // frostpane at 4x: an action that changes what it shows, to its new
+    // frame drawn (it has no click area to click).
+    await page.evaluate(() => { location.hash = 'm=1&zoom=4'; });
+    await page.waitForFunction(() => window.gaugeView.zoom === 4, { timeout: 10000 });
+    const actions = await page.evaluate(async (n) => {
+      const out = [];
+      for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0']) await act(line);
+      for (let i = 0; i < n; ++i) {
+        const t0 = performance.now();
+        const r = await act(`set 341 ${i % 2 ? 0 : -20}`);
+        while (!window.gaugeView.drawn.some(([seq]) => seq >= r.seq)) await new Promise((res) => requestAnimationFrame(res));
+        out.push(performance.now() - t0);
+      }
+      return out;
+    }, CLICKS / 2);
+    // The clock at fit, as an author keeps the page.
+    await page.evaluate(() => { location.hash = 'm=1&zoom=fit'; });
+    await page.waitForFunction(() => document.getElementById('zoom').value === 'fit', { timeout: 10000 });
     const result = await page.evaluate(async (seconds) => {
       const act = (line) => fetch('/api/act?m=1', withToken({ method: 'POST', body: line }));
       for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0', 'clock run']) await act(line);
@@ -77,7 +95,7 @@ async function measure(browser, format) {
       await act('clock pause');
       return out;
     }, CLOCK_SECONDS);
-    return { latencies, frame, ...result };
+    return { latencies, actions, frame, ...result };
   } finally {
     await page.close();
     server.proc.kill();
@@ -94,8 +112,10 @@ try {
     // Raw RGBA is what the page gets unless --png asks; PNG stands beside it
     // to show why.
     const goal = (text, met) => format === 'rgba' ? `| ${text} | ${met ? 'met' : 'missed'}` : '| — | figure only, beside raw RGBA';
-    console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — ${goal('50 ms or less', p95 <= 50)}; median ${p50.toFixed(1)} ms |`);
-    console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]}, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x ${goal('hold 18', r.updates >= 17.5 && r.frames >= 17.5)} |`);
+    console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — ${goal('33 ms or less (two display frames)', p95 <= 33)}; median ${p50.toFixed(1)} ms |`);
+    const a95 = quantile(r.actions, 0.95);
+    console.log(`| an action to its new frame drawn, frostpane at 4x, ${how}, 95th percentile of ${r.actions.length} | ${a95.toFixed(1)} ms | — | — ${goal('33 ms or less (two display frames)', a95 <= 33)}; median ${quantile(r.actions, 0.5).toFixed(1)} ms |`);
+    console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]} at fit, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x ${goal('hold 18', r.updates >= 17.5 && r.frames >= 17.5)} |`);
   }
 } finally {
   await browser.close();
