@@ -262,10 +262,14 @@ function renderLog() {
   if ($('log-pause').checked) return;
   $('log').replaceChildren(...logItems(log, text, kinds));
 }
+// The log is drawn at most four times a second: rebuilt at every message
+// of a running clock it would take the frames' time.
+let logDrawn = 0;
 function logChanged() {
   if (!logDirty) {
     logDirty = true;
-    requestAnimationFrame(renderLog);
+    setTimeout(() => requestAnimationFrame(() => { logDrawn = performance.now(); renderLog(); }),
+      Math.max(0, 250 - (performance.now() - logDrawn)));
   }
 }
 $('filter').addEventListener('input', logChanged);
