@@ -4,44 +4,17 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { endViews, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, modules, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
-let failed = 0;
-function check(ok, what) {
-  if (!ok) ++failed;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const results = tally();
+const check = results.check;
 
-const servers = [];
-function startView(args) {
-  const proc = spawn(wineRun, [bench, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  servers.push(proc);
-  let out = '';
-  let err = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 20 s: ${err}`)), 20000);
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ proc, url: m[1], port: Number(m[2]), token: m[3] });
-      }
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
-  });
-}
-
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
-});
+const startView = (args) => startView_([wineRun, bench], args);
+const browser = await launchBrowser();
 const timeout = 8000;
 
 async function openPage(server) {
@@ -185,9 +158,9 @@ try {
   check(lost, `a lost server shows in a banner (${await page.evaluate(() => window.gaugeView.link)})`);
 } catch (e) {
   console.log(`FAIL: ${e.stack || e}`);
-  ++failed;
+  ++results.failed;
 } finally {
   await browser.close();
-  for (const s of servers) s.kill();
+  endViews();
 }
-process.exit(failed ? 1 : 0);
+process.exit(results.failed ? 1 : 0);

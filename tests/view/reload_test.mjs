@@ -6,39 +6,16 @@
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { endViews, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [bench, modules, fixtures, wineSession, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
-let failed = 0;
-let passed = 0;
-function check(ok, what) {
-  ok ? ++passed : ++failed;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const results = tally();
+const check = results.check;
 
-const servers = [];
-function startView(args, env = process.env) {
-  const proc = spawn(bench, ['view', ...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
-  servers.push(proc);
-  let out = '';
-  let err = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 30 s: ${err}`)), 30000);
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ proc, url: m[1], stderr: () => err });
-      }
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
-  });
-}
+const startView = (args, env = process.env) => startView_([bench], args, { env, seconds: 30 });
 
 // A build lands as a whole: written beside, then renamed over.
 function replace(file, from, text) {
@@ -48,11 +25,7 @@ function replace(file, from, text) {
   fs.renameSync(part, file);
 }
 
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
-});
+const browser = await launchBrowser();
 const timeout = 15000;
 const thrust = path.join(modules, 'thrustlamp.gau');
 const hatch = path.join(modules, 'hatchlamp.gau');
@@ -190,14 +163,14 @@ try {
       `a view in the prefix still answers and draws after a wine session there ended (${JSON.stringify(drawn)})`);
   } finally {
     // The test's own prefix: whatever is left in it ends with the test.
-    for (const s of servers) s.kill();
+    endViews();
     spawnSync('wineserver', ['-k'], { env: wineEnv });
   }
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
 } finally {
   await browser.close();
-  for (const s of servers) s.kill();
+  endViews();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`${results.passed} passed, ${results.failed} failed`);
+process.exit(results.failed ? 1 : 0);

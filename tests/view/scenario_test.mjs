@@ -5,45 +5,17 @@
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { endViews, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
-let failed = 0;
-let passed = 0;
-function check(ok, what) {
-  if (ok) ++passed;
-  else ++failed;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const results = tally();
+const check = results.check;
 
-let server = null;
-function startView(args) {
-  server = spawn(wineRun, [bench, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  let err = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 20 s: ${err}`)), 20000);
-    server.stderr.on('data', (d) => { err += d; });
-    server.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)\r?\n/);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[1]);
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
-  });
-}
-
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
-});
+const startView = async (args) => (await startView_([wineRun, bench], args)).url;
+const browser = await launchBrowser();
 const timeout = 8000;
 
 async function clickGauge(page, x, y) {
@@ -206,7 +178,7 @@ try {
   check(false, `the test ran through: ${e.stack || e}`);
 } finally {
   await browser.close();
-  if (server) server.kill();
+  endViews();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`${results.passed} passed, ${results.failed} failed`);
+process.exit(results.failed ? 1 : 0);

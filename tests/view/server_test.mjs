@@ -7,17 +7,13 @@ import { spawn } from 'node:child_process';
 import http from 'node:http';
 import net from 'node:net';
 import fs from 'node:fs';
-import puppeteer from 'puppeteer-core';
+import { launchBrowser, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
-let failed = 0;
-let passed = 0;
-function check(ok, what) {
-  ok ? ++passed : ++failed;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const results = tally();
+const check = results.check;
 
 const proc = spawn(wineRun, [bench, 'view', module], { stdio: ['ignore', 'pipe', 'inherit'] });
 let out = '';
@@ -99,11 +95,7 @@ function trickle(text, every = 250) {
 }
 const slowRequest = `GET /api/modules HTTP/1.1\r\nHost: ${host}\r\nX-Gaugebench-Token: ${token}\r\nX-Padding: ${'p'.repeat(300)}\r\n\r\n`;
 
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
-});
+const browser = await launchBrowser();
 const timeout = 8000;
 
 try {
@@ -273,5 +265,5 @@ try {
   await browser.close();
   proc.kill();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`${results.passed} passed, ${results.failed} failed`);
+process.exit(results.failed ? 1 : 0);

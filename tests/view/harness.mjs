@@ -1,0 +1,54 @@
+// What the browser tests of gaugebench view share: their tally, the views
+// they start (each ended by the test) and the browser they drive.
+import { spawn } from 'node:child_process';
+import puppeteer from 'puppeteer-core';
+
+export function tally() {
+  const t = {
+    passed: 0,
+    failed: 0,
+    check(ok, what) {
+      if (ok) ++t.passed;
+      else ++t.failed;
+      console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
+    },
+  };
+  return t;
+}
+
+// Every view started, for endViews.
+export const views = [];
+export function endViews() {
+  for (const p of views) p.kill();
+}
+
+// Starts COMMAND... view ARGS and resolves with what its first line gives:
+// {proc, url, port, token, stderr()}.
+export function startView(command, args, { env = process.env, seconds = 20 } = {}) {
+  const [program, ...before] = command;
+  const proc = spawn(program, [...before, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  views.push(proc);
+  let out = '';
+  let err = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in ${seconds} s: ${err}`)),
+      seconds * 1000);
+    proc.stderr.on('data', (d) => { err += d; });
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ proc, url: m[1], port: Number(m[2]), token: m[3], stderr: () => err });
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
+  });
+}
+
+// Debian's chromium, headless; nothing downloads a browser.
+export const launchBrowser = () => puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
+});
