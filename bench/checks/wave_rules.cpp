@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/fault_words.h"
+#include "modfile/little_endian.h"
 #include "wave_parse.h"
 
 namespace bench {
 namespace {
 
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using modfile::le16;
+using modfile::le32;
 
 // What a resource that should be a WAV file starts with instead.
 std::string starts_with(const uint8_t* p, uint32_t n) {
@@ -25,13 +27,8 @@ std::string starts_with(const uint8_t* p, uint32_t n) {
     for (uint32_t i = 8; i < std::min<uint32_t>(n, 12); ++i) kind += p[i] >= 0x20 && p[i] < 0x7f ? char(p[i]) : '.';
     return "RIFF, but of kind \"" + kind + "\", not WAVE";
   }
-  std::string shown;
-  for (uint32_t i = 0; i < std::min<uint32_t>(n, 4); ++i) {
-    char b[8];
-    std::snprintf(b, sizeof b, p[i] >= 0x20 && p[i] < 0x7f && p[i] != '"' && p[i] != '\\' ? "%c" : "\\x%02x", p[i]);
-    shown += b;
-  }
-  return n ? "\"" + shown + "\"" : "nothing (it is empty)";
+  return n ? "\"" + host::shown_text(std::string(reinterpret_cast<const char*>(p), std::min<uint32_t>(n, 4))) + "\""
+           : "nothing (it is empty)";
 }
 
 }  // namespace
@@ -40,9 +37,9 @@ std::string sound_format_fault(const uint8_t* f, uint32_t format_bytes, uint32_t
   // DirectSound reads the bits a sample too, which a 14-byte format lacks.
   if (format_bytes < 16)
     return "has a format of " + std::to_string(format_bytes) + " bytes; DirectSound reads 16, up to the bits a sample";
-  uint16_t tag = u16(f), channels = u16(f + 2), align = u16(f + 12);
-  uint32_t rate = u32(f + 4), per_second = u32(f + 8);
-  uint16_t bits = u16(f + 14);
+  uint16_t tag = le16(f), channels = le16(f + 2), align = le16(f + 12);
+  uint32_t rate = le32(f + 4), per_second = le32(f + 8);
+  uint16_t bits = le16(f + 14);
   if (tag != 1) return "is in format " + std::to_string(tag) + ", not PCM (1), the one DirectSound plays";
   if (channels < 1 || channels > 2) return "has " + std::to_string(channels) + " channels; DirectSound plays 1 or 2";
   if (bits != 8 && bits != 16) return "has " + std::to_string(bits) + " bits a sample; DirectSound plays 8 or 16";
@@ -75,7 +72,7 @@ std::string wave_fault(const uint8_t* p, uint32_t n) {
                   : "is a WAV file with no fmt chunk of 14 bytes or more inside the resource";
   const auto* f = static_cast<const uint8_t*>(format);
   // The chunk's own length says how much of the format there is.
-  uint32_t format_bytes = f >= p + 4 ? std::min<uint32_t>(u32(f - 4), uint32_t(p + n - f)) : 14;
+  uint32_t format_bytes = f >= p + 4 ? std::min<uint32_t>(le32(f - 4), uint32_t(p + n - f)) : 14;
   std::string fault = sound_format_fault(f, format_bytes, length);
   return fault.empty() ? "" : "is a WAV file that " + fault;
 }

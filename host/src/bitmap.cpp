@@ -5,27 +5,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "modfile/little_endian.h"
 
 namespace host {
-namespace {
 
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-}  // namespace
+using modfile::le16;
+using modfile::le32;
 
 bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& reason) {
-  if (size < 40 || u32(data) < 40 || u32(data) > size) {
+  if (size < 40 || le32(data) < 40 || le32(data) > size) {
     reason = "not a bitmap (header too short)";
     return false;
   }
-  uint32_t header_size = u32(data);
+  uint32_t header_size = le32(data);
   // Sizes as wide numbers: a height of -2^31 has no 32-bit negation.
-  int64_t width = int32_t(u32(data + 4));
-  int64_t height = int32_t(u32(data + 8));
-  uint16_t bits = u16(data + 14);
-  uint32_t compression = u32(data + 16);
-  uint32_t colours = u32(data + 32);
+  int64_t width = int32_t(le32(data + 4));
+  int64_t height = int32_t(le32(data + 8));
+  uint16_t bits = le16(data + 14);
+  uint32_t compression = le32(data + 16);
+  uint32_t colours = le32(data + 32);
   if (bits != 8) {
     reason = std::to_string(bits) + " bits a pixel; the host needs 8";
     return false;

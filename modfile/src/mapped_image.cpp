@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modfile/little_endian.h"
+
 namespace modfile {
 namespace {
 
-uint32_t u32(const std::vector<uint8_t>& b, uint64_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t u16(const std::vector<uint8_t>& b, uint64_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint32_t u32(const std::vector<uint8_t>& b, uint64_t at) { return le32(b.data() + at); }
+uint16_t u16(const std::vector<uint8_t>& b, uint64_t at) { return le16(b.data() + at); }
 void put32(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "modfile/little_endian.h"
+
 namespace modfile {
 namespace {
 
@@ -16,11 +18,8 @@ constexpr uint16_t OPTIONAL_MAGIC_PE32_PLUS = 0x20b;
 struct Reader {
   const std::vector<uint8_t>& b;
   bool has(uint64_t off, uint64_t len) const { return off + len <= b.size(); }
-  uint16_t u16(uint64_t off) const { return uint16_t(b[off] | b[off + 1] << 8); }
-  uint32_t u32(uint64_t off) const {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-           uint32_t(b[off + 3]) << 24;
-  }
+  uint16_t u16(uint64_t off) const { return le16(b.data() + off); }
+  uint32_t u32(uint64_t off) const { return le32(b.data() + off); }
 };
 
 // A NUL-terminated name at an RVA, bounded so a wild table cannot run away.

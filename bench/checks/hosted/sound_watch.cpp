@@ -11,6 +11,7 @@
 #include "checks/hosted/import_patch.h"
 #include "checks/wave_rules.h"
 #include "host/fault_words.h"
+#include "modfile/words.h"
 
 namespace bench {
 namespace {
@@ -85,12 +86,6 @@ BOOL CALLBACK add_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
   return TRUE;
 }
 
-std::string hex(const void* p) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
-  return b;
-}
-
 }  // namespace
 
 SoundWatch::SoundWatch() : stand_in_(*this) {}
@@ -133,8 +128,8 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
     return once(host::FaultKind::sound_lookup, "the module looks up the sound \"" + shown + "\", whose name holds a control byte: a resource's "
                 "name is printable text");
   if (module != own)
-    return once(host::FaultKind::sound_lookup, "the module looked up the sound " + shown + " under the module handle " + hex(module) +
-                ", not its own (" + hex(own) + "): a module finds its resources under the handle its install "
+    return once(host::FaultKind::sound_lookup, "the module looked up the sound " + shown + " under the module handle " + modfile::hex(modfile::word(module)) +
+                ", not its own (" + modfile::hex(modfile::word(own)) + "): a module finds its resources under the handle its install "
                 "routine is given");
   if (!found) {
     std::vector<std::string> carried;
