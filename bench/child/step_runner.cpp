@@ -104,6 +104,24 @@ std::string StepRunner::sound_failure(const Step& step) {
          " in the steps since the last expect sound; the gauge " + (heard.empty() ? "made no sound" : heard);
 }
 
+void StepRunner::repeat(const Step& step, const std::string& tag, const char* what, const std::function<void()>& once) {
+  auto shown = std::chrono::steady_clock::now();
+  for (long long i = 0; i < step.updates; ++i) {
+    once();
+    if ((i & 4095) == 4095) {
+      if (o_.trace) o_.trace->flush(s_, tag);
+      if (o_.before_calls_cleared) o_.before_calls_cleared();
+      s_.host.clear_calls();
+    }
+    if (o_.progress && (i & 1023) == 1023 &&
+        std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
+      shown = std::chrono::steady_clock::now();
+      o_.progress("line " + std::to_string(step.line) + ": " + what + " " + std::to_string(i + 1) + " of " +
+                  std::to_string(step.updates));
+    }
+  }
+}
+
 std::string StepRunner::apply(const Step& step) {
   host::Host& h = s_.host;
   std::string tag = "\"line\":" + std::to_string(step.line);
@@ -124,35 +142,13 @@ std::string StepRunner::apply(const Step& step) {
       if (o_.trace) o_.trace->named(tag, step.name, step.named_value);
       break;
     case Step::CLICK: h.click(step.x, step.y, step.mouse_event); break;
-    case Step::UPDATE: {
-      auto shown = std::chrono::steady_clock::now();
-      for (long long i = 0; i < step.updates; ++i) {
-        s_.update();
-        if ((i & 4095) == 4095) {
-          if (o_.trace) o_.trace->flush(s_, tag);
-          if (o_.before_calls_cleared) o_.before_calls_cleared();
-          h.clear_calls();
-        }
-        if (o_.progress && (i & 1023) == 1023 &&
-            std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
-          shown = std::chrono::steady_clock::now();
-          o_.progress("line " + std::to_string(step.line) + ": update " + std::to_string(i + 1) + " of " +
-                      std::to_string(step.updates));
-        }
-      }
-      break;
-    }
+    case Step::UPDATE: repeat(step, tag, "update", [&] { s_.update(); }); break;
     case Step::CLOCK:
-      for (long long i = 0; i < step.updates; ++i) {
+      repeat(step, tag, "clock step", [&] {
         h.set_variable(1, h.variable(1) + 1);
         s_.update();
         s_.draw();
-        if ((i & 1023) == 1023) {
-          if (o_.trace) o_.trace->flush(s_, tag);
-          if (o_.before_calls_cleared) o_.before_calls_cleared();
-          h.clear_calls();
-        }
-      }
+      });
       break;
     case Step::SERVICE: h.service(step.service); break;
     case Step::INSTALL: s_.install(); break;

@@ -39,6 +39,9 @@ class StepRunner {
   void trace_outside(const std::string& tag);
 
  private:
+  // A step of many updates (or clock steps): each `once`, the call log
+  // handed on and cleared every few thousand, how far it is told.
+  void repeat(const Step& step, const std::string& tag, const char* what, const std::function<void()>& once);
   // What an expect sound step says: the sounds of the steps since the last one.
   std::string sound_failure(const Step& step);
   HostedGauge& s_;
