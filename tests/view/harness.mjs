@@ -1,7 +1,14 @@
 // What the browser tests of gaugebench view share: their tally, the views
 // they start (each ended by the test) and the browser they drive.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
+
+// The test's own work folder, made empty.
+export function freshFolder(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+}
 
 export function tally() {
   const t = {
@@ -52,3 +59,16 @@ export const launchBrowser = () => puppeteer.launch({
   headless: true,
   args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
 });
+
+// The tally said, and the exit code made of it.
+export function exitWith(results) {
+  console.log(`${results.passed} passed, ${results.failed} failed`);
+  process.exit(results.failed ? 1 : 0);
+}
+
+// The end of a test: the browser closed, every view ended, the tally said.
+export async function finish(results, browser) {
+  await browser.close();
+  endViews();
+  exitWith(results);
+}

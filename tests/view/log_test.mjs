@@ -4,11 +4,10 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { endViews, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, modules, work] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
+freshFolder(work);
 
 const results = tally();
 const check = results.check;
@@ -157,10 +156,6 @@ try {
   const lost = await untilLong(page, () => /connection to gaugebench view is lost/.test(window.gaugeView.link || ''));
   check(lost, `a lost server shows in a banner (${await page.evaluate(() => window.gaugeView.link)})`);
 } catch (e) {
-  console.log(`FAIL: ${e.stack || e}`);
-  ++results.failed;
-} finally {
-  await browser.close();
-  endViews();
+  check(false, `the test ran through: ${e.stack || e}`);
 }
-process.exit(results.failed ? 1 : 0);
+await finish(results, browser);

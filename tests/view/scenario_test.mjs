@@ -5,11 +5,10 @@
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { endViews, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
+freshFolder(work);
 
 const results = tally();
 const check = results.check;
@@ -176,9 +175,5 @@ try {
   }
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
-} finally {
-  await browser.close();
-  endViews();
 }
-console.log(`${results.passed} passed, ${results.failed} failed`);
-process.exit(results.failed ? 1 : 0);
+await finish(results, browser);

@@ -7,11 +7,10 @@ import { spawn } from 'node:child_process';
 import http from 'node:http';
 import net from 'node:net';
 import fs from 'node:fs';
-import { launchBrowser, tally } from './harness.mjs';
+import { exitWith, freshFolder, launchBrowser, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
+freshFolder(work);
 const results = tally();
 const check = results.check;
 
@@ -265,5 +264,4 @@ try {
   await browser.close();
   proc.kill();
 }
-console.log(`${results.passed} passed, ${results.failed} failed`);
-process.exit(results.failed ? 1 : 0);
+exitWith(results);

@@ -4,56 +4,22 @@
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, modules, fixtures, work, screenshot] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
+freshFolder(work);
 
-let failed = 0;
-let passed = 0;
-function check(ok, what) {
-  if (ok) {
-    ++passed;
-    console.log(`ok: ${what}`);
-  } else {
-    ++failed;
-    console.log(`FAIL: ${what}`);
-  }
-}
+const results = tally();
+const check = results.check;
 
-const servers = [];
-// Starts gaugebench view and resolves with the address its first line gives.
-function startView(args) {
-  const proc = spawn(wineRun, [bench, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  servers.push(proc);
-  let out = '';
-  let err = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`gaugebench view printed no address in 20 s: ${err}`)), 20000);
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))\r?\n/);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ proc, url: m[1], port: Number(m[2]), token: m[3] });
-      }
-    });
-    proc.on('exit', (code) => reject(new Error(`gaugebench view ended (${code}): ${err}`)));
-  });
-}
+const startView = (args) => startView_([wineRun, bench], args);
 
 async function answers(server) {
   const r = await fetch(`http://127.0.0.1:${server.port}/api/modules?token=${server.token}`);
   return r.status === 200;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
-});
+const browser = await launchBrowser();
 const timeout = 8000;
 
 async function openPage(server) {
@@ -257,9 +223,5 @@ try {
   check(await answers(hangs), 'its server still answers');
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
-} finally {
-  await browser.close();
-  for (const s of servers) s.kill();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish(results, browser);
