@@ -1,4 +1,4 @@
-// Frames travel in the page's event stream, which carries text only.
+// PNGs that travel inside the page's JSON answers (a saved reference, a diff).
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,6 @@
 #include "pictures/png.h"
 #include "scenario/numbers.h"
 #include "scenario/scenario.h"
-#include "view/base64.h"
 
 namespace bench::view {
 namespace {
@@ -143,9 +142,9 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
       std::vector<uint8_t> png;
       std::string unused;
       encode_png(p, png, unused);
-      encoded = base64(png.data(), png.size());
+      encoded.assign(png.begin(), png.end());
     } else {
-      encoded = base64(reinterpret_cast<const uint8_t*>(p.rgba.data()), p.bytes());
+      encoded.assign(reinterpret_cast<const char*>(p.rgba.data()), p.bytes());
     }
     last_rgba_ = p.rgba;
     last_width_ = p.width;

@@ -30,8 +30,8 @@ struct Snapshot {
   uint64_t frame_seq = 0;  // the frame's own version, so it is sent only when new
   int width = 0;
   int height = 0;
-  // Base64 of RGBA bytes or of a PNG; shared, since every page's stream
-  // takes a copy of the snapshot.
+  // RGBA bytes or a PNG, fetched by the page apart from the stream's JSON;
+  // shared, since every page's stream takes a copy of the snapshot.
   std::shared_ptr<const std::string> frame = std::make_shared<const std::string>();
   nlohmann::json state;
   std::string stopped;  // why the module's host ended, or empty

@@ -8,7 +8,7 @@ namespace bench::view {
 httplib::Headers guard_headers() {
   return {
       // The page is one file with its script and style inside; it draws
-      // frames from data: and saves scenarios through blob: links.
+      // a frame's diff from data: and saves scenarios through blob: links.
       {"Content-Security-Policy",
        "default-src 'self' 'unsafe-inline' data: blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
       {"X-Frame-Options", "DENY"},
@@ -35,31 +35,10 @@ bool from_own_page(const httplib::Request& req, std::string& why) {
   return true;
 }
 
-std::string token_of(const httplib::Request& req, const std::string& cookie) {
+std::string token_of(const httplib::Request& req) {
   if (req.has_header(TOKEN_HEADER)) return req.get_header_value(TOKEN_HEADER);
   if (req.has_param("token")) return req.get_param_value("token");
-  // The cookie opens no action: an EventSource cannot send a header, and a
-  // reload has lost the address's token.
-  if (req.method != "GET" || (req.path != "/" && req.path != "/api/events")) return "";
-  std::string all = req.get_header_value("Cookie");
-  std::string want = cookie + "=";
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(';', at);
-    if (end == std::string::npos) end = all.size();
-    size_t begin = all.find_first_not_of(' ', at);
-    if (begin < end && all.compare(begin, want.size(), want) == 0)
-      return all.substr(begin + want.size(), end - begin - want.size());
-    at = end + 1;
-  }
   return "";
-}
-
-std::string cookie_name(int port) { return "gaugebench-" + std::to_string(port); }
-
-std::string stream_cookie(const std::string& name, const std::string& token) {
-  // Out of the page's script's reach, never sent from another site's page,
-  // gone when the browser closes.
-  return name + "=" + token + "; HttpOnly; SameSite=Strict; Path=/";
 }
 
 bool page_id_shape(const std::string& id) {

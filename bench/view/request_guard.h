@@ -1,5 +1,5 @@
 // What every request and answer of the page's server must carry: the
-// token (in a header, the address or the stream's cookie), its own Origin
+// token (in a header or the address), its own Origin
 // on anything that changes state, and the headers that keep the page out of
 // other sites' frames.
 #pragma once
@@ -21,14 +21,10 @@ httplib::Headers guard_headers();
 bool from_own_page(const httplib::Request& req, std::string& why);
 
 // The token the request carries, empty when none: the header, else the
-// address, else (for the page and its event stream only) the cookie.
-std::string token_of(const httplib::Request& req, const std::string& cookie);
+// address. No cookie: browsers send a cookie of 127.0.0.1 to every port.
+std::string token_of(const httplib::Request& req);
 
-// Cookies are not kept apart by port, so each server's has its own name.
-std::string cookie_name(int port);
-std::string stream_cookie(const std::string& name, const std::string& token);
-
-// A page's id, as an event stream names it: short, of letters, digits and '-'.
+// A page's id, as its message stream names it: short, of letters, digits and '-'.
 bool page_id_shape(const std::string& id);
 
 }  // namespace bench::view

@@ -35,26 +35,21 @@ void answer_json(httplib::Response& res, const json& j) {
   res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-std::string event_text(const Snapshot& s, bool with_frame, const json& log, const char* format) {
+// One message of the stream: its length and its frame's as 32-bit
+// little-endian words, the JSON, then the frame's bytes as they stand (raw
+// RGBA or a PNG). A frame of a megabyte goes as it is, with no base64 and
+// no text parser on the page's side.
+std::string message_head(const Snapshot& s, bool with_frame, const json& log, const char* format) {
   json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
             {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
             {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}, {"progress", s.progress}};
+  if (with_frame)
+    m["frame"] = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format}};
   std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (with_frame) {
-    // The frame's base64 needs no escaping; it is put in as it stands
-    // rather than copied through the JSON writer.
-    json f = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format}};
-    std::string head = f.dump();
-    head.pop_back();
-    text.pop_back();
-    text += ",\"frame\":" + head + ",\"data\":\"";
-    text.reserve(text.size() + s.frame->size() + 16);
-    text += *s.frame;
-    text += "\"}}";
-  }
-  text.insert(0, "data: ");
-  text += "\n\n";
-  return text;
+  uint32_t sizes[2] = {uint32_t(text.size()), uint32_t(with_frame ? s.frame->size() : 0)};
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[size_t(i)] = char(sizes[i / 4] >> (8 * (i % 4)));
+  return out + text;
 }
 
 }  // namespace
@@ -63,7 +58,6 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
            void (*on_ready)(const std::string& url), std::string& error) {
   DeadlineServer server;
   std::string own_host;  // set once bound
-  std::string cookie;    // the stream's cookie, named for the port
   StreamLimits streams;
 
   server.set_payload_max_length(MAX_BODY);
@@ -88,7 +82,9 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
       answer(res, 403, why);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!same_secret(token_of(req, cookie), o.token)) {
+    // The page holds no secret: it takes the token from the address it was
+    // opened at, or from its tab after a reload.
+    if (req.path != "/" && !same_secret(token_of(req), o.token)) {
       answer(res, 403, "this needs the token of the address that gaugebench view printed");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -113,7 +109,6 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   const std::string page_html = page();
   server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Set-Cookie", stream_cookie(cookie, o.token));
     res.set_content(page_html, "text/html; charset=utf-8");
   });
   server.Get("/api/modules", [&](const httplib::Request&, httplib::Response& res) {
@@ -235,22 +230,23 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     auto cursor = std::make_shared<Cursor>();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream",
+        "application/octet-stream",
         [g, cursor, format](size_t, httplib::DataSink& sink) {
           Snapshot s = g->wait(cursor->seq, std::chrono::seconds(2));
           if (!sink.is_writable()) return false;
           if (s.seq == cursor->seq) {
-            static const char keep[] = ":\n\n";  // finds a closed page
-            return sink.write(keep, sizeof keep - 1);
+            static const char keep[8] = {};  // an empty message, which finds a closed page
+            return sink.write(keep, sizeof keep);
           }
           // A new page gets the last part of the log only.
           if (cursor->first && s.log_end > 200) cursor->log = s.log_end - 200;
           json log = g->log_since(cursor->log);
-          std::string text = event_text(s, s.frame_seq != cursor->frame_seq, log, format);
+          bool with_frame = s.frame_seq != cursor->frame_seq;
+          std::string head = message_head(s, with_frame, log, format);
           cursor->seq = s.seq;
           cursor->frame_seq = s.frame_seq;
           cursor->first = false;
-          return sink.write(text.data(), text.size());
+          return sink.write(head.data(), head.size()) && (!with_frame || s.frame->empty() || sink.write(s.frame->data(), s.frame->size()));
         },
         [&streams, page](bool) { streams.close(page); });
   });
@@ -267,7 +263,6 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
     return false;
   }
   own_host = "127.0.0.1:" + std::to_string(port);
-  cookie = cookie_name(port);
 
   std::thread clock([&gauges] {
     auto next = std::chrono::steady_clock::now();

@@ -61,7 +61,7 @@ function send(text, wait = 10000) {
       const text = got.toString('latin1');
       const end = text.indexOf('\r\n\r\n');
       if (end < 0) return;
-      if (/^content-type: text\/event-stream/im.test(text.slice(0, end))) return finish(true);
+      if (/^content-type: application\/octet-stream/im.test(text.slice(0, end))) return finish(true);
       const length = text.slice(0, end).match(/^content-length: (\d+)/im);
       if (length && got.length - end - 4 >= Number(length[1])) finish(false);
     });
@@ -115,23 +115,19 @@ try {
       `${what} (${r.status}) carries CSP with frame-ancestors 'none', X-Frame-Options, Referrer-Policy and nosniff`);
   }
 
-  // Where the token may come from: the header or the address anywhere, the
-  // cookie only for the page and its stream.
+  // Where the token may come from: the header or the address. No cookie is
+  // set or taken: a browser sends a cookie of 127.0.0.1 to every port.
   const first = await request('GET', `/?token=${token}`);
-  const cookie = (first.headers['set-cookie'] || '').split(';')[0];
-  check(cookie === `gaugebench-${port}=${token}` && /; HttpOnly/.test(first.headers['set-cookie']) &&
-    /; SameSite=Strict/.test(first.headers['set-cookie']) && /; Path=\//.test(first.headers['set-cookie']),
-    `the first load sets the stream's cookie, HttpOnly, SameSite=Strict, Path=/ (${first.headers['set-cookie']})`);
+  check(first.status === 200 && !first.headers['set-cookie'], `the page sets no cookie (${first.headers['set-cookie']})`);
   const tokens = [
     ['the token in the header', () => request('GET', '/api/state?m=0', withToken), 200],
     ['a wrong token in the header', () => request('GET', '/api/state?m=0', { 'X-Gaugebench-Token': '0'.repeat(32) }), 403],
     ['a wrong header before a right address', () => request('GET', `/api/state?m=0&token=${token}`, { 'X-Gaugebench-Token': 'x' }), 403],
     ['the token in the address', () => request('GET', `/api/state?m=0&token=${token}`), 200],
-    ['the cookie for the page', () => request('GET', '/', { Cookie: `other=1; ${cookie}` }), 200],
-    ['the cookie for the event stream', () => stream('cookie', { Cookie: cookie }), 200],
-    ['the cookie for the state', () => request('GET', '/api/state?m=0', { Cookie: cookie }), 403],
-    ['the cookie for an action', () => act('update', { Cookie: cookie, Origin: own }), 403],
-    ["another server's cookie", () => request('GET', '/', { Cookie: `gaugebench-${port + 1}=${token}` }), 403],
+    ['the token in the header for the stream', () => stream('header'), 200],
+    ['no token for the stream', () => stream('none', {}), 403],
+    ['a cookie of the token for the stream', () => stream('cookie', { Cookie: `gaugebench-${port}=${token}` }), 403],
+    ['a cookie of the token for an action', () => act('update', { Cookie: `gaugebench-${port}=${token}`, Origin: own }), 403],
   ];
   for (const [what, ask, want] of tokens) {
     const r = await ask();
@@ -217,11 +213,11 @@ try {
   const loaded = await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state?.areas?.length, { timeout })
     .then(() => true, () => false);
   check(loaded, `with them all open, the page loads and draws the gauge (${Date.now() - loadStart} ms)`);
-  const seen = await page.evaluate(() => ({ search: location.search, cookie: document.cookie }));
-  check(seen.search === '' && seen.cookie === '', `the address bar loses the token and the page's script cannot read the cookie (${JSON.stringify(seen)})`);
+  const seen = await page.evaluate(() => location.search);
+  check(seen === '', `the address bar loses the token (${seen})`);
   const asked = requests.filter((r) => new URL(r.url()).pathname.startsWith('/api/'));
   check(asked.length > 0 && asked.every((r) => !r.url().includes(token)) &&
-    asked.filter((r) => r.resourceType() !== 'eventsource').every((r) => r.headers()['x-gaugebench-token'] === token),
+    asked.every((r) => r.headers()['x-gaugebench-token'] === token),
     `the page's own requests carry the token in the header and never in the address (${asked.map((r) => new URL(r.url()).pathname).join(' ')})`);
   const area = await page.evaluate(() => window.gaugeView.state.areas[0]);
   const before = await page.evaluate(() => window.gaugeView.latencies.length);
@@ -234,12 +230,26 @@ try {
   const latency = await page.evaluate(() => window.gaugeView.latencies.at(-1));
   check(clicked, `with them all open, a click is drawn within 1 s (${clicked ? latency.toFixed(0) + ' ms' : 'not within 1 s'})`);
 
-  // A reload has no token in the address: the cookie brings the page, and
-  // the tab's own copy of the token its actions.
+  // A reload has no token in the address: the tab's own copy of the token
+  // brings the stream and the actions.
   await page.reload();
   const reloaded = await page.waitForFunction(() => window.gaugeView.frames > 0, { timeout }).then(() => true, () => false);
   const after = reloaded && await page.evaluate(() => act('update').then((r) => r.ok));
   check(reloaded && after, `a reload draws the gauge again and its actions are taken (${reloaded}, ${after})`);
+
+  // A tab opened without the token, or with one of an earlier run, says
+  // what to do.
+  for (const [what, where, says] of [
+    ['no token', `http://${host}/`, /has no token: open the address gaugebench view printed/],
+    ['a stale token', `http://${host}/?token=${'0'.repeat(32)}`, /refused this page .*open the address gaugebench view printed/],
+  ]) {
+    const tab = await browser.newPage();
+    await tab.goto(where);
+    const text = await tab.waitForFunction(() => !document.getElementById('link').hidden && document.getElementById('link').textContent, { timeout })
+      .then((h) => h.jsonValue(), () => '');
+    check(says.test(text), `a tab opened with ${what} says what to do (${text})`);
+    await tab.close();
+  }
 
   // Over the limits the answer says why, and the page shows it.
   const fifth = await stream('crowd0');

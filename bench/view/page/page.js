@@ -1,6 +1,6 @@
 'use strict';
 // The workshop page: the gauge as the host draws it, pushed by the server
-// as an event stream; every action goes back as one scenario step line.
+// as a stream of messages; every action goes back as one scenario step line.
 
 // The token comes once in the address; then it goes in a header, kept for
 // reloads of this tab only, and leaves the address bar and its history.
@@ -14,7 +14,6 @@ const overlay = $('areas');
 const context = gauge.getContext('2d');
 
 let current = 0;      // the module shown
-let stream = null;
 let shown = null;     // the last message's state
 let zoom = 2;         // the stage's scale (stage.js fits it)
 let startModule = 0;  // the module a link names
@@ -58,6 +57,7 @@ async function act(line) {
   return j;
 }
 
+// Base64, as a saved reference PNG comes.
 function decode(text) {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
   const s = atob(text);
@@ -77,14 +77,16 @@ function sizeStage(w, h) {
   }
 }
 
-async function drawFrame(f) {
-  sizeStage(f.width, f.height);
-  const bytes = decode(f.data);
+// The frame a message brings: its bytes come after the message's JSON.
+async function drawFrame(f, bytes) {
   if (f.format === 'png') {
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    sizeStage(f.width, f.height);
     context.clearRect(0, 0, f.width, f.height);
     context.drawImage(bitmap, 0, 0);
   } else {
+    if (bytes.length !== f.width * f.height * 4) return;
+    sizeStage(f.width, f.height);
     context.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length), f.width, f.height), 0, 0);
   }
   view.frames++;
@@ -317,15 +319,11 @@ function hear(entries) {
 
 let drawing = Promise.resolve();
 function connect() {
-  if (stream) stream.close();
   log = [];
   logChanged();
-  stream = new EventSource(url('/api/events', { page: pageId }));  // the cookie is its token
   let first = true;  // the log of before the page opened, not to be heard again
-  watchStream(stream, connect);
-  stream.onmessage = (e) => {
-    streamUp();
-    const m = JSON.parse(e.data);
+  const module = current;
+  openStream((m, frame) => {
     view.messages++;
     if (m.log.length) {
       if (!first) hear(m.log);
@@ -335,19 +333,36 @@ function connect() {
     }
     first = false;
     // Frames are drawn in order, each after the one before.
-    drawing = drawing.then(() => m.frame ? drawFrame(m.frame) : null).then(() => {
+    drawing = drawing.then(() => m.frame && frame && module === current ? drawFrame(m.frame, frame) : null).then(() => {
+      if (module !== current) return;
       showState(m);
       for (const hook of hooks.message) hook(m);
       view.drawn.push([m.seq, performance.now()]);
       if (view.drawn.length > 100) view.drawn.shift();
       clickDrawn();
     });
-  };
+  }, connect);
 }
 
+// Without the list there is nothing to show: why, and another try.
 async function loadModules() {
-  const r = await fetch(url('/api/modules'), withToken());
-  const list = await r.json();
+  let list, why;
+  if (!token) {
+    showLink('This page has no token: open the address gaugebench view printed, with its ?token=.');
+    return;
+  }
+  try {
+    const r = await fetch(url('/api/modules'), withToken());
+    if (r.ok) list = await r.json();
+    else why = `The server refused this page (${(await r.text()).trim()}): open the address gaugebench view printed, since it may have been started again;`;
+  } catch {
+    why = 'gaugebench view cannot be reached: it has ended or not yet started. Start it and open the address it prints;';
+  }
+  if (!list) {
+    showLink(`${why} this page tries again in 2 s.`);
+    setTimeout(loadModules, 2000);
+    return;
+  }
   const nav = $('modules');
   nav.replaceChildren(...list.map((m) => {
     const b = document.createElement('button');

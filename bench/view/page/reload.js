@@ -41,7 +41,7 @@ async function markTabs() {
       if (m.index !== current) markTab(m.index, m.stopped);
     }
   } catch {
-    // The server is gone; the event stream says so.
+    // The server is gone; the stream says so.
   }
 }
 hooks.message.push((m) => markTab(current, m.stopped));
