@@ -341,6 +341,7 @@ void Host::install() {
   }
   ROUTINE_OR_FAULT(install_routine);
   log_routine("gauge_install", {word(module_)});
+  say_call(calls_.size() - 1, "gauge_install, with the module's own handle");
   size_t mark = calls_.size();
   if (call_module({Routine::install}, reinterpret_cast<void*>(routine), {word(module_)})) expect_forwarded(mark, "install", {"elements_install", "mouse_areas_install", "mouse_areas_register"});
 }

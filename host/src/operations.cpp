@@ -31,9 +31,14 @@ struct OpsImpl {
     return false;
   }
 
-  static void check_root(Host& h, const char* op, ELEMENT_HEAD* root) {
-    if (root != h.root())
-      h.fault(FaultKind::bad_argument, std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
+  // The log says a right root in words; a wrong one keeps its pointer,
+  // which the fault explains.
+  static void check_root(Host& h, const char* op, ELEMENT_HEAD* root, const std::string& more = "") {
+    if (root == h.root()) {
+      h.say_call(h.calls_.size() - 1, std::string(op) + " of the root element" + more);
+      return;
+    }
+    h.fault(FaultKind::bad_argument, std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
   }
 
   static void __stdcall elements_query(ELEMENT_HEAD* root) {
@@ -75,7 +80,7 @@ struct OpsImpl {
     Host& h = self();
     h.log_op("elements_generate", {word(root), value});
     if (!only_610(h, "elements_generate")) return;
-    check_root(h, "elements_generate", root);
+    check_root(h, "elements_generate", root, ", value " + std::to_string(value));
   }
 
   static void __stdcall elements_draw(ELEMENT_HEAD* root) {
@@ -108,6 +113,7 @@ struct OpsImpl {
       return;
     }
     h.areas_ = areas;
+    if (header == h.header_ && record == expected) h.say_call(h.calls_.size() - 1, "mouse_areas_install of the gauge's areas");
   }
 
   static void __stdcall mouse_areas_register(MOUSE_AREA* areas, GAUGE_HEADER* header) {
@@ -119,6 +125,7 @@ struct OpsImpl {
       return;
     }
     h.areas_registered_ = true;
+    h.say_call(h.calls_.size() - 1, "mouse_areas_register of the installed areas");
   }
 
   static void __stdcall mouse_areas_unregister(MOUSE_AREA* areas, GAUGE_HEADER* header) {
@@ -127,11 +134,14 @@ struct OpsImpl {
     if (!only_610(h, "mouse_areas_unregister")) return;
     if (!h.elements_installed_) h.fault(FaultKind::call_order, "mouse_areas_unregister after the elements were killed");
     h.areas_registered_ = false;
+    h.say_call(h.calls_.size() - 1, areas == h.areas_ ? "mouse_areas_unregister of the installed areas"
+                                                      : "mouse_areas_unregister of " + hex(word(areas)) + ", not the installed areas");
   }
 
   static void __stdcall key_event_trigger(uint32_t event, uint32_t parameter) {
     Host& h = self();
     h.log_op("key_event_trigger", {event, parameter});
+    h.say_call(h.calls_.size() - 1, "key_event_trigger " + std::to_string(event) + ", parameter " + std::to_string(parameter));
     h.key_events_.push_back({event, parameter});
   }
 

@@ -29,6 +29,7 @@ namespace host {
   }
   h->fault(FaultKind::trap, text);
   h->log_op("trap", {slot});
+  h->say_call(h->calls_.size() - 1, "the empty operation slot " + std::to_string(slot));
   __builtin_longjmp(static_cast<void**>(h->jump_), 1);
 }
 

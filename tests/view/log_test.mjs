@@ -99,6 +99,13 @@ try {
   check(called.cancelled && /called off; the module was started afresh/.test(called.error), `Cancel calls it off (${called.error})`);
   check(await until(page, () => !window.gaugeView.progress && document.getElementById('progress').hidden &&
     !window.gaugeView.stopped && window.gaugeView.lines < 3), 'the progress goes and the module runs afresh');
+  // Installed afresh: the element and mouse-area operations in words.
+  for (const words of [/^elements_install of the root element$/, /^mouse_areas_install of the gauge's areas$/,
+    /^mouse_areas_register of the installed areas$/])
+    check(await logHas(page, words), `the install's operations are named (${words.source})`);
+  const pointers = (await page.$$eval('#log li:not(.step)', (l) => l.map((e) => e.textContent)))
+    .filter((t) => /^\w+\(.*0x/.test(t));
+  check(pointers.length === 0, `no call or operation is shown as pointers (${pointers.slice(0, 3).join('; ')})`);
   const idle = await page.evaluate(async () => (await fetch(url('/api/cancel'), withToken({ method: 'POST' }))).status);
   check(idle === 409, `with nothing running, a cancel is refused (${idle})`);
 
