@@ -1,12 +1,12 @@
 // The live page's log in words and its honest banners, in Debian's chromium
 // through puppeteer-core. Every wait is on a condition, never a fixed time.
-// usage: node log_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR WORK_DIR
+// usage: node log_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
-const [wineRun, bench, modules, work] = process.argv.slice(2);
+const [wineRun, bench, modules, fixtures, work] = process.argv.slice(2);
 freshFolder(work);
 
 const results = tally();
@@ -145,6 +145,25 @@ try {
   for (const r of held) await r.body.cancel();
   check(await until(refusedPage, () => window.gaugeView.frames > 0 && !window.gaugeView.link && document.getElementById('link').hidden),
     'the page gets its stream once there is room, and the banner goes');
+
+  // Two faults in turn: the banner keeps the first, the cause, and the log
+  // has both.
+  const twoServer = await startView([path.join(fixtures, 'fault_two_in_turn.gau')]);
+  const twoPage = await openPage(twoServer);
+  await until(twoPage, () => window.gaugeView.frames > 0 && window.gaugeView.state?.areas?.length);
+  const area = await twoPage.evaluate(() => window.gaugeView.state.areas[0]);
+  await act(twoPage, `click ${area.x + 1} ${area.y + 1}`);
+  check(await until(twoPage, () => /slot 35/.test(document.getElementById('fault').textContent)), 'the first fault is in the banner');
+  await act(twoPage, 'set 777 6000');
+  const later = await act(twoPage, 'update 2');
+  check(await until(twoPage, (seq) => window.gaugeView.drawn.some(([s]) => s >= seq), later.seq) && await logHas(twoPage, /slot 30/),
+    'the faults after it are in the log');
+  const banner = await twoPage.$eval('#fault', (e) => e.textContent);
+  check(/slot 35/.test(banner) && !/slot 30/.test(banner), `the banner still says the first fault (${banner})`);
+  await act(twoPage, 'restart');
+  check(await until(twoPage, () => document.getElementById('fault').hidden), 'a restart clears the banner');
+  await twoPage.close();
+  twoServer.proc.kill();
 
   // A module file gone: restart says it failed, not that it worked.
   const copy = path.join(work, 'gone.gau');

@@ -213,17 +213,17 @@ function showState(m) {
   if (view.history.length > 500) view.history.shift();
   const fault = $('fault');
   // Faults since the module last started.
-  let lastFault = null;
-  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') lastFault = log[i];
+  let firstFault = null;
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') firstFault = log[i];
   if (m.stopped) {
     fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
     fault.className = '';
-  } else if (lastFault) {
+  } else if (firstFault) {
     // The first is the cause; the rest are in the log.
-    fault.textContent = 'Fault: ' + lastFault.text;
+    fault.textContent = 'Fault: ' + firstFault.text;
     fault.className = 'warning';
   }
-  fault.hidden = !m.stopped && !lastFault;
+  fault.hidden = !m.stopped && !firstFault;
   if (s.elements) {
     $('about').textContent = (s.name ? `${s.name} · ` : '') + `header version ${s.version} · ${s.elements.length} elements · ` +
       `${s.areas.length} click areas` + (s.registered ? '' : ' (not registered)');
@@ -236,7 +236,7 @@ function showState(m) {
     for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
     $('services').hidden = s.version !== 800;
     // Reset is the service of version 800; after a stop or fault it starts any module afresh.
-    $('reset').hidden = s.version !== 800 && !m.stopped && !lastFault;
+    $('reset').hidden = s.version !== 800 && !m.stopped && !firstFault;
   }
   showProgress(m.progress);
   $('run').textContent = m.running ? 'Pause' : 'Run';
