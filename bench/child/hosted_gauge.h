@@ -10,9 +10,19 @@
 
 namespace bench {
 
+// What the expect sound steps have heard: the sounds of the steps since the
+// last of them. The gauge's, not a runner's: a page plays a scenario one
+// request a step, and the window spans them.
+struct SoundWindow {
+  std::vector<SoundAction> heard;
+  uint64_t seen = 0;
+  bool expected = false;  // the steps that follow start a new window
+};
+
 struct HostedGauge {
   SoundWatch sounds;  // before the host: it outlives the module's unload
   host::Host host;
+  SoundWindow sound_window;
 
   // Loads, with the bench's sound device in place of DirectSound.
   bool load(const std::string& path, std::string& error);

@@ -85,16 +85,17 @@ void StepRunner::trace_outside(const std::string& tag) {
 }
 
 std::string StepRunner::sound_failure(const Step& step) {
-  std::vector<SoundAction> now = s_.sounds.actions_since(sounds_seen_);
-  heard_.insert(heard_.end(), now.begin(), now.end());
-  sound_expected_ = true;
+  SoundWindow& w = s_.sound_window;
+  std::vector<SoundAction> now = s_.sounds.actions_since(w.seen);
+  w.heard.insert(w.heard.end(), now.begin(), now.end());
+  w.expected = true;
   auto same_name = [](const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y));
            });
   };
   std::string heard;
-  for (const SoundAction& a : heard_) {
+  for (const SoundAction& a : w.heard) {
     if (same_name(a.resource, step.name) && (a.kind == SoundAction::stop) == step.stopped) return "";
     std::string one = (a.kind == SoundAction::stop ? "stopped " : "played ") + (a.resource.empty() ? "a sound from no "
                       "resource" : a.resource);
@@ -126,11 +127,12 @@ std::string StepRunner::apply(const Step& step) {
   host::Host& h = s_.host;
   std::string tag = "\"line\":" + std::to_string(step.line);
   std::string failure;
-  if (step.kind != Step::EXPECT && sound_expected_) {
+  SoundWindow& w = s_.sound_window;
+  if (step.kind != Step::EXPECT && w.expected) {
     // What came before this step was heard by the expect steps before it.
-    s_.sounds.actions_since(sounds_seen_);
-    heard_.clear();
-    sound_expected_ = false;
+    s_.sounds.actions_since(w.seen);
+    w.heard.clear();
+    w.expected = false;
   }
   switch (step.kind) {
     case Step::SET:

@@ -47,9 +47,6 @@ class StepRunner {
   HostedGauge& s_;
   std::string path_;
   RunOptions o_;
-  std::vector<SoundAction> heard_;
-  uint64_t sounds_seen_ = 0;
-  bool sound_expected_ = false;  // the steps that follow start a new window
 };
 
 }  // namespace bench

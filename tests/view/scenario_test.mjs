@@ -1,13 +1,13 @@
 // Scenarios in gaugebench view's page: loaded, played with a mark on each
 // expect step as gaugebench run judges it, and saved with expect pixel and
 // expect frame steps that gaugebench run then holds. Waits are on conditions.
-// usage: node scenario_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR
+// usage: node scenario_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR SOUND_MODULE
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
 
-const [wineRun, bench, module, work] = process.argv.slice(2);
+const [wineRun, bench, module, work, soundModule] = process.argv.slice(2);
 freshFolder(work);
 
 const results = tally();
@@ -173,6 +173,25 @@ try {
     const [held2, how2] = sameAsRun(path.join(work, 'thrustlamp.scn'), unlit);
     check(held2 && unlit.filter((s) => s.mark === 'fail').length >= 2, `and gaugebench run fails the same steps with the same words (${how2})`);
   }
+
+  // An expect sound step hears the steps since the last expect sound, one
+  // step at a time as well as all at once: the second finds silence.
+  const switchPage = await browser.newPage();
+  switchPage.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await switchPage.goto(await startView([soundModule]));
+  await switchPage.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
+  await load(switchPage, 'heard.scn', 'click 20 30\nexpect sound CLICK played\nupdate\nexpect sound CLICK played\n');
+  for (let i = 1; i <= 4; ++i) {
+    await switchPage.click('#scenario-step');
+    await playedTo(switchPage, i);
+  }
+  const heard = await marks(switchPage);
+  const whole = await playAll(switchPage);
+  const want = ['pass', 'fail'];
+  check([heard[1].mark, heard[3].mark].join() === want.join() && [whole[1].mark, whole[3].mark].join() === want.join() &&
+    /was not played in the steps since the last expect sound; the gauge made no sound/.test(heard[3].why),
+    `expect sound hears only the steps since the last, step by step (${heard[1].mark}, ${heard[3].mark}: ${heard[3].why}) and whole (${whole[1].mark}, ${whole[3].mark})`);
+  await switchPage.close();
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
 }
