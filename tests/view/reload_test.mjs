@@ -101,9 +101,25 @@ try {
   check(await page.waitForFunction(litPixel, { timeout }).then(() => true, () => false),
     'the replayed click lights the lamp in the reloaded module');
 
+  // Another gauge's build and back: the cells are the new build's own.
+  const cells = (page, want) => page.waitForFunction((want) => {
+    const keys = [...document.querySelectorAll('#variables tbody tr, #named tbody tr')].map((tr) => tr.dataset.key).join(' ');
+    return keys === want && keys;
+  }, { timeout }, want).then((h) => h.jsonValue(), () => page.evaluate(() =>
+    [...document.querySelectorAll('#variables tbody tr, #named tbody tr')].map((tr) => tr.dataset.key).join(' ')));
+  const thrustCells = await page.evaluate(() => [...document.querySelectorAll('#variables tbody tr, #named tbody tr')].map((tr) => tr.dataset.key).join(' '));
+  replace(gau, path.join(modules, 'frostpane.gau'));
+  await reloadShown(page, 3);
+  const frostCells = await cells(page, 'v341 v614 nwindshield_anti_fog nwindshield_anti_ice');
+  check(frostCells === 'v341 v614 nwindshield_anti_fog nwindshield_anti_ice', `a reloaded build shows its own variables and named cells (${frostCells})`);
+  replace(gau, thrust);
+  await reloadShown(page, 4);
+  const backCells = await cells(page, thrustCells);
+  check(backCells === thrustCells, `and back, none of the other build's are left (${backCells}; was ${thrustCells})`);
+
   // A broken build is refused with the reason; the module shown runs on.
   const shown = await canvas(page);
-  let count = 2;
+  let count = 4;
   for (const [from, content, why] of [
     [null, 'half a linker output', /not a gauge module/],
     [path.join(fixtures, 'hostile_exit0_at_load.gau'), null, /ended the process/],

@@ -234,6 +234,9 @@ function showState(m) {
     for (const tr of [...vars.tBodies[0].rows]) if (!ids.has(tr.dataset.key)) tr.remove();
     const named = $('named');
     for (const n of s.named) row(named, 'n' + n.name, n.name, n.value, (x) => act(`named ${n.name} ${x}`), false);
+    // A reloaded module may bind other names.
+    const names = new Set(s.named.map((n) => 'n' + n.name));
+    for (const tr of [...named.tBodies[0].rows]) if (!names.has(tr.dataset.key)) tr.remove();
     $('services').hidden = s.version !== 800;
     // Reset is the service of version 800; after a stop or fault it starts any module afresh.
     $('reset').hidden = s.version !== 800 && !m.stopped && !firstFault;
