@@ -19,6 +19,7 @@
 #include "child/step_runner.h"
 #include "child/channel.h"
 #include "host/wide_path.h"
+#include "scenario/mouse_events.h"
 
 namespace bench {
 namespace {
@@ -311,10 +312,20 @@ struct RequestServer {
     r["elements"] = elements;
     json areas = json::array();
     host::walk_areas(h, h.version_800() ? h.header()->mouse_areas : h.installed_areas(), [&](MOUSE_AREA& a, int n) {
-      if (a.area_kind == AREA_CLICK)
-        areas.push_back(
-            {{"index", n}, {"x", a.box_x}, {"y", a.box_y}, {"width", a.box_width}, {"height", a.box_height},
-             {"handler", uint32_t(uintptr_t(a.handler))}, {"event_mask", a.event_mask}});
+      if (a.area_kind != AREA_CLICK) return true;
+      json area = {{"index", n},          {"x", a.box_x},         {"y", a.box_y},
+                   {"width", a.box_width}, {"height", a.box_height}, {"handler", uint32_t(uintptr_t(a.handler))},
+                   {"event_mask", a.event_mask}};
+      // Where in the module the handler is, the same from load to load.
+      const void* handler = reinterpret_cast<const void*>(a.handler);
+      if (h.in_image(handler, 1))
+        area["handler_offset"] = uint32_t(uintptr_t(handler) - uintptr_t(h.module_handle()));
+      // The events by the names a click step takes.
+      std::string events;
+      for (const MouseEventName& e : MOUSE_EVENT_NAMES)
+        if (a.event_mask & e.bit) events += (events.empty() ? "" : " ") + std::string(e.name);
+      area["events"] = events;
+      areas.push_back(std::move(area));
       return true;
     });
     r["areas"] = areas;

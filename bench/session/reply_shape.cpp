@@ -32,7 +32,9 @@ const std::initializer_list<Member> AREA = {{"index", Shape::integer, true}, {"x
                                             {"y", Shape::integer, true},     {"width", Shape::integer, true},
                                             {"height", Shape::integer, true},
                                             {"handler", Shape::integer, true},
-                                            {"event_mask", Shape::integer, true}};
+                                            {"event_mask", Shape::integer, true},
+                                            {"handler_offset", Shape::integer, false},
+                                            {"events", Shape::text, false}};
 const std::initializer_list<Member> VARIABLE = {{"id", Shape::integer, true}, {"value", Shape::value, true}};
 const std::initializer_list<Member> BOUNDARY = {
     {"variable", Shape::integer, true}, {"below", Shape::value, true}, {"above", Shape::value, true}};

@@ -176,8 +176,12 @@ try {
   check(JSON.stringify(rows) === JSON.stringify(want), `the inspector lists the ${want.length} elements with kind, image, state, hidden and box`);
   const areaRows = await page.$$eval('#click-areas tbody tr', (r) => r.map((tr) => [...tr.cells].map((c) => c.textContent)));
   check(areaRows.length === state.areas.length && areaRows.length > 0 &&
-    areaRows.every((r, i) => r[2] === '0x' + state.areas[i].handler.toString(16).padStart(8, '0') && /^0x0*[1-9a-f]/.test(r[2]) && /^0x0*[1-9a-f]/.test(r[3])),
-    `the click areas are listed with box, handler and events (${areaRows.map((r) => r.join(' ')).join('; ')})`);
+    areaRows.every((r, i) => {
+      const a = state.areas[i];
+      return a.handler_offset > 0 && r[2] === 'module + 0x' + a.handler_offset.toString(16).padStart(4, '0') &&
+        a.events === 'left' && r[3] === 'left (0x20000000)';
+    }),
+    `the click areas are listed with box, the handler's place in the module and the events by name (${areaRows.map((r) => r.join(' ')).join('; ')})`);
 
   // Pointing at an entry outlines its box on the stage.
   const last = state.elements.length - 1;
@@ -209,6 +213,7 @@ try {
     `the stage names the element under the pointer and its colour (${under[1]})`);
 
   if (screenshot) {
+    await page.$eval('#step', (e) => { e.value = ''; });
     await page.click('#outline');
     await page.select('#background', 'checker');
     await page.hover(`#elements tbody tr:nth-child(${last + 1})`);

@@ -7,6 +7,9 @@ let marked = null;  // the box pointed at in a list
 let listed = '';    // the elements and areas the lists show
 
 const hex = (n, digits) => '0x' + (n >>> 0).toString(16).padStart(digits, '0');
+// Where the handler lies in the module, which stays from load to load.
+const handlerText = (a) => a.handler === undefined ? ''
+  : a.handler_offset !== undefined ? `module + ${hex(a.handler_offset, 4)}` : `${hex(a.handler, 8)}, outside the module`;
 const boxText = (b) => `${b.x},${b.y} ${b.width}x${b.height}`;
 const inBox = (b, x, y) => x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height;
 
@@ -46,8 +49,8 @@ function showLists(s) {
   const elements = table('Elements, in drawing order', ['#', 'kind', 'image', 'state', 'hidden', 'box'],
     s.elements.map((e, i) => [e, [i, e.kind, e.image, e.kind === 'icon' ? e.state : '', e.hidden ? 'hidden' : '', boxText(e)]]));
   const areas = table('Click areas', ['#', 'box', 'handler', 'events'],
-    (s.areas || []).map((a) => [a, [a.index, boxText(a), a.handler === undefined ? '' : hex(a.handler, 8),
-      a.event_mask === undefined ? '' : hex(a.event_mask, 4)]]));
+    (s.areas || []).map((a) => [a, [a.index, boxText(a), handlerText(a),
+      a.event_mask === undefined ? '' : (a.events ? `${a.events} (${hex(a.event_mask, 8)})` : hex(a.event_mask, 8))]]));
   elements.id = 'elements';
   areas.id = 'click-areas';
   $('inspector').replaceChildren(elements, areas);
