@@ -1,18 +1,15 @@
 // gaugebench view as a careful local server: loopback only, its own Host
 // name and the run's token on every request, and no request that can crash
 // it or reach a file.
-// usage: node safety_test.mjs WINE_RUN GAUGEBENCH MODULE
-import { spawn, spawnSync } from 'node:child_process';
+// usage: node safety_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR
+import { spawnSync } from 'node:child_process';
 import net from 'node:net';
 import fs from 'node:fs';
+import { endViews, exitWith, freshFolder, startView, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
-let failed = 0;
-let passed = 0;
-function check(ok, what) {
-  ok ? ++passed : ++failed;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const results = tally();
+const check = results.check;
 
 // One raw request; resolves with the status code (0: no answer).
 function raw(port, text, wait = 5000) {
@@ -28,8 +25,7 @@ function raw(port, text, wait = 5000) {
 }
 
 // Refusals: one line on stderr, exit 2 for usage and 1 for a bad module.
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
+freshFolder(work);
 fs.writeFileSync(`${work}/text.gau`, 'not a module\n');
 for (const [args, code, pattern] of [
   [[], 2, 'needs at least one MODULE'],
@@ -49,18 +45,8 @@ for (const [args, code, pattern] of [
 
 // The scenario given is played into the module before the page opens.
 fs.writeFileSync(`${work}/start.scn`, '# both lamps lit\nset 163 -2500\nupdate\nframe lit\nexpect state 8192 0\n');
-const proc = spawn(wineRun, [bench, 'view', module, '--scenario', `${work}/start.scn`], { stdio: ['ignore', 'pipe', 'inherit'] });
-let out = '';
-const server = await new Promise((resolve, reject) => {
-  const timer = setTimeout(() => reject(new Error('no address in 20 s')), 20000);
-  proc.stdout.on('data', (d) => {
-    out += d;
-    const m = out.match(/^http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{32})\r?\n/);
-    if (m) { clearTimeout(timer); resolve({ port: Number(m[1]), token: m[2] }); }
-  });
-  proc.on('exit', (c) => reject(new Error(`view ended with ${c}`)));
-});
-check(true, `the first line is the address with a token (port ${server.port})`);
+const server = await startView([wineRun, bench], [module, '--scenario', `${work}/start.scn`]);
+check(/^[0-9a-f]{32}$/.test(server.token), `the first line is the address with a token of 128 bits (port ${server.port})`);
 const { port, token } = server;
 const host = `127.0.0.1:${port}`;
 const get = (target, hostHeader = host, extra = '') =>
@@ -115,7 +101,6 @@ try {
   check(!v6.split('\n').some((l) => l.includes(':' + hexPort + ' ') && l.trim().split(/\s+/)[3] === '0A'),
     'nothing listens on the port over IPv6');
 } finally {
-  proc.kill();
+  endViews();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+exitWith(results);
