@@ -127,6 +127,17 @@ try {
     await page.screenshot({ path: screenshot });
   }
 
+  // Tabs clicked 100 ms apart: the page settles on the last one chosen,
+  // its own frame drawn, with no banner left.
+  for (let k = 0; k < 12; ++k) {
+    await page.click(`#modules button[data-index="${k % 4}"]`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const settled = await page.waitForFunction(() => window.gaugeView.state?.name === 'frostpane' && window.gaugeView.frames > 0 &&
+    document.getElementById('gauge').width === 665 && document.getElementById('link').hidden, { timeout: 15000 })
+    .then(() => true, () => false);
+  check(settled, `tabs chosen 100 ms apart end on the last, drawn (${await page.evaluate(() => [window.gaugeView.state?.name, window.gaugeView.link])})`);
+
   // flipswitch: the clock springs the lever back nine ticks after the click.
   await selectModule(page, 1);
   const levers = (s) => s.elements.filter((e) => e.kind === 'icon').map((e) => (e.hidden ? 'h' : 's')).join('');

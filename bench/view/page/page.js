@@ -343,6 +343,9 @@ function connect() {
       view.drawn.push([m.seq, performance.now()]);
       if (view.drawn.length > 100) view.drawn.shift();
       clickDrawn();
+    }).catch((e) => {
+      // The next message is drawn all the same.
+      showError(`the page could not draw a message: ${e.message}`);
     });
   }, connect);
 }
