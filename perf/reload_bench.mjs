@@ -53,8 +53,8 @@ try {
   const sorted = [...times].sort((a, b) => a - b);
   const p95 = sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))];
   const p50 = sorted[Math.floor(sorted.length / 2)];
-  const ok = p95 <= 2000;
-  console.log(`| rebuilt module file to its new frame in #gauge, lamp modules in turn, recording replayed, 95th percentile of ${RELOADS} | ${p95.toFixed(0)} ms | — | — | 2 s or less | ${ok ? 'met' : 'missed'}; median ${p50.toFixed(0)} ms, of which 300 ms is the wait for the file to stand still |`);
+  const ok = p95 <= 1500;
+  console.log(`| rebuilt module file to its new frame in #gauge, lamp modules in turn, recording replayed, 95th percentile of ${RELOADS} | ${p95.toFixed(0)} ms | — | — | 1.5 s or less | ${ok ? 'met' : 'missed'}; median ${p50.toFixed(0)} ms, of which 300 ms is the wait for the file to stand still |`);
 } finally {
   await browser.close();
   proc.kill();
