@@ -52,7 +52,8 @@ void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& wr
       out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
       for (size_t i = 0; i < c.args.size(); ++i) out_ += (i ? "," : "") + std::to_string(c.args[i]);
       out_ += "]";
-      if (!c.words.empty()) out_ += ",\"words\":" + json_string(c.words);
+      std::string words = host::call_words(c);
+      if (!words.empty()) out_ += ",\"words\":" + json_string(words);
       out_ += "}\n";
     }
     // Key events count whatever the limit: the page keeps their totals.

@@ -1,5 +1,10 @@
-// The framework's names for services and mouse events, as the log says them.
+// The log's calls in words: services and mouse events by the framework's
+// names, and the frequent calls' numbers put into words as they are read.
 #include "call_words.h"
+
+#include <cstdio>
+
+#include "host/host.h"
 
 #include "modfile/words.h"
 #include "record_numbers.h"
@@ -33,6 +38,23 @@ std::string mouse_event_words(uint32_t event) {
     }
   if (event) out += (out.empty() ? "" : "+") + modfile::hex(event);
   return out.empty() ? "no event" : out;
+}
+
+std::string call_words(const Call& c) {
+  switch (c.about) {
+    case Call::About::nothing: return "";
+    case Call::About::text: return c.words;
+    case Call::About::root_element: return c.name + " of the root element";
+    case Call::About::state_routine: {
+      char said[32];
+      std::snprintf(said, sizeof said, "%g", c.value);
+      return "state routine of icon " + std::to_string(c.number) + " \u2192 " + said;
+    }
+    case Call::About::refresh: return "variable_refresh of " + std::to_string(c.number);
+    case Call::About::refresh_named: return "variable_refresh of \"" + (c.named ? *c.named : std::string()) + "\"";
+    case Call::About::service: return "event_routine, " + service_words(c.number);
+  }
+  return "";
 }
 
 }  // namespace host

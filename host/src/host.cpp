@@ -120,6 +120,7 @@ void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) 
   c.op = op;
   c.name = name;
   c.args.assign(args);
+  c.about = Call::About::nothing;
   c.words.clear();
   calls_.push_back(std::move(c));
 }
@@ -407,7 +408,7 @@ void Host::service(uint32_t number) {
   ROUTINE_OR_FAULT(event_routine);
   GAUGE_HEADER* h = header_;
   log_routine("event_routine", {word(h), number, 0});
-  say_call(calls_.size() - 1, "event_routine, " + service_words(number));
+  say_call(calls_.size() - 1, Call::About::service, number);
   call_module({Routine::service, number}, reinterpret_cast<void*>(routine),
               {word(h), number, 0});
 }
@@ -527,9 +528,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     size_t logged = calls_.size() - 1;
     if (!call_module({Routine::state, icon->image_id}, reinterpret_cast<void*>(routine), {word(var)}, true, &state))
       state = -1.0;
-    char said[32];
-    std::snprintf(said, sizeof said, "%g", state);
-    say_call(logged, "state routine of icon " + std::to_string(icon->image_id) + " \u2192 " + said);
+    say_call(logged, Call::About::state_routine, icon->image_id, state);
   }
   int s = -1;
   if (!std::isnan(state) && state > -1.0) {

@@ -35,7 +35,8 @@ struct OpsImpl {
   // which the fault explains.
   static void check_root(Host& h, const char* op, ELEMENT_HEAD* root, const std::string& more = "") {
     if (root == h.root()) {
-      h.say_call(h.calls_.size() - 1, std::string(op) + " of the root element" + more);
+      if (more.empty()) h.say_call(h.calls_.size() - 1, Call::About::root_element);
+      else h.say_call(h.calls_.size() - 1, std::string(op) + " of the root element" + more);
       return;
     }
     h.fault(FaultKind::bad_argument, std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));
@@ -193,14 +194,14 @@ struct OpsImpl {
     size_t logged = h.calls_.size() - 1;
     h.following_ = "writing the value of a variable record the module passed to variable_refresh";
     if (variable->var_id != 0) {
-      h.say_call(logged, "variable_refresh of " + std::to_string(variable->var_id));
+      h.say_call(logged, Call::About::refresh, variable->var_id);
       variable->value.n = h.variable(variable->var_id);
       h.following_ = nullptr;
       return;
     }
     for (auto& [name, cell] : h.named_)
       if (variable->var_data == &cell) {
-        h.say_call(logged, "variable_refresh of \"" + name + "\"");
+        h.say_call(logged, Call::About::refresh_named, 0, 0, &name);
         variable->value.n = cell;
         h.following_ = nullptr;
         return;

@@ -58,11 +58,22 @@ using ::SERVICE_SETUP;
 // One call across the boundary, in order: host operations the module
 // called (`op` true) and module routines the host called.
 struct Call {
+  // What the host can say of the call beyond its pointers. The calls of
+  // every frame keep numbers, put into words only when read (call_words),
+  // so that no frame formats text.
+  enum class About : uint8_t { nothing, text, root_element, state_routine, refresh, refresh_named, service };
   bool op = false;
   std::string name;
   std::vector<uint32_t> args;
-  std::string words;  // what the call was about, when the host can say more than its pointers
+  About about = About::nothing;
+  uint32_t number = 0;                 // the icon, variable or service
+  double value = 0;                    // the state a state routine gave
+  const std::string* named = nullptr;  // the named variable refreshed, the host's own key
+  std::string words;                   // About::text
 };
+
+// The call in words; empty when the host can say no more than its pointers.
+std::string call_words(const Call& c);
 
 struct KeyEvent {
   uint32_t event = 0;
@@ -250,7 +261,18 @@ class Host : public modfile::ModuleMemory {
   void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
   void log(bool op, const char* name, std::initializer_list<uint32_t> args);
   void say_call(size_t index, std::string words) {
-    if (index < calls_.size()) calls_[index].words = std::move(words);
+    if (index >= calls_.size()) return;
+    calls_[index].about = Call::About::text;
+    calls_[index].words = std::move(words);
+  }
+  void say_call(size_t index, Call::About about, uint32_t number = 0, double value = 0,
+                const std::string* named = nullptr) {
+    if (index >= calls_.size()) return;
+    Call& c = calls_[index];
+    c.about = about;
+    c.number = number;
+    c.value = value;
+    c.named = named;
   }
   bool guarded_call(void (*thunk)(void*), void* context);
   // Calls a routine of the module through the checking thunk, with
