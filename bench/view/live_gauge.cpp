@@ -253,7 +253,11 @@ json LiveGauge::act(const std::string& action) {
     changed_.notify_all();
     return json{{"ok", true}};
   };
-  if (action == "clock run") return shown_change([&] { shown_.running = true; });
+  if (action == "clock run") {
+    json r = shown_change([&] { shown_.running = true; });
+    if (clock_wake_) clock_wake_->notify();
+    return r;
+  }
   if (action == "clock pause") return shown_change([&] { shown_.running = false; });
 
   std::function<json()> job;

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "view/clock_wake.h"
 #include "view/driver.h"
 #include "view/reference_folder.h"
 
@@ -67,6 +68,8 @@ class LiveGauge {
   // second. Skipped while the previous step is still going.
   void clock_step();
   bool running() const;
+  // Told whenever this module's clock starts.
+  void set_clock_wake(ClockWake* wake) { clock_wake_ = wake; }
   // A reload without waiting for it, for the file watch.
   void reload_later();
   // Calls off the batch the module is in, if any: its process ends and
@@ -116,6 +119,7 @@ class LiveGauge {
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_
   void record(const std::vector<std::string>& lines, bool drawn);  // under mutex_
+  ClockWake* clock_wake_ = nullptr;
   long long clock_tail_ = -1;  // the tick the recording's run of clock steps ends at, or -1
   nlohmann::json clock_ticks(long long n);
   bool shown_version_800() const;

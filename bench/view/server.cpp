@@ -264,9 +264,19 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   }
   own_host = "127.0.0.1:" + std::to_string(port);
 
+  static ClockWake wake;  // the detached clock thread's, for the life of the process
+  for (auto& g : gauges) g->set_clock_wake(&wake);
   std::thread clock([&gauges] {
     auto next = std::chrono::steady_clock::now();
     for (;;) {
+      uint64_t seen = wake.generation();
+      bool any = false;
+      for (auto& g : gauges) any = any || g->running();
+      if (!any) {
+        wake.wait(seen);
+        next = std::chrono::steady_clock::now();
+        continue;
+      }
       next += CLOCK_PERIOD;
       // After a stall the clock goes on from now rather than catching up.
       if (std::chrono::steady_clock::now() > next + CLOCK_PERIOD) next = std::chrono::steady_clock::now();
