@@ -1,4 +1,5 @@
-// Polls each module file; a file counts as built once its size and time stand still.
+// Looks at each module file when its folder changes (or every 100 ms where
+// the system cannot tell); a file counts as built once its size and time stand still.
 #include "view/module_watch.h"
 
 #include <chrono>
@@ -37,6 +38,9 @@ Seen look(const std::string& path) {
 }  // namespace
 
 ModuleWatch::ModuleWatch(std::vector<std::unique_ptr<LiveGauge>>& gauges) : gauges_(gauges) {
+  std::vector<std::string> paths;
+  for (auto& g : gauges_) paths.push_back(g->path());
+  changes_told_ = changes_.open(paths);
   thread_ = std::thread([this] { watch(); });
 }
 
@@ -46,6 +50,7 @@ ModuleWatch::~ModuleWatch() {
     quit_ = true;
   }
   stop_.notify_all();
+  changes_.wake();
   thread_.join();
 }
 
@@ -62,7 +67,19 @@ void ModuleWatch::watch() {
     files.push_back({s, s, now});
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_.wait_for(lock, POLL, [&] { return quit_; })) {
+  for (;;) {
+    // A file that changed is looked at every POLL until it stands still;
+    // with none, the system's word of a change is waited for.
+    bool settling = false;
+    for (const File& f : files) settling = settling || (f.last.exists && f.last != f.loaded);
+    if (changes_told_ && !settling) {
+      lock.unlock();
+      changes_.wait();
+      lock.lock();
+      if (quit_) break;
+    } else if (stop_.wait_for(lock, POLL, [&] { return quit_; })) {
+      break;
+    }
     now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < files.size(); ++i) {
       File& f = files[i];

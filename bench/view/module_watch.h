@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "view/folder_changes.h"
 #include "view/live_gauge.h"
 
 namespace bench::view {
@@ -25,6 +26,8 @@ class ModuleWatch {
   std::mutex mutex_;
   std::condition_variable stop_;
   bool quit_ = false;
+  FolderChanges changes_;
+  bool changes_told_ = false;  // the system tells of changes: no need to look every POLL
   std::thread thread_;
 };
 

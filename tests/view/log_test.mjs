@@ -91,8 +91,8 @@ try {
 
   // A long step shows how far it is and can be called off; the module
   // then starts afresh.
-  await page.evaluate(() => { window.longStep = act('update 300000'); });
-  check(await until(page, () => /update \d+ of 300000/.test(window.gaugeView.progress)),
+  await page.evaluate(() => { window.longStep = act('update 1000000'); });
+  check(await until(page, () => /update \d+ of 1000000/.test(window.gaugeView.progress)),
     'a long step shows its progress');
   await page.click('#cancel');
   const called = await page.evaluate(() => window.longStep);
