@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "modfile/little_endian.h"
+
 namespace bench {
 namespace {
 
@@ -10,14 +12,8 @@ constexpr uint32_t FILE_HEADER_BYTES = 14, INFO_HEADER_BYTES = 40, PALETTE_ENTRI
 constexpr uint32_t BI_RGB = 0;                 // uncompressed
 constexpr uint32_t PIXELS_PER_METRE = 2835;    // 72 dots an inch, what editors write
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+using modfile::append_le16;
+using modfile::append_le32;
 
 }  // namespace
 
@@ -29,20 +25,20 @@ std::vector<uint8_t> bmp8_file(int width, int height, const std::vector<uint32_t
   out.reserve(offset + std::size_t(stride) * uint32_t(height));
   out.push_back('B');
   out.push_back('M');
-  put32(out, offset + stride * uint32_t(height));
-  put32(out, 0);
-  put32(out, offset);
-  put32(out, INFO_HEADER_BYTES);
-  put32(out, uint32_t(width));
-  put32(out, uint32_t(height));  // positive: bottom-up
-  put16(out, 1);                 // planes
-  put16(out, 8);                 // bits a pixel
-  put32(out, BI_RGB);
-  put32(out, stride * uint32_t(height));
-  put32(out, PIXELS_PER_METRE);
-  put32(out, PIXELS_PER_METRE);
-  put32(out, PALETTE_ENTRIES);
-  put32(out, 0);  // every colour important
+  append_le32(out, offset + stride * uint32_t(height));
+  append_le32(out, 0);
+  append_le32(out, offset);
+  append_le32(out, INFO_HEADER_BYTES);
+  append_le32(out, uint32_t(width));
+  append_le32(out, uint32_t(height));  // positive: bottom-up
+  append_le16(out, 1);                 // planes
+  append_le16(out, 8);                 // bits a pixel
+  append_le32(out, BI_RGB);
+  append_le32(out, stride * uint32_t(height));
+  append_le32(out, PIXELS_PER_METRE);
+  append_le32(out, PIXELS_PER_METRE);
+  append_le32(out, PALETTE_ENTRIES);
+  append_le32(out, 0);  // every colour important
   for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i) {
     const uint32_t c = i < palette.size() ? palette[i] : 0;
     out.push_back(uint8_t(c));

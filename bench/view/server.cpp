@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "modfile/little_endian.h"
 #include "view/deadline_server.h"
 #include "view/module_sound.h"
 #include "view/page.h"
@@ -46,9 +47,10 @@ std::string message_head(const Snapshot& s, bool with_frame, const json& log, co
   if (with_frame)
     m["frame"] = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format}};
   std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);
-  uint32_t sizes[2] = {uint32_t(text.size()), uint32_t(with_frame ? s.frame->size() : 0)};
-  std::string out(8, '\0');
-  for (int i = 0; i < 8; ++i) out[size_t(i)] = char(sizes[i / 4] >> (8 * (i % 4)));
+  std::string out;
+  out.reserve(8 + text.size());
+  modfile::append_le32(out, uint32_t(text.size()));
+  modfile::append_le32(out, uint32_t(with_frame ? s.frame->size() : 0));
   return out + text;
 }
 
