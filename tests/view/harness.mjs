@@ -60,6 +60,36 @@ export const launchBrowser = () => puppeteer.launch({
   args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
 });
 
+// A new tab whose script errors are said in the test's output.
+export async function newPage(browser, viewport) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  if (viewport) await page.setViewport(viewport);
+  return page;
+}
+
+// Clicks at gauge pixel x,y through the zoomed canvas.
+export async function clickGauge(page, x, y) {
+  const box = await (await page.$('#gauge')).boundingBox();
+  const zoom = await page.evaluate(() => { const g = document.getElementById('gauge'); return g.getBoundingClientRect().width / g.width; });
+  await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
+}
+
+// The page's downloads go to `dir`, made here.
+export async function downloadInto(page, dir) {
+  fs.mkdirSync(dir);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+}
+
+// Waits up to `timeout` ms for a download to be whole: chromium writes
+// under another name first.
+export async function downloaded(file, timeout) {
+  const deadline = Date.now() + timeout;
+  while (!fs.existsSync(file) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  return fs.existsSync(file);
+}
+
 // The tally said, and the exit code made of it.
 export function exitWith(results) {
   console.log(`${results.passed} passed, ${results.failed} failed`);

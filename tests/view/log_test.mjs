@@ -1,10 +1,9 @@
 // The live page's log in words and its honest banners, in Debian's chromium
 // through puppeteer-core. Every wait is on a condition, never a fixed time.
 // usage: node log_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import { finish, freshFolder, launchBrowser, newPage, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, modules, fixtures, work] = process.argv.slice(2);
 freshFolder(work);
@@ -17,9 +16,7 @@ const browser = await launchBrowser();
 const timeout = 8000;
 
 async function openPage(server) {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.setViewport({ width: 1280, height: 760 });
+  const page = await newPage(browser, { width: 1280, height: 760 });
   await page.goto(server.url);
   return page;
 }

@@ -3,10 +3,10 @@
 // one runs on, a bad one among good ones on a tab of its own, and a view
 // that outlives the build's wine session. Every wait is on a condition.
 // usage: node reload_test.mjs GAUGEBENCH MODULE_DIR FIXTURE_DIR WINE_SESSION_SCRIPT WORK_DIR
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { endViews, finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import { endViews, finish, freshFolder, launchBrowser, newPage, startView as startView_, tally } from './harness.mjs';
 
 const [bench, modules, fixtures, wineSession, work] = process.argv.slice(2);
 freshFolder(work);
@@ -30,8 +30,7 @@ const thrust = path.join(modules, 'thrustlamp.gau');
 const hatch = path.join(modules, 'hatchlamp.gau');
 
 async function openPage(url) {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  const page = await newPage(browser);
   await page.goto(url);
   await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0 && window.gaugeView.state, { timeout });
   return page;

@@ -2,10 +2,12 @@
 // expect step as gaugebench run judges it, and saved with expect pixel and
 // expect frame steps that gaugebench run then holds. Waits are on conditions.
 // usage: node scenario_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR SOUND_MODULE
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import {
+  clickGauge, downloaded, downloadInto, finish, freshFolder, launchBrowser, newPage, startView as startView_, tally,
+} from './harness.mjs';
 
 const [wineRun, bench, module, work, soundModule] = process.argv.slice(2);
 freshFolder(work);
@@ -16,12 +18,6 @@ const check = results.check;
 const startView = async (args) => (await startView_([wineRun, bench], args)).url;
 const browser = await launchBrowser();
 const timeout = 8000;
-
-async function clickGauge(page, x, y) {
-  const box = await (await page.$('#gauge')).boundingBox();
-  const zoom = await page.evaluate(() => { const g = document.getElementById('gauge'); return g.getBoundingClientRect().width / g.width; });
-  await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
-}
 
 // Loads a scenario (written from `text`, or as it is) and PNGs beside it.
 async function load(page, name, text, pngs = []) {
@@ -59,17 +55,9 @@ const playedTo = (page, n) =>
 
 const marks = (page) => page.evaluate(() => window.gaugeView.scenario.steps.map((s) => ({ line: s.line, expect: s.expect, mark: s.mark, why: s.why })));
 
-// Waits for a download to be whole: chromium writes under another name first.
-async function downloaded(file) {
-  const deadline = Date.now() + timeout;
-  while (!fs.existsSync(file) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  return fs.existsSync(file);
-}
 
 try {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.setViewport({ width: 1280, height: 900 });
+  const page = await newPage(browser, { width: 1280, height: 900 });
   const address = await startView([module]);
   await page.goto(address);
   await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
@@ -137,13 +125,11 @@ try {
   });
   await page.click('#with-frame');
   const downloads = path.join(work, 'downloads');
-  fs.mkdirSync(downloads);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await downloadInto(page, downloads);
   await page.click('#save');
   const scn = path.join(downloads, 'thrustlamp.scn');
   const png = path.join(downloads, 'thrustlamp.png');
-  check(await downloaded(scn) && await downloaded(png), 'Save downloads thrustlamp.scn and thrustlamp.png');
+  check(await downloaded(scn, timeout) && await downloaded(png, timeout), 'Save downloads thrustlamp.scn and thrustlamp.png');
   if (fs.existsSync(scn) && fs.existsSync(png)) {
     const text = fs.readFileSync(scn, 'utf8');
     check(/^click 25 25$/m.test(text) && !/^click 10 10$/m.test(text) && !/^click 50 150$/m.test(text),
@@ -176,8 +162,7 @@ try {
 
   // An expect sound step hears the steps since the last expect sound, one
   // step at a time as well as all at once: the second finds silence.
-  const switchPage = await browser.newPage();
-  switchPage.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  const switchPage = await newPage(browser);
   await switchPage.goto(await startView([soundModule]));
   await switchPage.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
   await load(switchPage, 'heard.scn', 'click 20 30\nexpect sound CLICK played\nupdate\nexpect sound CLICK played\n');

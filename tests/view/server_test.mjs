@@ -3,28 +3,17 @@
 // answer, the whole-request deadline, the stream limits and the caps on
 // what one action may ask. Every wait is on a condition, never a fixed time.
 // usage: node server_test.mjs WINE_RUN GAUGEBENCH MODULE WORK_DIR
-import { spawn } from 'node:child_process';
 import http from 'node:http';
 import net from 'node:net';
 import fs from 'node:fs';
-import { exitWith, freshFolder, launchBrowser, tally } from './harness.mjs';
+import { endViews, exitWith, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
 
 const [wineRun, bench, module, work] = process.argv.slice(2);
 freshFolder(work);
 const results = tally();
 const check = results.check;
 
-const proc = spawn(wineRun, [bench, 'view', module], { stdio: ['ignore', 'pipe', 'inherit'] });
-let out = '';
-const { port, token, address } = await new Promise((resolve, reject) => {
-  const timer = setTimeout(() => reject(new Error('gaugebench view printed no address in 20 s')), 20000);
-  proc.stdout.on('data', (d) => {
-    out += d;
-    const m = out.match(/^(http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{32}))\r?\n/);
-    if (m) { clearTimeout(timer); resolve({ address: m[1], port: Number(m[2]), token: m[3] }); }
-  });
-  proc.on('exit', (c) => reject(new Error(`view ended with ${c}`)));
-});
+const { url: address, port, token } = await startView([wineRun, bench], [module]);
 const host = `127.0.0.1:${port}`;
 const own = `http://${host}`;
 const sockets = [];
@@ -204,8 +193,7 @@ try {
   const slowClients = Array.from({ length: 50 }, slowClient);
 
   // A real page still loads and a click still reaches the gauge.
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  const page = await newPage(browser);
   const requests = [];
   page.on('request', (r) => requests.push(r));
   const loadStart = Date.now();
@@ -272,6 +260,6 @@ try {
 } finally {
   for (const s of sockets) s.destroy();
   await browser.close();
-  proc.kill();
+  endViews();
 }
 exitWith(results);

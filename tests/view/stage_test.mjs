@@ -2,10 +2,9 @@
 // that fits, see-through pixels, the inspector, the keys and the URL's
 // fragment. Every wait is on a condition, never a fixed time.
 // usage: node stage_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR WORK_DIR [SCREENSHOT]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import { finish, freshFolder, launchBrowser, newPage, startView as startView_, tally } from './harness.mjs';
 
 const [wineRun, bench, modules, work, screenshot] = process.argv.slice(2);
 freshFolder(work);
@@ -35,9 +34,7 @@ const boxes = (page) => page.evaluate(() => {
 try {
   const url = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'flipswitch.gau'),
     path.join(modules, 'frostpane.gau')]);
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.setViewport({ width: 1280, height: 760 });
+  const page = await newPage(browser, { width: 1280, height: 760 });
 
   // A link with a fragment opens that view.
   await page.goto(url + '#m=1&zoom=3&bg=checker&outline=1');

@@ -1,10 +1,12 @@
 // gaugebench view in a real browser: Debian's chromium, headless, driven
 // by puppeteer-core. Every wait is on a condition, never a fixed time.
 // usage: node view_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR [SCREENSHOT]
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, startView as startView_, tally } from './harness.mjs';
+import {
+  clickGauge, downloaded, downloadInto, finish, freshFolder, launchBrowser, newPage, startView as startView_, tally,
+} from './harness.mjs';
 
 const [wineRun, bench, modules, fixtures, work, screenshot] = process.argv.slice(2);
 freshFolder(work);
@@ -23,9 +25,7 @@ const browser = await launchBrowser();
 const timeout = 8000;
 
 async function openPage(server) {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.setViewport({ width: 1280, height: 760 });
+  const page = await newPage(browser, { width: 1280, height: 760 });
   await page.goto(server.url);
   await page.waitForFunction(() => window.gaugeView && window.gaugeView.frames > 0, { timeout });
   return page;
@@ -34,13 +34,6 @@ async function openPage(server) {
 async function selectModule(page, i) {
   await page.click(`#modules button[data-index="${i}"]`);
   await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout });
-}
-
-// Clicks at gauge pixel x,y through the zoomed canvas.
-async function clickGauge(page, x, y) {
-  const box = await (await page.$('#gauge')).boundingBox();
-  const zoom = await page.evaluate(() => { const g = document.getElementById('gauge'); return g.getBoundingClientRect().width / g.width; });
-  await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
 }
 
 const pixel = (page, x, y) =>
@@ -83,14 +76,10 @@ try {
 
   // The recording, saved through the page, replays to the same frame.
   const downloads = path.join(work, 'downloads');
-  fs.mkdirSync(downloads);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await downloadInto(page, downloads);
   await page.click('#save');
   const saved = path.join(downloads, 'thrustlamp.scn');
-  const deadline = Date.now() + timeout;
-  while (!fs.existsSync(saved) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  check(fs.existsSync(saved), 'Save scenario downloads thrustlamp.scn');
+  check(await downloaded(saved, timeout), 'Save scenario downloads thrustlamp.scn');
   if (fs.existsSync(saved)) {
     const text = fs.readFileSync(saved, 'utf8');
     check(/^click 25 25$/m.test(text) && /^set 163 -1$/m.test(text) && /^expect state 8192 0$/m.test(text),
