@@ -36,6 +36,12 @@ void answer_json(httplib::Response& res, const json& j) {
   res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
+// An action's {"ok", "error"}, with `refused` as the status when not ok.
+void answer_outcome(httplib::Response& res, const json& r, int refused) {
+  if (!r["ok"]) res.status = refused;
+  answer_json(res, r);
+}
+
 // One message of the stream: its length and its frame's as 32-bit
 // little-endian words, the JSON, then the frame's bytes as they stand (raw
 // RGBA or a PNG). A frame of a megabyte goes as it is, with no base64 and
@@ -140,15 +146,13 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
       return;
     }
     json r = g->act(action);
-    if (!r["ok"]) res.status = 422;
-    answer_json(res, r);
+    answer_outcome(res, r, 422);
   });
   server.Post("/api/cancel", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
     if (!g) return;
     json r = g->cancel();
-    if (!r["ok"]) res.status = 409;
-    answer_json(res, r);
+    answer_outcome(res, r, 409);
   });
   server.Get("/api/scenario", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
@@ -159,8 +163,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   // A scenario loaded into the page, read by the bench's own parser.
   server.Post("/api/parse", [&](const httplib::Request& req, httplib::Response& res) {
     json r = parse_for_page(req.body);
-    if (!r["ok"]) res.status = 422;
-    answer_json(res, r);
+    answer_outcome(res, r, 422);
   });
   // Its steps run on the module, one batch a request.
   server.Post("/api/play", [&](const httplib::Request& req, httplib::Response& res) {
@@ -173,16 +176,14 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
       return;
     }
     json r = g->play(lines);
-    if (!r["ok"]) res.status = 422;
-    answer_json(res, r);
+    answer_outcome(res, r, 422);
   });
   // An expect frame step's reference, for the steps played after.
   server.Post("/api/reference", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
     if (!g) return;
     json r = g->keep_reference(req.get_param_value("name"), std::vector<uint8_t>(req.body.begin(), req.body.end()));
-    if (!r["ok"]) res.status = 422;
-    answer_json(res, r);
+    answer_outcome(res, r, 422);
   });
   server.Get("/api/saved", [&](const httplib::Request& req, httplib::Response& res) {
     LiveGauge* g = gauge_of(req, res);
