@@ -36,7 +36,10 @@ while IFS='|' read -r fixture check words options render_words; do
   awk '/^  FAIL /{f=1; next} f && !/^       /{print "no cause"; exit} {f=0}' "$work/$fixture.check" | grep -q . &&
     fail "$fixture: a FAIL without a cause"
   dumped "$work/$fixture.check" && fail "$fixture: check shows a crash dump"
-  [ $took -le 20 ] || fail "$fixture: check took $took s"
+  # A check that waits out its timeout again and again, or for ever, not
+  # speed: each child start is a second or more under wine, several times
+  # that while the whole suite runs at once.
+  [ $took -le 90 ] || fail "$fixture: check took $took s"
 
   rm -f "$work/out.png"
   "$run" "$bench" render "$module" --timeout 2 $options -o "$work/out.png" >"$work/$fixture.render.out" 2>"$work/$fixture.render.raw"

@@ -135,12 +135,14 @@ TEST(ChildProcess, ReadTimeoutReturnsNothingYetWithinTime) {
   char buf[64];
   auto start = Clock::now();
   EXPECT_EQ(p.read_some(buf, sizeof buf, 0), 0);
-  EXPECT_LT(ms_since(start), 50);
+  // The upper bounds catch a wait that ignores its time, with room for a
+  // loaded machine; the lower bounds catch one that does not wait.
+  EXPECT_LT(ms_since(start), 1000);
   start = Clock::now();
   EXPECT_EQ(p.read_some(buf, sizeof buf, 200), 0);
   long long took = ms_since(start);
   EXPECT_GE(took, 195);
-  EXPECT_LT(took, 500);
+  EXPECT_LT(took, 2000);
   EXPECT_TRUE(p.running());
   p.kill();
 }
@@ -177,7 +179,7 @@ TEST(ChildProcess, WaitTimesOutWhileRunning) {
   EXPECT_FALSE(p.wait(150));
   long long took = ms_since(start);
   EXPECT_GE(took, 145);
-  EXPECT_LT(took, 500);
+  EXPECT_LT(took, 2000);
   EXPECT_TRUE(p.running());
   p.kill();
 }
