@@ -96,7 +96,9 @@ RemoteSession::~RemoteSession() { stop(); }
 
 bool RemoteSession::running() const { return child_ && !child_->gone; }
 
-bool RemoteSession::start(std::string& error) {
+bool RemoteSession::start(std::string& error) { return launch(error) && ready(error); }
+
+bool RemoteSession::launch(std::string& error) {
   stop();
   auto c = std::make_unique<Process>();
   if (!c->shared.create(error)) return false;
@@ -146,6 +148,16 @@ bool RemoteSession::start(std::string& error) {
   const std::string first = c->token + "\n";
   c->process.write_all(first.data(), first.size());
   child_ = std::move(c);
+  ready_ = false;
+  return true;
+}
+
+bool RemoteSession::ready(std::string& error) {
+  if (!child_) {
+    error = "the bench's child process was not started";
+    return false;
+  }
+  if (ready_) return true;
   starting_ = true;
   Reply ready = request("", {}, nullptr, "its start");
   starting_ = false;
@@ -162,6 +174,15 @@ bool RemoteSession::start(std::string& error) {
     return false;
   }
   child_->shared.unlink();
+  ready_ = true;
+  return true;
+}
+
+bool RemoteSession::refresh_module(std::string& error) {
+#ifndef _WIN32
+  if (child_ && sandbox_wanted()) return modfile::readable_file(module_, error) && child_->sandbox.stage(error);
+#endif
+  (void)error;
   return true;
 }
 
@@ -228,6 +249,13 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
                              const std::function<void(const std::string&)>& on_progress, long long work) {
   const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
   Reply r;
+  if (running() && !ready_ && !starting_) {
+    std::string error;
+    if (!ready(error)) {
+      r.cause = error;
+      return r;
+    }
+  }
   if (!running()) {
     r.cause = "the module's process is not running";
     return r;

@@ -122,6 +122,12 @@ class RemoteSession {
   RemoteSession& operator=(const RemoteSession&) = delete;
 
   bool start(std::string& error);
+  // start() in two halves: the child launched, and then waited for until
+  // it is ready. A child launched ahead of need boots meanwhile (wine's
+  // start in a sandbox is most of a second). The thread that launches it
+  // must outlive it: the child ends with that thread.
+  bool launch(std::string& error);
+  bool ready(std::string& error);
   bool running() const;
   // Sends a request (and the lines of a batch) and waits for its reply.
   // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
@@ -156,6 +162,9 @@ class RemoteSession {
   // the child died too, until the next start(); false with why when
   // there are none to take.
   bool step_record(std::string& lines, std::string& why);
+  // A child started ahead of a new build of the module is to load the
+  // file as it is now: in a sandbox, its copy there is taken again.
+  bool refresh_module(std::string& error);
   // Ends the child (asking first when it is alive).
   void stop();
   // An expect frame step whose reference is missing or differs is no
@@ -174,6 +183,7 @@ class RemoteSession {
   std::string program_;
   std::unique_ptr<Process> child_;
   bool starting_ = false;
+  bool ready_ = false;
   // A child has this long to start, whatever the module's timeout.
   static constexpr int START_SECONDS = 60;
 };

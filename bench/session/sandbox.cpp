@@ -124,6 +124,35 @@ Sandbox::~Sandbox() {
   if (!scratch_.empty()) fs::remove_all(scratch_, ec);
 }
 
+// Into the file the box's bind shows, in place: the bind holds its inode,
+// so a child started ahead of a build sees the build.
+bool Sandbox::stage(std::string& error) {
+  const std::string staged = scratch_ + "/module";
+  int from = open(plan_.module.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    error = "cannot open '" + plan_.module + "': " + std::strerror(errno);
+    return false;
+  }
+  int to = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = to >= 0;
+  char buffer[1 << 16];
+  for (ssize_t n; ok && (n = read(from, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = write(to, buffer + done, size_t(n - done));
+      ok = w > 0;
+      done += w;
+    }
+  }
+  if (!ok) error = "cannot copy '" + plan_.module + "' into the sandbox's scratch folder " + scratch_ + ": " + std::strerror(errno);
+  close(from);
+  if (to >= 0) close(to);
+  return ok;
+}
+
 bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   plan_ = plan;
   scratch_ = temp_root() + "/gaugebench-box-XXXXXX";
@@ -138,7 +167,7 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
       error = "cannot make the sandbox's scratch folder " + scratch_ + d + ": " + ec.message();
       return false;
     }
-  return true;
+  return stage(error);
 }
 
 std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) const {
@@ -151,12 +180,13 @@ std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) 
   add({"--ro-bind", plan_.launcher, plan_.launcher});
   std::string child_dir = fs::path(plan_.child).parent_path().string();
   add({"--ro-bind", child_dir, child_dir});
-  // The module at the path the user gave, seen from the same folder.
+  // The module at the path the user gave, seen from the same folder: the
+  // bench's copy of it, alone there.
   std::error_code ec;
   std::string cwd = fs::current_path(ec).string();
   if (!ec && !cwd.empty()) add({"--dir", cwd});
   std::string module = fs::absolute(plan_.module, ec).lexically_normal().string();
-  if (!ec) add({"--ro-bind", module, module});
+  if (!ec) add({"--ro-bind", scratch_ + "/module", module});
   add({"--bind", plan_.shared, "/tmp/gaugebench-shared", "--remount-ro", "/"});
   if (!cwd.empty()) add({"--chdir", cwd});
   // A UTF-8 locale, so that wine reads a path in any script.

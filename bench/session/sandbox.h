@@ -3,8 +3,8 @@
 // no capabilities, /usr and the few /etc entries wine needs read-only, a
 // private /tmp of its own (so its own wineserver), the user's files
 // absent, and the wine prefix and HOME as overlays whose writes go to a
-// scratch folder that the parent watches and removes. Only the module,
-// the child program and the shared area are let in; nothing is written
+// scratch folder that the parent watches and removes. Only a copy of the
+// module, the child program and the shared area are let in; nothing is written
 // out of the box but through the child's channel.
 #pragma once
 
@@ -38,8 +38,11 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // Makes the scratch folder; false with the reason.
+  // Makes the scratch folder and copies the module in; false with the reason.
   bool prepare(const SandboxPlan& plan, std::string& error);
+  // Copies the module file in again, as it is now, for a child that has
+  // not loaded it yet.
+  bool stage(std::string& error);
   // The command that runs `args` (the child's own arguments) in the box.
   std::vector<std::string> command(const std::vector<std::string>& args) const;
   // The shared area's file as the child in the box names it.
