@@ -142,7 +142,9 @@ void Driver::set_cancel(const std::atomic<bool>* flag, std::function<void(const 
   impl_->on_progress = std::move(on_progress);
 }
 
-bool Driver::open(const std::string& path, std::string& error) {
+bool Driver::open(const std::string& path, std::string& error) { return start(path, error) && load(error); }
+
+bool Driver::start(const std::string& path, std::string& error) {
   close();
   Impl& d = *impl_;
   d.events = json::array();
@@ -152,9 +154,25 @@ bool Driver::open(const std::string& path, std::string& error) {
   d.updates = 0;
   d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
   d.session->set_cancel(d.cancel);
-  if (!d.session->start(error)) {
+  if (!d.session->launch(error)) {
     d.session.reset();
     d.stopped = error;
+    return false;
+  }
+  d.stopped = "the module is not loaded";
+  return true;
+}
+
+bool Driver::load(std::string& error) {
+  Impl& d = *impl_;
+  if (!d.alive()) {
+    error = d.session ? d.stopped : "the bench's child for the module ended before it loaded the module";
+    d.session.reset();
+    return false;
+  }
+  if (!d.session->ready(error) || !d.session->refresh_module(error)) {
+    d.stopped = error;
+    d.session.reset();
     return false;
   }
   Reply r;
@@ -168,6 +186,18 @@ bool Driver::open(const std::string& path, std::string& error) {
   }
   d.stopped.clear();
   return true;
+}
+
+void Driver::swap(Driver& other) noexcept {
+  impl_.swap(other.impl_);
+  // Each keeps its own settings: only the children trade places.
+  Impl &a = *impl_, &b = *other.impl_;
+  std::swap(a.timeout_seconds, b.timeout_seconds);
+  std::swap(a.scenario, b.scenario);
+  std::swap(a.cancel, b.cancel);
+  std::swap(a.on_progress, b.on_progress);
+  for (Impl* d : {&a, &b})
+    if (d->session) d->session->set_cancel(d->cancel);
 }
 
 void Driver::close() {

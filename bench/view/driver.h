@@ -50,11 +50,17 @@ class Driver {
   // False when the file is no module the host can load; a module that
   // crashes or hangs in its install is open and at once stopped.
   bool open(const std::string& path, std::string& error);
+  // open() in two halves: the child launched, whose start takes the most
+  // time and goes on meanwhile, and the module file loaded into it as the
+  // file is then. The thread that starts a child must outlive it.
+  bool start(const std::string& path, std::string& error);
+  bool load(std::string& error);
   void close();
   bool alive() const;
   std::string stopped() const;
-  // Trades children, so that a module can be loaded beside the one shown.
-  void swap(Driver& other) noexcept { impl_.swap(other.impl_); }
+  // Trades children and what they did, so that a module can be loaded
+  // beside the one shown; the timeout, scenario and cancel stay.
+  void swap(Driver& other) noexcept;
 
   // Applies scenario step lines (none of them `frame`) in one batch, then
   // draws a frame as a `frame` step does, and takes the state after it and
