@@ -63,6 +63,7 @@ void LiveGauge::worker() {
     job();
   }
   driver_.close();
+  spare_.reset();
 }
 
 bool LiveGauge::post(std::function<void()> job, std::chrono::milliseconds timeout) {

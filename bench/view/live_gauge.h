@@ -72,6 +72,9 @@ class LiveGauge {
   void set_clock_wake(ClockWake* wake) { clock_wake_ = wake; }
   // A reload without waiting for it, for the file watch.
   void reload_later();
+  // Starts a child ahead of a build on its way, which the next reload
+  // loads the build into: starting one is most of a reload's time.
+  void expect_build();
   // Calls off the batch the module is in, if any: its process ends and
   // the module starts afresh. {"ok": bool, "error": text}.
   nlohmann::json cancel();
@@ -110,6 +113,8 @@ class LiveGauge {
   bool post(std::function<void()> job, std::chrono::milliseconds timeout);
   nlohmann::json restart();
   nlohmann::json reload();
+  nlohmann::json reload_now();
+  void start_spare();
   void replay(const std::vector<std::string>& lines);
   void reloaded(bool ok, const std::string& text);
   // Expect lines are run, not recorded; their failures go to `failures`.
@@ -150,6 +155,7 @@ class LiveGauge {
   std::string busy_with_;   // the action the worker is in, for a hang's message
   std::atomic<bool> cancel_{false};
   bool cancellable_ = false;  // a page's action is running, not the clock
+  std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build
   std::thread thread_;
 };
 

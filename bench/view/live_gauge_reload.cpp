@@ -37,15 +37,48 @@ void LiveGauge::reload_later() {
   work_.notify_one();
 }
 
+void LiveGauge::expect_build() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back([this] { start_spare(); });
+  }
+  work_.notify_one();
+}
+
+// On the worker, whose thread the child lives as long as: only the
+// launch, so the worker goes on while the child boots.
+void LiveGauge::start_spare() {
+  if (spare_) return;
+  spare_ = std::make_unique<Driver>();
+  spare_->set_timeout(timeout_);
+  // One that did not start is started again by the reload, which says why.
+  std::string unused;
+  spare_->start(path_, unused);
+}
+
 // On the worker. The new child is started before the old one ends, so a
-// file that does not load leaves the module shown as it was.
+// file that does not load leaves the module shown as it was. An author
+// who rebuilt a module once will again: the next child starts at once.
 json LiveGauge::reload() {
+  json r = reload_now();
+  start_spare();
+  return r;
+}
+
+json LiveGauge::reload_now() {
   std::string built = built_at(path_);
   std::string name = path_ + (built.empty() ? "" : " (built " + built + ")");
   Driver fresh;
   fresh.set_timeout(timeout_);
   std::string error;
-  bool opened = fresh.open(path_, error);
+  std::unique_ptr<Driver> spare = std::move(spare_);
+  bool opened = false;
+  if (spare && spare->alive()) {
+    fresh.swap(*spare);
+    opened = fresh.load(error);
+  } else {
+    opened = fresh.open(path_, error);
+  }
   if (opened && !fresh.alive()) error = fresh.stopped();
   if (!opened || !fresh.alive()) {
     std::string text = name + " was not loaded: " + error + "; the module loaded before runs on";

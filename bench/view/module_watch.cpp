@@ -1,7 +1,9 @@
 // Looks at each module file when its folder changes (or every 100 ms where
-// the system cannot tell); a file counts as built once its size and time stand still.
+// the system cannot tell); a file counts as built once its size and time
+// stand still, for less time once its writer has closed it.
 #include "view/module_watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,8 +15,10 @@ namespace fs = std::filesystem;
 
 constexpr auto POLL = std::chrono::milliseconds(100);
 // A linker writes a file in parts: one that has not changed for this long
-// is taken as finished.
+// is taken as finished. One its writer closed, or renamed into place, is
+// whole unless written again at once.
 constexpr auto SETTLED = std::chrono::milliseconds(300);
+constexpr auto CLOSED_SETTLED = std::chrono::milliseconds(30);
 
 struct Seen {
   bool exists = false;
@@ -55,12 +59,15 @@ ModuleWatch::~ModuleWatch() {
 }
 
 void ModuleWatch::watch() {
+  using Clock = std::chrono::steady_clock;
   struct File {
     Seen loaded;  // what the module was last loaded from, or tried from
     Seen last;    // what the last look saw
-    std::chrono::steady_clock::time_point since;  // when `last` was first seen
+    Clock::time_point since;  // when `last` was first seen
+    bool closed = false;      // its writer has closed it since then
+    Clock::duration settle() const { return closed ? CLOSED_SETTLED : SETTLED; }
   };
-  auto now = std::chrono::steady_clock::now();
+  auto now = Clock::now();
   std::vector<File> files;
   for (auto& g : gauges_) {
     Seen s = look(g->path());
@@ -68,30 +75,41 @@ void ModuleWatch::watch() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    // A file that changed is looked at every POLL until it stands still;
-    // with none, the system's word of a change is waited for.
-    bool settling = false;
-    for (const File& f : files) settling = settling || (f.last.exists && f.last != f.loaded);
-    if (changes_told_ && !settling) {
+    // With the system's word of changes, a file that changed is looked at
+    // again when it is due to have stood still; without, every POLL.
+    std::vector<size_t> finished;
+    if (changes_told_) {
+      int due = -1;
+      now = Clock::now();
+      for (const File& f : files) {
+        if (!f.last.exists || f.last == f.loaded) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(f.since + f.settle() - now).count() + 1;
+        due = due < 0 ? int(std::max<long long>(left, 1)) : std::min(due, int(std::max<long long>(left, 1)));
+      }
       lock.unlock();
-      changes_.wait();
+      finished = changes_.wait(due);
       lock.lock();
       if (quit_) break;
     } else if (stop_.wait_for(lock, POLL, [&] { return quit_; })) {
       break;
     }
-    now = std::chrono::steady_clock::now();
+    now = Clock::now();
     for (size_t i = 0; i < files.size(); ++i) {
       File& f = files[i];
+      bool closed = std::find(finished.begin(), finished.end(), i) != finished.end();
       Seen s = look(gauges_[i]->path());
       if (s != f.last) {
         f.last = s;
         f.since = now;
+        f.closed = closed;
+        if (s.exists && s != f.loaded) gauges_[i]->expect_build();
         continue;
       }
+      f.closed = f.closed || closed;
       // A file taken away waits for its next build.
-      if (!s.exists || s == f.loaded || now - f.since < SETTLED) continue;
+      if (!s.exists || s == f.loaded || now - f.since < f.settle()) continue;
       f.loaded = s;
+      f.closed = false;
       gauges_[i]->reload_later();
     }
   }

@@ -143,6 +143,43 @@ try {
   const onDemand = await reloadShown(page, ++count);
   check(onDemand && onDemand.ok && onDemand.count === count, `Reload loads the file again (${onDemand && onDemand.text})`);
 
+  // A build written in place, into a child started ahead of it: the new
+  // build is what it loads, not the file it saw when it started.
+  const name = () => page.evaluate(() => window.gaugeView.state.name);
+  fs.copyFileSync(thrust, gau);
+  const inPlace = await reloadShown(page, ++count);
+  check(inPlace && inPlace.ok && await page.waitForFunction(() => window.gaugeView.state.name.startsWith('TOVEKS'), { timeout })
+    .then(() => true, () => false), `a build written in place is the one loaded (${inPlace && inPlace.text}; ${await name()})`);
+
+  // A writer that stops with the file open, its head not yet written (so
+  // that what it has written does not load): not loaded until it has
+  // closed the whole file.
+  const bytes = fs.readFileSync(hatch);
+  const fd = fs.openSync(gau, 'w');
+  fs.writeSync(fd, Buffer.alloc(2), 0, 2, 0);
+  fs.writeSync(fd, bytes, 2, bytes.length - 2, 2);
+  await new Promise((r) => setTimeout(r, 120));
+  fs.writeSync(fd, bytes, 0, 2, 0);
+  fs.closeSync(fd);
+  const whole = await reloadShown(page, ++count);
+  // No second load follows (a second's look, which can only miss one).
+  const again = await page.waitForFunction((n) => window.gaugeView.reload.count > n, { timeout: 1000 }, count).then(() => true, () => false);
+  check(whole && whole.ok && whole.count === count && !again,
+    `the file is loaded once, when its writer has closed it whole (${whole && whole.count}: ${whole && whole.text}${again ? '; loaded again after' : ''})`);
+
+  // After reloads the module's long steps still show progress and can
+  // be called off.
+  await page.evaluate(() => {
+    window.longStep = fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`,
+      { method: 'POST', body: 'update 1000000', headers: { 'X-Gaugebench-Token': sessionStorage.getItem('gaugebench-token') } }).then((r) => r.json());
+  });
+  const progressed = await page.waitForFunction(() => /update \d+ of 1000000/.test(window.gaugeView.progress), { timeout })
+    .then(() => true, () => false);
+  check(progressed, 'a reloaded module\'s long step shows its progress');
+  await page.click('#cancel');
+  const called = await page.evaluate(() => window.longStep);
+  check(called.cancelled === true, `and Cancel calls it off (${JSON.stringify(called)})`);
+
   // The missing module's file appears: it is loaded and its tab unmarked.
   replace(later, hatch);
   const unmarked = await page.waitForFunction(() => {
