@@ -113,7 +113,7 @@ json LiveGauge::restart() {
   }
   open_error_.clear();
   crashed_ = false;
-  bool opened = driver_.open(path_, open_error_);
+  bool opened = open_into(driver_, open_error_);
   last_rgba_.clear();
   json r = perform({});
   if (!opened || !driver_.alive()) {

@@ -115,6 +115,7 @@ class LiveGauge {
   nlohmann::json reload();
   nlohmann::json reload_now();
   void start_spare();
+  bool open_into(Driver& d, std::string& error);
   void replay(const std::vector<std::string>& lines);
   void reloaded(bool ok, const std::string& text);
   // Expect lines are run, not recorded; their failures go to `failures`.

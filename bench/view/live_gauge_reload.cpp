@@ -56,6 +56,18 @@ void LiveGauge::start_spare() {
   spare_->start(path_, unused);
 }
 
+// On the worker: the module loaded afresh into `d`, in the child started
+// ahead when there is one (and then the next is started).
+bool LiveGauge::open_into(Driver& d, std::string& error) {
+  std::unique_ptr<Driver> spare = std::move(spare_);
+  if (!spare || !spare->alive()) return d.open(path_, error);
+  d.close();
+  d.swap(*spare);
+  bool opened = d.load(error);
+  start_spare();
+  return opened;
+}
+
 // On the worker. The new child is started before the old one ends, so a
 // file that does not load leaves the module shown as it was. An author
 // who rebuilt a module once will again: the next child starts at once.
@@ -71,14 +83,7 @@ json LiveGauge::reload_now() {
   Driver fresh;
   fresh.set_timeout(timeout_);
   std::string error;
-  std::unique_ptr<Driver> spare = std::move(spare_);
-  bool opened = false;
-  if (spare && spare->alive()) {
-    fresh.swap(*spare);
-    opened = fresh.load(error);
-  } else {
-    opened = fresh.open(path_, error);
-  }
+  bool opened = open_into(fresh, error);
   if (opened && !fresh.alive()) error = fresh.stopped();
   if (!opened || !fresh.alive()) {
     std::string text = name + " was not loaded: " + error + "; the module loaded before runs on";

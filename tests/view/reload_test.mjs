@@ -179,6 +179,10 @@ try {
   await page.click('#cancel');
   const called = await page.evaluate(() => window.longStep);
   check(called.cancelled === true, `and Cancel calls it off (${JSON.stringify(called)})`);
+  // Started afresh in the child kept ready for it, from the file as it is.
+  const afresh = await page.waitForFunction(() => !window.gaugeView.stopped && window.gaugeView.lines < 3 &&
+    window.gaugeView.state.name, { timeout }).then((h) => h.jsonValue(), () => null);
+  check(afresh === 'hatchlamp', `then the module runs afresh (${afresh})`);
 
   // The missing module's file appears: it is loaded and its tab unmarked.
   replace(later, hatch);
