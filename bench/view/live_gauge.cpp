@@ -387,6 +387,13 @@ Snapshot LiveGauge::wait(uint64_t since, std::chrono::milliseconds timeout) {
   return shown_;
 }
 
+std::pair<std::string, std::string> LiveGauge::name_and_stop() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const json& s = shown_.state;
+  auto name = s.is_object() ? s.find("name") : s.end();
+  return {name != s.end() && name->is_string() ? name->get<std::string>() : "", shown_.stopped};
+}
+
 json LiveGauge::log_since(uint64_t& from) {
   std::lock_guard<std::mutex> lock(mutex_);
   json out = json::array();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -81,6 +82,9 @@ class LiveGauge {
 
   // Waits until something newer than `since` is shown, or the timeout.
   Snapshot wait(uint64_t since, std::chrono::milliseconds timeout);
+  // The gauge's name and why it stopped (or ""), for the page's tabs:
+  // without a copy of the whole snapshot.
+  std::pair<std::string, std::string> name_and_stop() const;
   // Log entries numbered from `from` on (older ones may have gone);
   // `from` becomes the number of the next entry.
   nlohmann::json log_since(uint64_t& from);

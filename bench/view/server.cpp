@@ -122,9 +122,8 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   server.Get("/api/modules", [&](const httplib::Request&, httplib::Response& res) {
     json list = json::array();
     for (size_t i = 0; i < gauges.size(); ++i) {
-      Snapshot s = gauges[i]->wait(0, std::chrono::milliseconds(0));
-      std::string name = s.state.is_object() ? s.state.value("name", "") : "";
-      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"name", name}, {"stopped", s.stopped}});
+      auto [name, stopped] = gauges[i]->name_and_stop();
+      list.push_back({{"index", i}, {"path", gauges[i]->path()}, {"name", name}, {"stopped", stopped}});
     }
     answer_json(res, list);
   });
