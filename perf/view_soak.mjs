@@ -50,10 +50,16 @@ try {
   await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.state, { timeout: 20000 });
   await sleep(2000);
   // Idle: the page open, the clock stopped.
-  const c0 = cpuTicks(proc.pid), t0 = Date.now();
+  // The boxes too: each module's child and the wine processes beside it.
+  const boxes = descendants(proc.pid);
+  const boxTicks = () => boxes.reduce((sum, p) => { try { return sum + cpuTicks(p); } catch { return sum; } }, 0);
+  const c0 = cpuTicks(proc.pid), b0 = boxTicks(), t0 = Date.now();
   await sleep(IDLE_SECONDS * 1000);
-  const idle = (cpuTicks(proc.pid) - c0) / TICK / ((Date.now() - t0) / 1000) * 100;
+  const span = (Date.now() - t0) / 1000;
+  const idle = (cpuTicks(proc.pid) - c0) / TICK / span * 100;
+  const boxIdle = (boxTicks() - b0) / TICK / span * 100;
   console.log(`| idle CPU of the server, a page open, clock stopped, over ${IDLE_SECONDS} s | ${idle.toFixed(2)} % of a core | — | — | 0.2 % or less | ${idle <= 0.2 ? 'met' : 'missed'} |`);
+  console.log(`| idle CPU of the 2 modules' sandboxes (child, wine server and services), the same ${IDLE_SECONDS} s | ${boxIdle.toFixed(2)} % of a core | — | — | — | figure only: wine's server wakes every 16 ms of its own |`);
 
   // The clock running on the module shown, for `seconds`.
   // Measured once the logs it keeps are full: what is bounded may fill.
