@@ -83,8 +83,9 @@ void ModuleWatch::watch() {
       now = Clock::now();
       for (const File& f : files) {
         if (!f.last.exists || f.last == f.loaded) continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(f.since + f.settle() - now).count() + 1;
-        due = due < 0 ? int(std::max<long long>(left, 1)) : std::min(due, int(std::max<long long>(left, 1)));
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.since + f.settle() - now).count();
+        int left = int(std::max<long long>(1, ms + 1));
+        due = due < 0 ? left : std::min(due, left);
       }
       lock.unlock();
       finished = changes_.wait(due);
