@@ -85,6 +85,11 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"set 163 -2000.5", "set 163 -2000.5"},
       {"set 5 0.1", "set 5 0.1"},
       {"set 9 1e300", "set 9 1e+300"},
+      {"set 163 -2500", "set 163 -2500"},
+      {"set 614 4e3", "set 614 4000"},
+      {"tick 1000000", "tick 1000000"},
+      {"set 7 999999999999999", "set 7 999999999999999"},
+      {"set 7 1e15", "set 7 1e+15"},
       {"set 7 -inf", "set 7 -inf"},
       // The smallest doubles, which the random lifecycle sets.
       {"set 7 5e-324", "set 7 5e-324"},
