@@ -114,9 +114,11 @@ int view_command(int argc, char** argv) {
 
   std::vector<std::unique_ptr<view::LiveGauge>> gauges;
   std::vector<std::string> refused;
+  // Outlives the gauges, whose workers give back what they took.
+  static view::SpareBudget spares(view::SPARE_CHILDREN);
   for (const std::string& m : modules) {
     auto g = std::make_unique<view::LiveGauge>(m, o.png_frames ? view::FrameFormat::PNG : view::FrameFormat::RGBA,
-                                               timeout);
+                                               timeout, &spares);
     if (g->start(error)) {
       for (const std::string& line : lines) g->act(line);
     } else {

@@ -25,8 +25,8 @@ constexpr long long MAX_PAGE_UPDATES = 1000000;
 
 }  // namespace
 
-LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout)
-    : path_(std::move(path)), format_(format), timeout_(timeout) {
+LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout, SpareBudget* spares)
+    : path_(std::move(path)), format_(format), timeout_(timeout), spare_budget_(spares) {
   driver_.set_timeout(timeout);
   driver_.set_cancel(&cancel_, [this](const std::string& words) {
     {
@@ -63,6 +63,7 @@ void LiveGauge::worker() {
     job();
   }
   driver_.close();
+  if (spare_) spare_budget_->give();
   spare_.reset();
 }
 

@@ -21,6 +21,7 @@
 #include "view/clock_wake.h"
 #include "view/driver.h"
 #include "view/reference_folder.h"
+#include "view/spare_budget.h"
 
 namespace bench::view {
 
@@ -50,7 +51,9 @@ class LiveGauge {
  public:
   // `timeout`: how long one request to the module may take before it
   // counts as hung.
-  LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout);
+  // `spares`: where a child kept ready for the next build is taken from
+  // (none without).
+  LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout, SpareBudget* spares = nullptr);
   ~LiveGauge();
   LiveGauge(const LiveGauge&) = delete;
   LiveGauge& operator=(const LiveGauge&) = delete;
@@ -160,7 +163,8 @@ class LiveGauge {
   std::string busy_with_;   // the action the worker is in, for a hang's message
   std::atomic<bool> cancel_{false};
   bool cancellable_ = false;  // a page's action is running, not the clock
-  std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build
+  std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build, one of the budget's
+  SpareBudget* const spare_budget_;
   std::thread thread_;
 };
 

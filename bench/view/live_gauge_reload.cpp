@@ -48,7 +48,7 @@ void LiveGauge::expect_build() {
 // On the worker, whose thread the child lives as long as: only the
 // launch, so the worker goes on while the child boots.
 void LiveGauge::start_spare() {
-  if (spare_) return;
+  if (spare_ || !spare_budget_ || !spare_budget_->take()) return;
   spare_ = std::make_unique<Driver>();
   spare_->set_timeout(timeout_);
   // One that did not start is started again by the reload, which says why.
@@ -60,6 +60,7 @@ void LiveGauge::start_spare() {
 // ahead when there is one (and then the next is started).
 bool LiveGauge::open_into(Driver& d, std::string& error) {
   std::unique_ptr<Driver> spare = std::move(spare_);
+  if (spare) spare_budget_->give();
   if (!spare || !spare->alive()) return d.open(path_, error);
   d.close();
   d.swap(*spare);

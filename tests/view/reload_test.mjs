@@ -14,6 +14,22 @@ freshFolder(work);
 const results = tally();
 const check = results.check;
 
+// The processes under `pid`, from /proc.
+function descendants(pid) {
+  const kids = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const parent = Number(fs.readFileSync(`/proc/${d}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
+      kids.set(parent, [...(kids.get(parent) || []), Number(d)]);
+    } catch { /* gone */ }
+  }
+  const out = [];
+  const walk = (p) => { for (const k of kids.get(p) || []) { out.push(k); walk(k); } };
+  walk(pid);
+  return out;
+}
+
 const startView = (args, env = process.env) => startView_([bench], args, { env, seconds: 30 });
 
 // A build lands as a whole: written beside, then renamed over.
@@ -193,6 +209,37 @@ try {
   check(unmarked, 'a module whose file appears is loaded and its tab no longer marked stopped');
 
   await page.close();
+
+  // Five modules rebuilt at once: each is reloaded, and no more than four
+  // children wait ready for the next builds (each a whole sandbox).
+  const five = [1, 2, 3, 4, 5].map((n) => path.join(work, `five${n}.gau`));
+  for (const f of five) fs.copyFileSync(thrust, f);
+  const many = await startView(five);
+  const names = async () => {
+    const r = await fetch(`http://127.0.0.1:${many.port}/api/modules`, { headers: { 'X-Gaugebench-Token': many.token } });
+    return (await r.json()).map((m) => m.name);
+  };
+  for (const f of five) replace(f, hatch);
+  const children = () => descendants(many.proc.pid).filter((p) => {
+    // The child program itself, not the sandbox that names it.
+    try { return /gaugebench-child/.test(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0')[0]); } catch { return false; }
+  }).length;
+  let reloaded = false;
+  for (let i = 0; i < 300 && !reloaded; ++i) {
+    reloaded = (await names()).every((n) => n === 'hatchlamp');
+    if (!reloaded) await new Promise((r) => setTimeout(r, 100));
+  }
+  let most = 0;
+  for (let i = 0; i < 30 && most < 9; ++i) {
+    most = Math.max(most, children());
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  // A look more, which can only find a tenth if there is one.
+  for (let i = 0; i < 5; ++i) {
+    most = Math.max(most, children());
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  check(reloaded && most === 9, `five rebuilt modules are reloaded, with four children kept ready beside their five (${most} children)`);
 
   // A view in a wine prefix of its own outside the sandbox, as one beside
   // a build: the build's wine session, begun and ended, leaves it running.
