@@ -8,8 +8,11 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "modfile/file_io.h"
 
 namespace bench {
 namespace {
@@ -128,15 +131,24 @@ Sandbox::~Sandbox() {
 // so a child started ahead of a build sees the build.
 bool Sandbox::stage(std::string& error) {
   const std::string staged = scratch_ + "/module";
-  int from = open(plan_.module.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on a pipe put in the file's place since it was looked at.
+  int from = open(plan_.module.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) {
     error = "cannot open '" + plan_.module + "': " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > modfile::MAX_FILE_BYTES) {
+    close(from);
+    error = "'" + plan_.module + "' is no longer a module file the bench reads (a regular file of up to " +
+            std::to_string(modfile::MAX_FILE_BYTES >> 20) + " MiB)";
     return false;
   }
   int to = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   bool ok = to >= 0;
   char buffer[1 << 16];
-  for (ssize_t n; ok && (n = read(from, buffer, sizeof buffer)) != 0;) {
+  int64_t copied = 0;
+  for (ssize_t n; ok && copied <= modfile::MAX_FILE_BYTES && (n = read(from, buffer, sizeof buffer)) != 0;) {
     if (n < 0) {
       ok = errno == EINTR;
       continue;
@@ -146,6 +158,7 @@ bool Sandbox::stage(std::string& error) {
       ok = w > 0;
       done += w;
     }
+    copied += n;
   }
   if (!ok) error = "cannot copy '" + plan_.module + "' into the sandbox's scratch folder " + scratch_ + ": " + std::strerror(errno);
   close(from);
