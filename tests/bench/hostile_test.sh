@@ -104,7 +104,8 @@ for at in at_load at_unload in_update; do
 done
 # Nothing of a module that took the channel away is left running.
 if ran hostile_close_handles; then
-  pgrep -f "hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
+  # By its path in this build, so that a suite run elsewhere does not count.
+  pgrep -f "$fixtures/hostile_close_handles" >/dev/null && fail "hostile_close_handles: a process is left running"
 fi
 # The module that does nothing hostile passes, built the same way.
 if [ "$shard" -eq 0 ]; then
