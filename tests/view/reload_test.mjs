@@ -14,21 +14,10 @@ freshFolder(work);
 const results = tally();
 const check = results.check;
 
-// The processes under `pid`, from /proc.
-function descendants(pid) {
-  const kids = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const parent = Number(fs.readFileSync(`/proc/${d}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
-      kids.set(parent, [...(kids.get(parent) || []), Number(d)]);
-    } catch { /* gone */ }
-  }
-  const out = [];
-  const walk = (p) => { for (const k of kids.get(p) || []) { out.push(k); walk(k); } };
-  walk(pid);
-  return out;
-}
+// The processes whose parent is `pid`, from /proc.
+const childrenOf = (pid) => fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+  try { return Number(fs.readFileSync(`/proc/${d}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]) === pid; } catch { return false; }
+}).map(Number);
 
 const startView = (args, env = process.env) => startView_([bench], args, { env, seconds: 30 });
 
@@ -220,9 +209,10 @@ try {
     return (await r.json()).map((m) => m.name);
   };
   for (const f of five) replace(f, hatch);
-  const children = () => descendants(many.proc.pid).filter((p) => {
-    // The child program itself, not the sandbox that names it.
-    try { return /gaugebench-child/.test(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0')[0]); } catch { return false; }
+  // The view's own children, each a module's sandbox (or child): started
+  // at once and reaped as they are ended, unlike what runs inside them.
+  const children = () => childrenOf(many.proc.pid).filter((p) => {
+    try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').length > 0; } catch { return false; }
   }).length;
   let reloaded = false;
   for (let i = 0; i < 300 && !reloaded; ++i) {
