@@ -4,12 +4,9 @@
 // usage: node perf/view_soak.mjs GAUGEBENCH MODULE_DIR [SECONDS]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchBrowser, processesUnder } from '../tests/view/harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const puppeteer = createRequire(path.join(root, 'tests/view/package.json'))('puppeteer-core');
 const [bench, modules, seconds = '600'] = process.argv.slice(2);
 const IDLE_SECONDS = 20;
 const TICK = 100 / 1;  // clock ticks a second in /proc/PID/stat (USER_HZ)
@@ -18,19 +15,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const stat = (pid) => fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
 const cpuTicks = (pid) => { const s = stat(pid); return Number(s[11]) + Number(s[12]); };
 const rssKiB = (pid) => Number((fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/) || [0, 0])[1]);
-function descendants(pid) {
-  const kids = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try { const parent = Number(stat(d)[1]); kids.set(parent, [...(kids.get(parent) || []), Number(d)]); } catch { /* gone */ }
-  }
-  const out = [];
-  const walk = (p) => { for (const k of kids.get(p) || []) { out.push(k); walk(k); } };
-  walk(pid);
-  return out;
-}
 // The module children: the wine processes that run the child program.
-const children = (pid) => descendants(pid).filter((p) => {
+const children = (pid) => processesUnder(pid, true).filter((p) => {
   try { return /gaugebench-child/.test(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8')); } catch { return false; }
 });
 
@@ -41,8 +27,7 @@ const url = await new Promise((resolve, reject) => {
   proc.stdout.on('data', (d) => { out += d; const m = out.match(/^(http:\/\/\S+)\r?\n/); if (m) resolve(m[1]); });
   proc.on('exit', (c) => reject(new Error(`gaugebench view ended (${c})`)));
 });
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'] });
+const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1600, height: 900 });
@@ -51,7 +36,7 @@ try {
   await sleep(2000);
   // Idle: the page open, the clock stopped.
   // The boxes too: each module's child and the wine processes beside it.
-  const boxes = descendants(proc.pid);
+  const boxes = processesUnder(proc.pid, true);
   const boxTicks = () => boxes.reduce((sum, p) => { try { return sum + cpuTicks(p); } catch { return sum; } }, 0);
   const c0 = cpuTicks(proc.pid), b0 = boxTicks(), t0 = Date.now();
   await sleep(IDLE_SECONDS * 1000);

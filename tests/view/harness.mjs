@@ -53,6 +53,24 @@ export function startView(command, args, { env = process.env, seconds = 20 } = {
   });
 }
 
+// The processes below `pid`, from /proc: its own children, or with `all`
+// every one under it.
+export function processesUnder(pid, all = false) {
+  const kids = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const parent = Number(fs.readFileSync(`/proc/${d}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
+      kids.set(parent, [...(kids.get(parent) || []), Number(d)]);
+    } catch { /* gone */ }
+  }
+  if (!all) return kids.get(pid) || [];
+  const out = [];
+  const walk = (p) => { for (const k of kids.get(p) || []) { out.push(k); walk(k); } };
+  walk(pid);
+  return out;
+}
+
 // Debian's chromium, headless; nothing downloads a browser.
 export const launchBrowser = () => puppeteer.launch({
   executablePath: '/usr/bin/chromium',

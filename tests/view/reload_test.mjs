@@ -6,18 +6,13 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { endViews, finish, freshFolder, launchBrowser, newPage, startView as startView_, tally } from './harness.mjs';
+import { endViews, finish, freshFolder, launchBrowser, newPage, processesUnder, startView as startView_, tally } from './harness.mjs';
 
 const [bench, modules, fixtures, wineSession, work] = process.argv.slice(2);
 freshFolder(work);
 
 const results = tally();
 const check = results.check;
-
-// The processes whose parent is `pid`, from /proc.
-const childrenOf = (pid) => fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
-  try { return Number(fs.readFileSync(`/proc/${d}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]) === pid; } catch { return false; }
-}).map(Number);
 
 const startView = (args, env = process.env) => startView_([bench], args, { env, seconds: 30 });
 
@@ -211,7 +206,7 @@ try {
   for (const f of five) replace(f, hatch);
   // The view's own children, each a module's sandbox (or child): started
   // at once and reaped as they are ended, unlike what runs inside them.
-  const children = () => childrenOf(many.proc.pid).filter((p) => {
+  const children = () => processesUnder(many.proc.pid).filter((p) => {
     try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').length > 0; } catch { return false; }
   }).length;
   let reloaded = false;
