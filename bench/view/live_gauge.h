@@ -33,7 +33,7 @@ struct Snapshot {
   uint64_t frame_seq = 0;  // the frame's own version, so it is sent only when new
   int width = 0;
   int height = 0;
-  // RGBA bytes or a PNG, fetched by the page apart from the stream's JSON;
+  // RGBA bytes or a PNG, sent after the JSON of the stream's message;
   // shared, since every page's stream takes a copy of the snapshot.
   std::shared_ptr<const std::string> frame = std::make_shared<const std::string>();
   nlohmann::json state;

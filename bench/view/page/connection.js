@@ -10,6 +10,11 @@ let retryWait = 500;   // ms before the next try
 let retryTimer = 0;
 let streamControl = null;  // the stream open now, to abort it
 
+// A 403: the token is not this server's.
+function refusedWords(words) {
+  return `The server refused this page (${words}): open the address gaugebench view printed, since it may have been started again;`;
+}
+
 function showLink(text) {
   const e = $('link');
   e.textContent = text;
@@ -76,7 +81,7 @@ function openStream(onMessage, again) {
       if (r.status === 503) {
         why = `The server refused this page its stream: too many pages are open on it (${words}). Close another page of gaugebench view;`;
       } else if (r.status === 403) {
-        why = `The server refused this page (${words}): open the address gaugebench view printed, since it may have been started again;`;
+        why = refusedWords(words);
       } else if (!r.ok) {
         why = `The server refused the stream (${r.status}: ${words});`;
       } else {

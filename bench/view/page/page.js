@@ -360,7 +360,7 @@ async function loadModules() {
   try {
     const r = await fetch(url('/api/modules'), withToken());
     if (r.ok) list = await r.json();
-    else why = `The server refused this page (${(await r.text()).trim()}): open the address gaugebench view printed, since it may have been started again;`;
+    else why = refusedWords((await r.text()).trim());
   } catch {
     why = 'gaugebench view cannot be reached: it has ended or not yet started. Start it and open the address it prints;';
   }
