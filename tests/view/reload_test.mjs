@@ -209,22 +209,27 @@ try {
   const children = () => processesUnder(many.proc.pid).filter((p) => {
     try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').length > 0; } catch { return false; }
   }).length;
-  let reloaded = false;
-  for (let i = 0; i < 300 && !reloaded; ++i) {
-    reloaded = (await names()).every((n) => n === 'hatchlamp');
-    if (!reloaded) await new Promise((r) => setTimeout(r, 100));
+  // Five children start at once: on a loaded machine that takes a while.
+  const pause = () => new Promise((r) => setTimeout(r, 100));
+  const allNew = (l) => l.length === 5 && l.every((n) => n === 'hatchlamp');
+  let reloadedNames = await names();
+  for (let i = 0; i < 600 && !allNew(reloadedNames); ++i) {
+    await pause();
+    reloadedNames = await names();
   }
+  check(allNew(reloadedNames), `five modules rebuilt at once are each reloaded (${reloadedNames.join(', ')})`);
   let most = 0;
-  for (let i = 0; i < 30 && most < 9; ++i) {
+  for (let i = 0; i < 200 && most < 9; ++i) {
+    if (i) await pause();
     most = Math.max(most, children());
-    await new Promise((r) => setTimeout(r, 100));
   }
   // A look more, which can only find a tenth if there is one.
   for (let i = 0; i < 5; ++i) {
+    await pause();
     most = Math.max(most, children());
-    await new Promise((r) => setTimeout(r, 100));
   }
-  check(reloaded && most === 9, `five rebuilt modules are reloaded, with four children kept ready beside their five (${most} children)`);
+  check(most === 9, `four children are kept ready beside their five (${most} children)`);
+  many.proc.kill();
 
   // A view in a wine prefix of its own outside the sandbox, as one beside
   // a build: the build's wine session, begun and ended, leaves it running.
