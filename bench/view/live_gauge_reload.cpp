@@ -51,9 +51,12 @@ void LiveGauge::start_spare() {
   if (spare_ || !spare_budget_ || !spare_budget_->take()) return;
   spare_ = std::make_unique<Driver>();
   spare_->set_timeout(timeout_);
-  // One that did not start is started again by the reload, which says why.
+  // One that did not start holds no place: the reload starts its own, and
+  // says why when that fails too.
   std::string unused;
-  spare_->start(path_, unused);
+  if (spare_->start(path_, unused)) return;
+  spare_.reset();
+  spare_budget_->give();
 }
 
 // On the worker: the module loaded afresh into `d`, in the child started
