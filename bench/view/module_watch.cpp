@@ -45,7 +45,12 @@ ModuleWatch::ModuleWatch(std::vector<std::unique_ptr<LiveGauge>>& gauges) : gaug
   std::vector<std::string> paths;
   for (auto& g : gauges_) paths.push_back(g->path());
   changes_told_ = changes_.open(paths);
-  thread_ = std::thread([this] { watch(); });
+  // The files as loaded are seen before view says its address, so that a
+  // build which lands at once is a change and not the start.
+  std::promise<void> looked;
+  std::future<void> seen = looked.get_future();
+  thread_ = std::thread([this, looked = std::move(looked)]() mutable { watch(looked); });
+  seen.wait();
 }
 
 ModuleWatch::~ModuleWatch() {
@@ -58,7 +63,7 @@ ModuleWatch::~ModuleWatch() {
   thread_.join();
 }
 
-void ModuleWatch::watch() {
+void ModuleWatch::watch(std::promise<void>& looked) {
   using Clock = std::chrono::steady_clock;
   struct File {
     Seen loaded;  // what the module was last loaded from, or tried from
@@ -73,6 +78,7 @@ void ModuleWatch::watch() {
     Seen s = look(g->path());
     files.push_back({s, s, now});
   }
+  looked.set_value();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // With the system's word of changes, a file that changed is looked at

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,9 @@ class ModuleWatch {
   ModuleWatch& operator=(const ModuleWatch&) = delete;
 
  private:
-  void watch();
+  // Tells `looked` once it has seen each file as it is: what changes after
+  // that is a new build.
+  void watch(std::promise<void>& looked);
 
   std::vector<std::unique_ptr<LiveGauge>>& gauges_;
   std::mutex mutex_;
