@@ -24,9 +24,13 @@ class ChildProcess {
   bool spawn(const std::vector<std::string>& argv, std::string& error, const std::vector<std::string>& extra_env = {});
   bool running() const;                  // spawned and not yet seen to end
 
-  // Writes all bytes to its stdin; false when the pipe is broken (never raises SIGPIPE).
-  // Blocks while the pipe is full: keep reading its output if it may write much.
-  bool write_all(const void* bytes, size_t length);
+  // Writes what fits of the bytes to its stdin, waiting at most `timeout_ms` (<0: no limit) for
+  // room. Returns the bytes written (>0), 0 when no room came in time, -1 when the pipe is broken
+  // (never raises SIGPIPE). Never blocks past the timeout, however the child reads.
+  long write_some(const void* bytes, size_t length, int timeout_ms);
+  // Writes all bytes within `timeout_ms` (<0: no limit); false when the pipe is broken or the time
+  // ran out. While the pipe is full it waits: keep reading its output if it may write much.
+  bool write_all(const void* bytes, size_t length, int timeout_ms = -1);
   void close_input();
 
   // Waits at most `timeout_ms` (<0: no limit) for output. Returns the bytes read (>0), 0 when none

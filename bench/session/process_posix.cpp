@@ -227,8 +227,13 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
 
 bool ChildProcess::running() const { return impl_ && !impl_->ended; }
 
-bool ChildProcess::write_all(const void* bytes, size_t length) {
-  if (!impl_ || impl_->to_child < 0) return false;
+long ChildProcess::write_some(const void* bytes, size_t length, int timeout_ms) {
+  if (!impl_ || impl_->to_child < 0) return -1;
+  if (length == 0) return 0;
+  // Our end never blocks: a child that stops reading must not hold us
+  // past a clock.
+  int flags = fcntl(impl_->to_child, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(impl_->to_child, F_SETFL, flags | O_NONBLOCK);
   // Block SIGPIPE in this thread and swallow one we caused, leaving the process's handlers alone.
   sigset_t pipe_set, old_mask, pending;
   sigemptyset(&pipe_set);
@@ -236,26 +241,31 @@ bool ChildProcess::write_all(const void* bytes, size_t length) {
   pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE);
-
-  const char* p = static_cast<const char*>(bytes);
-  bool ok = true;
-  while (length > 0) {
-    ssize_t n = ::write(impl_->to_child, p, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE && !was_pending) {
-        timespec zero{0, 0};
-        while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-      }
-      ok = false;
+  long result = 0;
+  for (bool waited = false;;) {
+    ssize_t n = ::write(impl_->to_child, bytes, length);
+    if (n > 0) {
+      result = long(n);
       break;
     }
-    p += n;
-    length -= static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && !waited) {
+      int ready = poll_one(impl_->to_child, POLLOUT, timeout_ms);
+      if (ready == 0) break;  // no room in time
+      waited = true;          // one more try, then say what it gave
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) break;
+    if (n < 0 && errno == EPIPE && !was_pending) {
+      timespec zero{0, 0};
+      while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    result = -1;
+    break;
   }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  return ok;
+  return result;
 }
 
 void ChildProcess::close_input() {

@@ -365,17 +365,22 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
 
 bool ChildProcess::running() const { return impl_ && !impl_->ended; }
 
-bool ChildProcess::write_all(const void* bytes, size_t length) {
-  if (!impl_ || !impl_->to_child) return false;
-  const char* p = static_cast<const char*>(bytes);
-  while (length > 0) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
+long ChildProcess::write_some(const void* bytes, size_t length, int timeout_ms) {
+  if (!impl_ || !impl_->to_child) return -1;
+  if (length == 0) return 0;
+  // Our end never blocks: a child that stops reading must not hold us
+  // past a clock. A full pipe then takes what fits, maybe nothing.
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  SetNamedPipeHandleState(impl_->to_child, &mode, nullptr, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  for (;;) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 16));
     DWORD put = 0;
-    if (!WriteFile(impl_->to_child, p, chunk, &put, nullptr)) return false;
-    p += put;
-    length -= put;
+    if (!WriteFile(impl_->to_child, bytes, chunk, &put, nullptr)) return -1;
+    if (put > 0) return static_cast<long>(put);
+    if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return 0;
+    Sleep(1);
   }
-  return true;
 }
 
 void ChildProcess::close_input() {

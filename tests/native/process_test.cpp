@@ -342,6 +342,45 @@ TEST(ChildProcess, BrokenPipeIsFalseNotSignal) {
   EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
+// A child that never reads: once the pipe is full, a write waits its
+// time and says so, instead of blocking the parent for ever. The upper
+// bound catches a write that ignores its time, with room for a loaded
+// machine.
+TEST(ChildProcess, WriteToAChildThatStopsReadingEndsInTime) {
+  ChildProcess p;
+  std::string error;
+  ASSERT_TRUE(p.spawn({"/bin/sleep", "60"}, error)) << error;
+  std::string data(16 << 20, 'x');
+  auto start = Clock::now();
+  EXPECT_FALSE(p.write_all(data.data(), data.size(), 300));
+  EXPECT_LT(ms_since(start), 10000);
+  // Full now: nothing more fits, and no wait is no wait.
+  EXPECT_EQ(p.write_some("y", 1, 0), 0);
+  EXPECT_EQ(p.write_some("y", 1, 100), 0);
+  EXPECT_TRUE(p.running());
+  p.kill();
+  EXPECT_EQ(p.write_some("y", 1, 0), -1);
+}
+
+// A child that reads slowly still gets every byte within a time that
+// covers it.
+TEST(ChildProcess, TimedWriteKeepsEveryByteOfAReader) {
+  ChildProcess p;
+  std::string error;
+  ASSERT_TRUE(p.spawn({"/bin/sh", "-c", "sleep 0.3; exec cat"}, error)) << error;
+  std::string data(1 << 20, 'z');
+  bool wrote = false;
+  std::thread writer([&] {
+    wrote = p.write_all(data.data(), data.size(), 30000);
+    p.close_input();
+  });
+  bool eof = false;
+  std::string got = read_to_end(p, &eof, 30000);
+  writer.join();
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(got.size(), data.size());
+}
+
 TEST(ChildProcess, DestructorEndsAndReapsRunningChild) {
   pid_t pid;
   {
