@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -77,17 +78,33 @@ struct RemoteSession::Process {
   std::map<int, std::string> expected_files;
   std::string pending;  // bytes read, not yet parsed
   bool gone = false;
+  // The shared header as look() last copied it: the child's to write, so
+  // only ever a copy, and kept whole when a later copy fails.
+  wire::SharedHeader seen{};
+  bool area_broken = false;
 
-  wire::SharedHeader& header() { return shared.header(); }
-  host::Progress& progress() { return shared.header().progress; }
+  // Copies the header again; false once the module has resized the area.
+  bool look() {
+    wire::SharedHeader now{};
+    if (area_broken || !shared.read_header(now)) return !(area_broken = true);
+    seen = now;
+    return true;
+  }
+  const host::Progress& progress() const { return seen.progress; }
 
   // The exit code in full: what the child said before it ended itself,
   // else what the system kept of it.
   uint32_t exit_code() {
     ChildProcess::Exit e = process.exit();
-    return header().exit_said ? header().exit_code : e.code;
+    look();
+    return seen.exit_said ? seen.exit_code : e.code;
   }
 };
+
+// A module that resizes the shared area: the parent's copies no longer
+// hold what the child wrote.
+const char AREA_BROKEN[] = "the module broke the bench's shared area (it changed the size of the file the bench shares "
+                           "with the module's process)";
 
 RemoteSession::RemoteSession(std::string module, int timeout_seconds, std::string program)
     : module_(std::move(module)), timeout_seconds_(timeout_seconds), program_(std::move(program)) {}
@@ -102,7 +119,10 @@ bool RemoteSession::launch(std::string& error) {
   stop();
   auto c = std::make_unique<Process>();
   if (!c->shared.create(error)) return false;
-  std::memset(&c->header(), 0, sizeof(wire::SharedHeader));
+  if (!c->shared.write_header(0, &c->seen, sizeof c->seen)) {
+    error = "cannot write the file the bench shares with the module's process";
+    return false;
+  }
   c->token = random_token();
   std::vector<std::string> argv = child_command(program_);
 #ifdef _WIN32
@@ -146,7 +166,7 @@ bool RemoteSession::launch(std::string& error) {
   }
   // The token goes first on the channel, where only the child reads it.
   const std::string first = c->token + "\n";
-  c->process.write_all(first.data(), first.size());
+  c->process.write_all(first.data(), first.size(), START_SECONDS * 1000);
   child_ = std::move(c);
   ready_ = false;
   return true;
@@ -220,7 +240,11 @@ bool RemoteSession::step_record(std::string& lines, std::string& why) {
     why = "the module's process is not running";
     return false;
   }
-  uint32_t n = child_->header().steps_recorded;
+  if (!child_->look()) {
+    why = AREA_BROKEN;
+    return false;
+  }
+  uint32_t n = child_->seen.steps_recorded;
   if (n == wire::STEPS_OVERFLOWED) {
     why = "its steps outgrew the " + std::to_string(wire::FRAME_AREA_BYTES >> 20) +
           " MiB the bench keeps of them; a run of fewer --steps may fail sooner";
@@ -231,8 +255,12 @@ bool RemoteSession::step_record(std::string& lines, std::string& why) {
     why = "the child's record of its steps was malformed: it claims " + std::to_string(n) + " bytes";
     return false;
   }
-  const uint8_t* area = child_->shared.frames();
-  lines.assign(reinterpret_cast<const char*>(area), n);
+  lines.resize(n);
+  if (!child_->shared.read_frames(lines.data(), n)) {
+    lines.clear();
+    why = AREA_BROKEN;
+    return false;
+  }
   return true;
 }
 
@@ -261,15 +289,32 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     return r;
   }
   Process& c = *child_;
-  host::Progress& progress = c.progress();
-  std::memset(progress.where, 0, sizeof progress.where);
-  progress.call_routine = 0;
-  if (!line.empty()) {
-    std::string text = line + "\n";
-    for (const std::string& m : more) text += m + "\n";
-    c.process.write_all(text.data(), text.size());
+  auto broken = [&](const std::string& why, ChildLost how = ChildLost::channel) {
+    c.process.kill();
+    c.gone = true;
+    r.cause = why;
+    r.lost = how;
+  };
+  const host::Progress& progress = c.progress();
+  {
+    const char nowhere[sizeof progress.where] = {};
+    const uint32_t no_call = 0;
+    constexpr size_t at = offsetof(wire::SharedHeader, progress);
+    if (!c.look() || !c.shared.write_header(at + offsetof(host::Progress, where), nowhere, sizeof nowhere) ||
+        !c.shared.write_header(at + offsetof(host::Progress, call_routine), &no_call, sizeof no_call) || !c.look())
+      return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
   }
+  std::string text;
+  if (!line.empty()) {
+    text = line + "\n";
+    for (const std::string& m : more) text += m + "\n";
+  }
+  size_t sent = 0;
   std::string& pending = c.pending;
+  // What this request's replies have carried so far, against the total
+  // bound (protocol.h).
+  long long carried = 0;
+  size_t events = 0;
   Record* last_event = nullptr;
   bool want_data = false;
   std::vector<std::pair<int, std::string>> parent_failures;
@@ -286,18 +331,17 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   std::string shown_step = field(progress.step);
   auto quiet_since = Clock::now();
   const std::string prefix = wire::RECORD_PREFIX + c.token + " ";
-  auto broken = [&](const std::string& why, ChildLost how = ChildLost::channel) {
-    c.process.kill();
-    c.gone = true;
-    r.cause = why;
-    r.lost = how;
+  auto too_much = [&](const std::string& what) {
+    broken("the module's process sent more than the bench takes in one reply (" + what + ") " + during +
+               "; the bench ended it",
+           ChildLost::malformed);
   };
   static thread_local char chunk[1 << 16];
   for (;;) {
     // Parse every whole record we have.
     for (;;) {
       size_t eol = pending.find('\n');
-      if (eol == std::string::npos) {
+      if (eol == std::string::npos || eol > wire::MAX_HEAD_LINE) {
         if (pending.size() > wire::MAX_HEAD_LINE) return broken("the child's reply channel carried bytes that are no record"), r;
         break;
       }
@@ -309,12 +353,28 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (!parse_int(head.substr(std::min(head.size(), prefix.size() + kind.size() + 1)), length) || length < 0 ||
           length > wire::MAX_RECORD_BYTES)
         return broken("the child's reply channel carried a bad record length"), r;
-      if (pending.size() < eol + 1 + size_t(length)) break;
+      // Refused on its head, before its body is waited for and kept.
+      if (carried + length > wire::MAX_REPLY_BYTES)
+        return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), r;
+      bool is_json = kind != wire::KIND_DATA && kind != wire::KIND_SHARED;
+      if (is_json && length > wire::MAX_JSON_RECORD_BYTES)
+        return too_much("a JSON record of " + std::to_string(length >> 20) + " MiB, past the " +
+                        std::to_string(wire::MAX_JSON_RECORD_BYTES >> 20) + " MiB one may hold"), r;
+      if (pending.size() < eol + 1 + size_t(length)) {
+        // Room for the whole record at once, not twice it by doubling.
+        if (pending.capacity() < eol + 1 + size_t(length)) pending.reserve(eol + 1 + size_t(length));
+        break;
+      }
+      carried += length;
       std::string body = pending.substr(eol + 1, size_t(length));
       pending.erase(0, eol + 1 + size_t(length));
       if (kind == wire::KIND_END) {
         r.finished = r.body.is_object();
         if (!r.finished) return broken("the child ended a reply it had not sent"), r;
+        if (sent < text.size()) {
+          r.finished = false;
+          return broken("the child answered a request it had not read whole"), r;
+        }
         merge_failures(c.scenario_path, r.body, parent_failures);
         return r;
       }
@@ -323,12 +383,18 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
           last_event->data.assign(body.begin(), body.end());
         } else {
           long long n = -1;
-          wire::SharedHeader& h = c.header();
+          if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+          const wire::SharedHeader& h = c.seen;
           if (!parse_int(body, n) || n < 0 || size_t(n) > wire::FRAME_AREA_BYTES || h.frames_written != h.frames_taken + 1)
             return broken("the child's reply channel named frame bytes outside the frame area"), r;
-          const uint8_t* area = c.shared.frames();
-          last_event->data.assign(area, area + n);
-          __atomic_store_n(&h.frames_taken, h.frames_written, __ATOMIC_RELEASE);
+          if (carried + n > wire::MAX_REPLY_BYTES)
+            return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), r;
+          carried += n;
+          last_event->data.resize(size_t(n));
+          const uint32_t taken = h.frames_written;
+          if (!c.shared.read_frames(last_event->data.data(), size_t(n)) ||
+              !c.shared.write_header(offsetof(wire::SharedHeader, frames_taken), &taken, sizeof taken))
+            return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
         }
         want_data = false;
         if (last_event->head.contains("expect_frame")) {
@@ -361,6 +427,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), r;
       }
       if (kind == wire::KIND_EVENT) {
+        if (++events > wire::MAX_REPLY_FRAMES)
+          return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), r;
         r.frames.push_back({j, {}});
         last_event = &r.frames.back();
         want_data = j.contains("width");
@@ -380,8 +448,16 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.cause = "called off by the user " + during + (step.empty() ? "" : " (at " + step + ")");
       return r;
     }
+    // The request goes out under the request's own clock, its replies read
+    // meanwhile: a child that stops reading is timed out, never waited on.
+    if (sent < text.size()) {
+      long put = c.process.write_some(text.data() + sent, text.size() - sent, 20);
+      if (put > 0) quiet_since = Clock::now();
+      // A broken pipe: the child's end shows on its output.
+      sent = put < 0 ? text.size() : sent + size_t(put);
+    }
     // Wait for more, watching for the end of the child and for a hang.
-    long got = c.process.read_some(chunk, sizeof chunk, 20);
+    long got = c.process.read_some(chunk, sizeof chunk, sent < text.size() ? 0 : 20);
     // Only new bytes count as life: a child that died halfway through a
     // record leaves a head line whose body never comes.
     if (got > 0) {
@@ -389,6 +465,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       quiet_since = Clock::now();
       continue;
     }
+    // All below reads the child's header: only a whole copy of it.
+    if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
     bool closed = got < 0;
     bool exited = c.process.wait(0);
     if (closed || exited) {
@@ -401,7 +479,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         }
       }
       bool ended = c.process.wait(2000);
-      host::Progress& p = c.progress();
+      if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+      const host::Progress& p = c.progress();
       std::string where = host::where_text(p), step = field(p.step), cause = field(p.cause);
       ChildProcess::Exit e = ended ? c.process.exit() : ChildProcess::Exit{};
       uint32_t code = ended ? c.exit_code() : 0;
@@ -421,7 +500,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       } else if (!ended || code == wire::CHANNEL_BROKEN_EXIT) {
         r.cause = "the module closed or broke the bench's channel " + at;
         r.lost = ChildLost::channel;
-      } else if (e.signalled && !c.header().exit_said) {
+      } else if (e.signalled && !c.seen.exit_said) {
         r.cause = "the module's process was ended by signal " + std::to_string(e.signal) + " " + at;
         r.lost = ChildLost::exit;
       } else if (crash_code) {
@@ -463,7 +542,10 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.at_load = where.find("at load") != std::string::npos;
       r.where = where;
       r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
-                (step.empty() ? "" : " (at " + step + ")");
+                (step.empty() ? "" : " (at " + step + ")") +
+                (sent < text.size() ? ": it stopped reading the request (" + std::to_string(sent) + " of " +
+                                          std::to_string(text.size()) + " bytes taken)"
+                                    : "");
       return r;
     }
     // Only a process that kept its heartbeat going gets here.

@@ -58,6 +58,14 @@ constexpr char BATCH_SEPARATOR = '\t';
 // What the parent takes from the child, at most.
 constexpr size_t MAX_HEAD_LINE = 256;
 constexpr long long MAX_RECORD_BYTES = 256ll << 20;
+// A record the parent parses as JSON, at most: parsed, it takes many
+// times its size.
+constexpr long long MAX_JSON_RECORD_BYTES = 64ll << 20;
+// What one request's replies carry together, records and frames (from the
+// pipe and the frame area alike), at most; and the frames and events one
+// request sends. Past either, the parent ends the child.
+constexpr long long MAX_REPLY_BYTES = 1ll << 30;
+constexpr size_t MAX_REPLY_FRAMES = 65536;
 // A frame's side, at most: the largest canvas the host composes.
 constexpr uint64_t MAX_FRAME_SIDE = host::MAX_CANVAS_SIDE;
 // Frames up to this size go through the frame area, larger ones the pipe.

@@ -1,5 +1,6 @@
 // The parent's side of the memory it shares with a child (protocol.h):
-// a temporary file that both map, gone once both have let go of it.
+// a temporary file, gone once both have let go of it, that the child maps
+// and the parent reads and writes only by copies it checks.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,17 @@ class SharedArea {
   SharedArea(const SharedArea&) = delete;
   SharedArea& operator=(const SharedArea&) = delete;
 
-  // False with the reason when no such file can be made and mapped.
+  // False with the reason when no such file can be made.
   bool create(std::string& error);
-  protocol::SharedHeader& header() { return *static_cast<protocol::SharedHeader*>(view_); }
-  const uint8_t* frames() const { return static_cast<const uint8_t*>(view_) + protocol::FRAMES_AT; }
+  // The module can resize the file under the parent (a mapping of it would
+  // then fault), so the parent only copies: each of these is false when the
+  // file is no longer the size both sides agreed on, or the copy fell short.
+  // The header as the child last wrote it.
+  bool read_header(protocol::SharedHeader& into) const;
+  // `length` bytes from the start of the frame area.
+  bool read_frames(void* into, size_t length) const;
+  // `length` bytes at `offset` into the header.
+  bool write_header(size_t offset, const void* bytes, size_t length);
   // The file as this machine names it, until unlink().
   const std::string& path() const { return path_; }
   // The file as the child names it, to map it too.

@@ -1,5 +1,7 @@
-// The shared area on Linux: a file under $TMPDIR mapped shared, named for
-// the wine child by its Z: drive, which wine maps to /.
+// The shared area on Linux: a file under $TMPDIR that the wine child maps,
+// named for it by its Z: drive, which wine maps to /. The parent never maps
+// it: the box can truncate it, and a read of a mapping past its end is a
+// SIGBUS.
 #include "session/shared_area.h"
 
 #include <cerrno>
@@ -7,7 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bench {
@@ -27,15 +29,52 @@ bool SharedArea::create(std::string& error) {
     error = "cannot size the file the bench shares with the module's process: " + std::string(std::strerror(errno));
     return false;
   }
-  void* v = mmap(nullptr, protocol::SHARED_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (v == MAP_FAILED) {
-    error = "cannot map the file the bench shares with the module's process: " + std::string(std::strerror(errno));
-    return false;
-  }
-  view_ = v;
   child_path_ = "Z:" + name;
   for (char& c : child_path_)
     if (c == '/') c = '\\';
+  return true;
+}
+
+namespace {
+
+// The file as both sides made it: shrunk or grown, it is the module's doing.
+bool sized(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && uint64_t(st.st_size) == protocol::SHARED_BYTES;
+}
+
+// All `length` bytes at `at`, or false.
+bool copy_in(int fd, void* into, size_t length, off_t at) {
+  auto* p = static_cast<char*>(into);
+  while (length > 0) {
+    ssize_t n = pread(fd, p, length, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, at += n, length -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SharedArea::read_header(protocol::SharedHeader& into) const {
+  return file_ >= 0 && sized(int(file_)) && copy_in(int(file_), &into, sizeof into, 0);
+}
+
+bool SharedArea::read_frames(void* into, size_t length) const {
+  return file_ >= 0 && length <= protocol::FRAME_AREA_BYTES && sized(int(file_)) &&
+         copy_in(int(file_), into, length, off_t(protocol::FRAMES_AT));
+}
+
+bool SharedArea::write_header(size_t offset, const void* bytes, size_t length) {
+  if (file_ < 0 || offset > protocol::FRAMES_AT || length > protocol::FRAMES_AT - offset || !sized(int(file_))) return false;
+  auto* p = static_cast<const char*>(bytes);
+  while (length > 0) {
+    ssize_t n = pwrite(int(file_), p, length, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, offset += size_t(n), length -= size_t(n);
+  }
   return true;
 }
 
@@ -45,7 +84,6 @@ void SharedArea::unlink() {
 }
 
 SharedArea::~SharedArea() {
-  if (view_) munmap(view_, protocol::SHARED_BYTES);
   if (file_ >= 0) close(int(file_));
   unlink();
 }

@@ -1,6 +1,9 @@
 // The shared area on Windows: a temporary file that the system deletes
-// once the last handle to it has closed.
+// once the last handle to it has closed. The parent maps it too: Windows
+// refuses to cut a file short while a view of it is mapped.
 #include "session/shared_area.h"
+
+#include <cstring>
 
 #include <windows.h>
 #include <aclapi.h>
@@ -45,6 +48,24 @@ bool SharedArea::create(std::string& error) {
             host::windows_message(GetLastError(), child_path_);
     return false;
   }
+  return true;
+}
+
+bool SharedArea::read_header(protocol::SharedHeader& into) const {
+  if (!view_) return false;
+  std::memcpy(static_cast<void*>(&into), view_, sizeof into);
+  return true;
+}
+
+bool SharedArea::read_frames(void* into, size_t length) const {
+  if (!view_ || length > protocol::FRAME_AREA_BYTES) return false;
+  std::memcpy(into, static_cast<const uint8_t*>(view_) + protocol::FRAMES_AT, length);
+  return true;
+}
+
+bool SharedArea::write_header(size_t offset, const void* bytes, size_t length) {
+  if (!view_ || offset > protocol::FRAMES_AT || length > protocol::FRAMES_AT - offset) return false;
+  std::memcpy(static_cast<uint8_t*>(view_) + offset, bytes, length);
   return true;
 }
 
