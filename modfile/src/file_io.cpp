@@ -12,7 +12,9 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace modfile {
@@ -53,12 +55,32 @@ namespace {
 FILE* open_readable(const std::string& path, long long& size, std::string& reason) {
   std::error_code ec;
   if (fs::is_directory(utf8_path(path), ec)) {
-    reason = "'" + path + "' is a directory, not a module file";
+    reason = "'" + path + "' is not a regular file (a directory)";
     return nullptr;
   }
+#ifdef _WIN32
   FILE* f = open_file(path, "rb");
+#else
+  // Opened without waiting: the open of a FIFO for reading would wait for a
+  // writer for ever. Only a regular file goes on, and blocking again.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    reason = "'" + path + "' is not a regular file (" +
+             (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device") + ")";
+    return nullptr;
+  }
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (fd >= 0 && !f) close(fd);
+#endif
   if (!f) {
-    reason = "cannot open '" + path + "': " + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    // A socket cannot be opened at all (ENXIO).
+    const std::string why = errno == ENOENT ? "no such file"
+                            : errno == ENXIO ? "not a regular file (a socket)"
+                                             : std::strerror(errno);
+    reason = "cannot open '" + path + "': " + why;
     return nullptr;
   }
   auto refuse = [&](const std::string& why) -> FILE* {
@@ -66,7 +88,7 @@ FILE* open_readable(const std::string& path, long long& size, std::string& reaso
     reason = "'" + path + "' " + why;
     return nullptr;
   };
-  if (!regular_file(f)) return refuse("is a device or a pipe, not a module file");
+  if (!regular_file(f)) return refuse("is not a regular file (a device or a pipe)");
   if (std::fseek(f, 0, SEEK_END) != 0) return refuse("cannot be read: its size is unknown");
 #ifdef _WIN32
   size = _ftelli64(f);
