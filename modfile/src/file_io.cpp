@@ -126,21 +126,7 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return true;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  FILE* out = open_file(path, "wb");
-  if (!out) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = "cannot write '" + path + "'";
-  return ok;
-}
-
-bool write_file(const std::string& path, const std::string& text, std::string& error) {
-  return write_file(path, std::vector<uint8_t>(text.begin(), text.end()), error);
-}
+// write_file is in file_write.cpp.
 
 ProgramArguments::ProgramArguments(int argc, char** argv) {
 #ifdef _WIN32

@@ -25,7 +25,10 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
 // Whether read_file would take the file, without reading it.
 bool readable_file(const std::string& path, std::string& reason);
 
-// The bytes to a file, made or replaced; false with the reason.
+// The bytes to a file, made or replaced, never through a link: written to
+// a fresh file beside it (O_EXCL, O_NOFOLLOW) and renamed into place. A
+// link, folder, device or pipe in its place is refused in words; a regular
+// file there is replaced and its permissions kept. False with the reason.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool write_file(const std::string& path, const std::string& text, std::string& error);
 
