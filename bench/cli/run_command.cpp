@@ -36,11 +36,16 @@ const char* RUN_HELP =
     "Scenario steps, one a line (# starts a comment):\n";
 
 // The references --update-frames takes, or the pictures of where a frame
-// differs; each said.
-bool write_references(const RemoteRun& run, bool update) {
+// differs; each said, and none through a link out of the scenario's folder.
+bool write_references(const RemoteRun& run, const std::string& scenario, bool update) {
   for (const FrameJudgement& j : run.judged) {
     std::string err;
     bool taken = update && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
+    // A link made since the judging is refused as the judging refused one.
+    if ((taken || !j.diff.rgba.empty()) && !in_scenario_folder(scenario, taken ? j.path : diff_path(j.path), err)) {
+      std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", scenario.c_str(), j.line, err.c_str());
+      return false;
+    }
     if (taken) {
       if (!write_png(j.path, j.got, err)) {
         std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
@@ -126,7 +131,7 @@ int run_command(int argc, char** argv) {
       std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
       return false;
     }
-    if (!write_references(run, update_frames)) return false;
+    if (!write_references(run, sc.path, update_frames)) return false;
     if (frames.empty()) return encoded;
     std::error_code made;
     std::filesystem::create_directories(modfile::utf8_path(frames), made);

@@ -220,10 +220,30 @@ bool expect_pixel(Line& l) {
   return true;
 }
 
+// Why a reference's name would leave the scenario's folder, or "": the
+// bench reads and writes it there, and a stranger's scenario must not
+// name a file elsewhere.
+std::string leaves_folder(const std::string& file) {
+  bool drive = file.size() > 1 && file[1] == ':';
+  if (file[0] == '/' || file[0] == '\\' || drive)
+    return "'expect frame' takes a PNG file in the scenario's folder, not the absolute path '" + file +
+           "'; name it relative to the scenario";
+  for (size_t at = 0; at <= file.size();) {
+    size_t end = std::min(file.find_first_of("/\\", at), file.size());
+    if (file.compare(at, end - at, "..") == 0)
+      return "'expect frame' takes a PNG file in the scenario's folder, and '" + file +
+             "' leaves it by '..'; put the PNG in the scenario's folder or below it";
+    at = end + 1;
+  }
+  return "";
+}
+
 bool expect_frame(Line& l) {
   l.step.expect = Step::FRAME_FILE;
   l.step.file = rest(l.text, 2);
   if (l.step.file.empty()) return l.fail("'expect frame' takes a PNG file");
+  std::string why = leaves_folder(l.step.file);
+  if (!why.empty()) return l.fail(why);
   return true;
 }
 
@@ -268,7 +288,7 @@ const StepForm GRAMMAR[] = {
     {"expect", "named", "expect named NAME INT", "named host variable NAME holds INT", expect_named},
     {"expect", "pixel", "expect pixel X Y RRGGBB", "the frame the host draws now has that colour there",
      expect_pixel},
-    {"expect", "frame", "expect frame FILE.png", "the frame drawn now equals FILE.png (beside the scenario)",
+    {"expect", "frame", "expect frame FILE.png", "the frame drawn now equals FILE.png (in the scenario's folder)",
      expect_frame},
     {"expect", "sound", "expect sound NAME played|stopped",
      "the gauge played (or stopped) its sound resource NAME in the steps since the last expect sound", expect_sound},

@@ -1,6 +1,7 @@
 // The reference read, compared pixel by pixel, and the difference drawn.
 #include "session/expected_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,14 +16,38 @@ std::string diff_path(const std::string& path) {
   return (has_extension ? path.substr(0, dot) : path) + ".diff.png";
 }
 
+bool in_scenario_folder(const std::string& scenario, const std::string& path, std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  fs::path folder = modfile::utf8_path(scenario).parent_path();
+  fs::path real_folder = fs::canonical(folder.empty() ? fs::path(".") : folder, e);
+  fs::path real = e ? fs::path() : fs::weakly_canonical(modfile::utf8_path(path), e);
+  if (e) {
+    why = "cannot follow '" + path + "' to where it lies: " + e.message();
+    return false;
+  }
+  auto [end, inside] = std::mismatch(real_folder.begin(), real_folder.end(), real.begin(), real.end());
+  if (end == real_folder.end() && inside != real.end()) return true;
+  why = "'" + path + "' leads out of the scenario's folder through a link (to '" + modfile::utf8_of(real) +
+        "'); put the PNG in that folder itself, not behind a link";
+  return false;
+}
+
 FrameJudgement judge_frame(const std::string& scenario, int line, const std::string& file, const host::Frame& got) {
   FrameJudgement j;
   j.line = line;
   j.file = file;
   std::string dir = scenario.substr(0, scenario.find_last_of("/\\") + 1);
-  j.path = !file.empty() && (file[0] == '/' || file.find(':') == 1) ? file : dir + file;
+  // The parser took only a relative name with no '..' in it.
+  j.path = dir + file;
   j.got = got;
   const std::string at = scenario + ":" + std::to_string(line) + ": ";
+  std::string outside;
+  if (!in_scenario_folder(scenario, j.path, outside)) {
+    j.outcome = FrameJudgement::unreadable;
+    j.failure = at + outside;
+    return j;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(modfile::utf8_path(j.path), ec)) {
     j.outcome = FrameJudgement::missing;

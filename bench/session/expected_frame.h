@@ -26,4 +26,9 @@ FrameJudgement judge_frame(const std::string& scenario, int line, const std::str
 // Where the picture of a difference goes: "lamp.png" -> "lamp.diff.png".
 std::string diff_path(const std::string& path);
 
+// Whether `path`, with every link in it followed, lies in the folder of
+// `scenario`; false with why when a link leads it out. Checked before a
+// reference is read and again before one is written.
+bool in_scenario_folder(const std::string& scenario, const std::string& path, std::string& why);
+
 }  // namespace bench

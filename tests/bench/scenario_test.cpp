@@ -40,6 +40,14 @@ TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
       {"expect pixel 1 2 fff", "a colour RRGGBB"},
       {"expect pixel 1 2 gg0000", "a colour RRGGBB"},
       {"expect frame", "takes a PNG file"},
+      // A reference stays in the scenario's folder.
+      {"expect frame ../x.png", "'../x.png' leaves it by '..'"},
+      {"expect frame frames/../../x.png", "leaves it by '..'"},
+      {"expect frame frames\\..\\x.png", "leaves it by '..'"},
+      {"expect frame ..", "leaves it by '..'"},
+      {"expect frame /abs/x.png", "not the absolute path '/abs/x.png'; name it relative to the scenario"},
+      {"expect frame \\\\server\\x.png", "not the absolute path"},
+      {"expect frame C:x.png", "not the absolute path"},
       {"expect sound CLICK", "a resource name and played or stopped"},
       {"clock 0", "clock count '0' is not a number from 1 to 100000000"},
       {"clock", "'clock' takes a count of the clock's steps"},
@@ -117,6 +125,9 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"expect named x 7", "expect named x 7"},
       {"expect pixel 1 2 ffa500", "expect pixel 1 2 FFA500"},
       {"expect frame lit lamp.png", "expect frame lit lamp.png"},
+      {"expect frame frames/lit.png", "expect frame frames/lit.png"},
+      {"expect frame ..lit.png", "expect frame ..lit.png"},
+      {"expect frame ./lit...png", "expect frame ./lit...png"},
       {"expect sound CLICK played", "expect sound CLICK played"},
       {"clock 1080", "clock 1080"},
       {"click 3 4 left", "click 3 4"},
@@ -145,6 +156,9 @@ TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
   std::string error;
   EXPECT_FALSE(bench::parse_scenario_file(path, sc, error));
   EXPECT_EQ(error, path + ":5: 'click' takes X and Y, and at most a mouse event");
+  std::string frame_error;
+  EXPECT_FALSE(bench::parse_scenario_text("update\nexpect frame ../x.png\n", path, sc, frame_error));
+  EXPECT_EQ(frame_error.rfind(path + ":2: 'expect frame' takes a PNG file in the scenario's folder", 0), 0u) << frame_error;
   EXPECT_FALSE(bench::parse_scenario_file(path + ".missing", sc, error));
   EXPECT_NE(error.find("cannot open scenario"), std::string::npos);
 }
