@@ -86,19 +86,52 @@ bool has_control_byte(const std::string& text) {
   return false;
 }
 
-std::string shown_text(const std::string& text) {
+namespace {
+
+// The length of the well-formed UTF-8 character at `p` (no overlong
+// form, no surrogate, nothing past U+10FFFF), or 0.
+size_t utf8_length(const uint8_t* p, size_t left) {
+  auto tail = [&](size_t i, uint8_t lo = 0x80, uint8_t hi = 0xbf) { return i < left && p[i] >= lo && p[i] <= hi; };
+  uint8_t b = p[0];
+  if (b < 0x80) return 1;
+  if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
+  if (b >= 0xe0 && b <= 0xef)
+    return tail(1, b == 0xe0 ? 0xa0 : 0x80, b == 0xed ? 0x9f : 0xbf) && tail(2) ? 3 : 0;
+  if (b >= 0xf0 && b <= 0xf4)
+    return tail(1, b == 0xf0 ? 0x90 : 0x80, b == 0xf4 ? 0x8f : 0xbf) && tail(2) && tail(3) ? 4 : 0;
+  return 0;
+}
+
+// Text with every byte that could steer a terminal as \xNN: C0 controls,
+// DEL, C1 controls (U+0080 to U+009F, which some terminals obey like ESC
+// sequences) and bytes that are no well-formed UTF-8. `quoted` also
+// escapes the backslash and the quote, for a text shown in quotes.
+std::string escaped(const std::string& text, bool quoted) {
   std::string out;
-  for (char c : text) {
-    uint8_t b = uint8_t(c);
-    if (b >= 0x20 && b != 0x7f && b != '\\' && b != '"') {
-      out += c;
-    } else {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t i = 0, n = text.size(); i < n;) {
+    size_t len = utf8_length(p + i, n - i);
+    bool c1 = len == 2 && p[i] == 0xc2 && p[i + 1] < 0xa0;
+    bool plain = len > 1 ? !c1 : len == 1 && p[i] >= 0x20 && p[i] != 0x7f && !(quoted && (p[i] == '\\' || p[i] == '"'));
+    if (plain) {
+      out.append(text, i, len);
+      i += len;
+      continue;
+    }
+    // A C1 control is shown as both its bytes, anything else a byte at a time.
+    for (size_t k = 0; k < (c1 ? 2 : 1); ++k) {
       char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02x", b);
+      std::snprintf(esc, sizeof esc, "\\x%02x", p[i++]);
       out += esc;
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string shown_text(const std::string& text) { return escaped(text, true); }
+
+std::string terminal_text(const std::string& text) { return escaped(text, false); }
 
 }  // namespace host

@@ -19,9 +19,15 @@ std::string exit_code_words(uint32_t code);
 // Whether a text the module gave holds a control byte, which a host shows
 // as garbage.
 bool has_control_byte(const std::string& text);
-// That text as a finding shows it: printable bytes as they are, the rest
-// (and the backslash and quote) as \xNN.
+// That text as a finding shows it, in quotes: well-formed UTF-8 as it is;
+// control bytes (C0, DEL, C1), bytes that are no UTF-8, the backslash and
+// the quote as \xNN.
 std::string shown_text(const std::string& text);
+// Any text for a terminal that a module or a file name could have made
+// (causes, steps, names, paths): the same escapes bar the backslash and
+// the quote, so that no ESC, CR or newline of theirs reaches the terminal.
+// A text made with shown_text comes through unchanged.
+std::string terminal_text(const std::string& text);
 
 #ifdef _WIN32
 // The system's message for an error number, trailing dots and line ends
