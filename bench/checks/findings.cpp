@@ -290,9 +290,9 @@ const std::vector<FindingKind>& all_findings() {
        "What came from the module's process is not what the bench sends; the module wrote into the bench's "
        "channel or memory. A gauge leaves the host's process alone."},
       {F::sandbox_full, "sandbox-full", "every check that loads",
-       "the module wrote too much into its sandbox",
-       "The module wrote more files than the bench lets it into its sandbox; the bench ended it. A gauge "
-       "writes no files of any size."},
+       "the module filled the disk of its sandbox",
+       "The module wrote as many bytes or files into its sandbox as the kernel lets it (512 MiB and 32768 "
+       "files unless --box-disk says otherwise); the bench ended it. A gauge writes no files of any size."},
       {F::os_version, "os-version", "compat",
        "the PE header asks for a Windows version above 4.0",
        "Windows 95 and NT 4 load no module whose OS or subsystem version is above 4.0. Link with "
@@ -323,6 +323,20 @@ const std::vector<FindingKind>& all_findings() {
        "the code has instructions beyond the Pentium's",
        "Machines of the host's era are Pentiums (i586 with x87); CMOV, FCOMI, MMX, SSE and the rest fault "
        "there. Build with `-march=pentium -mfpmath=387 -mno-mmx -mno-sse`."},
+      {F::memory_limit, "memory-limit", "every check that loads",
+       "the module's process used all the memory its sandbox may have",
+       "The module, or processes it started, took the memory the bench gives its sandbox (1024 MiB unless "
+       "--box-memory says otherwise), and the kernel ended it there. A gauge allocates nothing that grows: "
+       "look for memory taken at every update or click and never given back."},
+      {F::process_limit, "process-limit", "every check that loads",
+       "the module started more processes or threads than its sandbox may have",
+       "The module started processes or threads until the kernel refused more (512 in the sandbox unless "
+       "--box-processes says otherwise); the bench ended it. A gauge starts no process and no thread."},
+      {F::cpu_limit, "cpu-limit", "every check that loads",
+       "a process of the module's took all the CPU time it may",
+       "Where no cgroup holds the sandbox, each of its processes may take an hour of CPU time; one took it "
+       "all, and the kernel ended it. A gauge's routines return at once: look for a loop that never ends, or "
+       "a process the module started."},
   };
   return table;
 }

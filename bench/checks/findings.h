@@ -108,6 +108,10 @@ enum class Finding : uint8_t {
   unknown_dll = 95,
   static_dsound = 96,
   instructions = 97,
+  // What ends the module's process, in any check that loads it (cont.).
+  memory_limit = 98,
+  process_limit = 99,
+  cpu_limit = 100,
 };
 
 // One row of the catalogue.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "checks/check.h"
+#include "cli/box_options.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/console.h"
@@ -194,6 +195,9 @@ Finding finding_of(ChildLost how) {
     case ChildLost::channel: return Finding::channel_broken;
     case ChildLost::malformed: return Finding::malformed_report;
     case ChildLost::sandbox_full: return Finding::sandbox_full;
+    case ChildLost::memory_limit: return Finding::memory_limit;
+    case ChildLost::process_limit: return Finding::process_limit;
+    case ChildLost::cpu_limit: return Finding::cpu_limit;
     case ChildLost::no: break;  // found gone before it was asked
   }
   return Finding::process_ended;
@@ -573,6 +577,7 @@ int check_command(int argc, char** argv) {
   if (as_json) {
     json doc = {{"gaugebench", GAUGEBENCH_VERSION},
                 {"results", results},
+                {"limits", limits_json()},
                 {"summary", {{"checks", total}, {"passed", total - failed - warned - not_run}, {"warned", warned},
                              {"failed", failed}, {"not_run", not_run}, {"waived", waived_json}}}};
     std::printf("%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());

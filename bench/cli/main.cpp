@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/box_options.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "modfile/file_io.h"
+#include "session/box_limits.h"
 #include "session/child_program.h"
 
 static const char* HELP =
@@ -31,6 +33,12 @@ static const char* HELP =
     "\n"
     "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
+static void help() {
+  std::fputs(HELP, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(bench::BOX_OPTIONS_HELP, stdout);
+}
+
 int main(int argc_in, char** argv_in) {
   modfile::ProgramArguments args(argc_in, argv_in);
   // --no-sandbox is the bench's, whatever the command.
@@ -38,6 +46,10 @@ int main(int argc_in, char** argv_in) {
   for (int i = 0; i < args.argc(); ++i)
     if (std::strcmp(args.argv()[i], "--no-sandbox") != 0) kept.push_back(args.argv()[i]);
     else bench::sandbox_off();
+  if (std::string error; !bench::take_box_options(kept, error)) {
+    std::fprintf(stderr, "gaugebench: %s\n", error.c_str());
+    return 2;
+  }
   kept.push_back(nullptr);
   int argc = int(kept.size()) - 1;
   char** argv = kept.data();
@@ -48,13 +60,19 @@ int main(int argc_in, char** argv_in) {
     return 2;
   }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::fputs(HELP, stdout);
+    help();
     return 0;
   }
   if (!std::strcmp(argv[1], "--version")) {
     std::printf("gaugebench %s\n", GAUGEBENCH_VERSION);
     return 0;
   }
+  // Refused before anything runs, where a module would run in a box.
+  if (std::strcmp(argv[1], "new") && std::strcmp(argv[1], "art") && bench::sandbox_wanted())
+    if (std::string refusal = bench::box_limits_refusal(); !refusal.empty()) {
+      std::fprintf(stderr, "gaugebench: %s\n", refusal.c_str());
+      return 3;
+    }
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "run")) return bench::run_command(argc - 2, argv + 2);

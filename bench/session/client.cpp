@@ -17,6 +17,7 @@
 #include "scenario/numbers.h"
 #include "scenario/scenario.h"
 #include "session/expected_frame.h"
+#include "session/box_limits.h"
 #include "session/child_program.h"
 #include "session/process.h"
 #include "session/protocol.h"
@@ -53,6 +54,16 @@ void merge_failures(const std::string& scenario, json& body, std::vector<std::pa
 
 using Clock = std::chrono::steady_clock;
 namespace wire = protocol;
+
+ChildLost lost_at(Reached limit) {
+  switch (limit) {
+    case Reached::memory: return ChildLost::memory_limit;
+    case Reached::processes: return ChildLost::process_limit;
+    case Reached::cpu_time: return ChildLost::cpu_limit;
+    case Reached::disk: case Reached::none: break;
+  }
+  return ChildLost::sandbox_full;
+}
 
 // A bounded copy of a field the child writes.
 template <size_t N>
@@ -147,9 +158,11 @@ bool RemoteSession::launch(std::string& error) {
               "GAUGEBENCH_WINE_HOME, or run the bench from its build (make)";
       return false;
     }
+    if (error = box_limits_refusal(); !error.empty()) return false;
     if (!c->sandbox.prepare(plan, error)) return false;
     argv = c->sandbox.command({"__session", "--shared", Sandbox::child_shared_path(), module_});
     c->process.file_size_limit = SANDBOX_FILE_BYTES;
+    c->process.confinement = c->sandbox.confinement();
   } else {
     static bool said = false;
     if (!said)
@@ -484,6 +497,12 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       std::string where = host::where_text(p), step = field(p.step), cause = field(p.cause);
       ChildProcess::Exit e = ended ? c.process.exit() : ChildProcess::Exit{};
       uint32_t code = ended ? c.exit_code() : 0;
+      // A limit the kernel held it to says more than the death it caused.
+      LimitReached limit;
+#ifndef _WIN32
+      limit = c.sandbox.reached(c.process.pid(), ended && !c.seen.exit_said ? int(code) : -1);
+      if (limit.what != Reached::none) c.sandbox.end();
+#endif
       // A child whose channel closed while it runs on has lost it to the
       // module (handles closed or overwritten); it is ended here, so
       // nothing of it outlives the request.
@@ -494,7 +513,11 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       const std::string at = where.empty() ? during : where;
       r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
       bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
-      if (!cause.empty()) {
+      if (limit.what != Reached::none) {
+        r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + at;
+        r.lost = lost_at(limit.what);
+        r.bench_failed = false;
+      } else if (!cause.empty()) {
         r.cause = cause;
         r.lost = r.bench_failed ? ChildLost::no : code == host::TRAP_OUTSIDE_CALL_EXIT ? ChildLost::trap : ChildLost::crash;
       } else if (!ended || code == wire::CHANNEL_BROKEN_EXIT) {
@@ -516,12 +539,14 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
 #ifndef _WIN32
     if (Clock::now() - c.scratch_looked > std::chrono::milliseconds(250)) {
       c.scratch_looked = Clock::now();
-      if (uint64_t written = c.sandbox.scratch_bytes(); written > SANDBOX_SCRATCH_BYTES) {
+      if (LimitReached limit = c.sandbox.reached(c.process.pid()); limit.what != Reached::none) {
+        std::string step = field(progress.step);
+        c.sandbox.end();
         c.process.kill();
         c.gone = true;
-        r.lost = ChildLost::sandbox_full;
-        r.cause = "the module wrote " + std::to_string(written >> 20) + " MiB into its sandbox, past the " +
-                  std::to_string(SANDBOX_SCRATCH_BYTES >> 20) + " MiB it may; the bench ended it " + during;
+        r.lost = lost_at(limit.what);
+        r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + during +
+                  (step.empty() ? "" : " (at " + step + ")");
         return r;
       }
     }

@@ -8,6 +8,25 @@
 
 namespace bench {
 
+// POSIX: the bounds a child puts on itself between fork and exec, in
+// this order: it joins the cgroups, takes the rlimits, and then, when
+// `tmpfs` is set, enters a user and mount namespace of its own and mounts
+// a private tmpfs there with `tmpfs_options`, making `tmpfs_folders` in
+// it. Everything is built before fork, since the child may not allocate.
+struct Confinement {
+  std::vector<std::string> join;  // cgroup.procs files; the child writes "0" to each
+  struct Limit {
+    int resource;  // RLIMIT_*
+    uint64_t value;
+  };
+  std::vector<Limit> limits;
+  std::string tmpfs;
+  std::string tmpfs_options;  // "size=...,nr_inodes=...,mode=0700"
+  std::vector<std::string> tmpfs_folders;
+  // Filled by spawn(): this user and group mapped to themselves.
+  std::string uid_map, gid_map;
+};
+
 // One child process with its stdin and stdout on pipes to us; its stderr goes to the null device.
 // Use one object from one thread at a time.
 class ChildProcess {
@@ -55,6 +74,9 @@ class ChildProcess {
   // POSIX: no file the child writes grows past this many bytes (0: no
   // limit); past it the writer is ended.
   uint64_t file_size_limit = 0;
+  // POSIX: what the child does to itself before exec (null: nothing). It
+  // must outlive spawn(); spawn() fills in the id maps.
+  Confinement* confinement = nullptr;
   // Win32: the child runs with a restricted token at low integrity (it
   // cannot open this process or write the user's files) in a job with
   // kill-on-close, no child processes of its own (outside wine, whose

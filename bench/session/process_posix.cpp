@@ -8,8 +8,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -86,9 +89,51 @@ ChildProcess::Exit exit_from_status(int status) {
   return e;
 }
 
-// In the forked child: only async-signal-safe calls until execve. On failure, errno goes to `report`.
+// What a child that failed before exec reports: the step, then errno.
+enum Step : int { at_exec, at_stdio, at_cgroup, at_limit, at_namespace, at_mount };
+
+[[noreturn]] void child_failed(int report, Step step) {
+  int said[2] = {step, errno};
+  (void)!write(report, said, sizeof said);
+  _exit(127);
+}
+
+// Writes `text` whole to the file at `path`; false with errno set.
+bool write_text(const char* path, const char* text) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t length = strlen(text);
+  bool ok = write(fd, text, length) == ssize_t(length);
+  int e = errno;
+  ::close(fd);
+  errno = e;
+  return ok;
+}
+
+// The bounds of `c`, on the forked child itself (see Confinement).
+void confine(const Confinement& c, int report) {
+  for (const std::string& procs : c.join)
+    if (!write_text(procs.c_str(), "0")) child_failed(report, at_cgroup);
+  for (const Confinement::Limit& l : c.limits) {
+    struct rlimit most = {rlim_t(l.value), rlim_t(l.value)};
+    if (setrlimit(l.resource, &most) != 0) child_failed(report, at_limit);
+  }
+  if (c.tmpfs.empty()) return;
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_text("/proc/self/setgroups", "deny") ||
+      !write_text("/proc/self/uid_map", c.uid_map.c_str()) || !write_text("/proc/self/gid_map", c.gid_map.c_str()))
+    child_failed(report, at_namespace);
+  // Nothing mounted here reaches the caller's namespace, nor the reverse.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("gaugebench", c.tmpfs.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, c.tmpfs_options.c_str()) != 0)
+    child_failed(report, at_mount);
+  for (const std::string& folder : c.tmpfs_folders)
+    if (mkdir(folder.c_str(), 0700) != 0) child_failed(report, at_mount);
+}
+
+// In the forked child: only async-signal-safe calls until execve. On
+// failure, the step and errno go to `report`.
 [[noreturn]] void exec_child(pid_t parent, int in_fd, int out_fd, int null_fd, int report, char* const* argv,
-                             char* const* envp, uint64_t file_size_limit) {
+                             char* const* envp, uint64_t file_size_limit, const Confinement* confinement) {
   setpgid(0, 0);  // own group, so kill() reaches everything it starts
   if (file_size_limit) {
     struct rlimit most = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
@@ -96,6 +141,7 @@ ChildProcess::Exit exit_from_status(int status) {
   }
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // parent died before prctl took effect
+  if (confinement) confine(*confinement, report);
 
   // Signal state survives execve: give the program a normal one even if we ignore or block SIGPIPE.
   struct sigaction dfl {};
@@ -105,11 +151,7 @@ ChildProcess::Exit exit_from_status(int status) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
-  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(null_fd, 2) < 0) {
-    int e = errno;
-    (void)!write(report, &e, sizeof e);
-    _exit(127);
-  }
+  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(null_fd, 2) < 0) child_failed(report, at_stdio);
   // Inherited descriptors without CLOEXEC must not leak into the program.
   if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
     long max = sysconf(_SC_OPEN_MAX);
@@ -117,9 +159,18 @@ ChildProcess::Exit exit_from_status(int status) {
     for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   execve(argv[0], argv, envp);
-  int e = errno;
-  (void)!write(report, &e, sizeof e);
-  _exit(127);
+  child_failed(report, at_exec);
+}
+
+// The words for a child that failed at `step` before exec.
+std::string step_words(int step) {
+  switch (step) {
+    case at_cgroup: return "cannot join the box's cgroup: ";
+    case at_limit: return "cannot set the box's resource limits: ";
+    case at_namespace: return "cannot make the box's user namespace: ";
+    case at_mount: return "cannot mount the box's private disk: ";
+    default: return "";
+  }
 }
 
 // environ with `extra` entries added or replacing those of the same name.
@@ -192,6 +243,10 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
     return false;
   }
 
+  if (confinement) {
+    confinement->uid_map = std::to_string(getuid()) + " " + std::to_string(getuid()) + " 1";
+    confinement->gid_map = std::to_string(getgid()) + " " + std::to_string(getgid()) + " 1";
+  }
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
@@ -199,13 +254,14 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
     close_all();
     return false;
   }
-  if (child == 0) exec_child(parent, in[0], out[1], null_fd, report[1], argp.data(), envp.data(), file_size_limit);
+  if (child == 0)
+    exec_child(parent, in[0], out[1], null_fd, report[1], argp.data(), envp.data(), file_size_limit, confinement);
 
   ::close(in[0]), ::close(out[1]), ::close(report[1]), ::close(null_fd);
-  // EOF on the report pipe means execve succeeded (CLOEXEC closed it); an int means it failed.
-  int child_errno = 0;
+  // EOF on the report pipe means execve succeeded (CLOEXEC closed it); a step and errno mean it failed.
+  int said[2] = {0, 0};
   ssize_t got;
-  do got = read(report[0], &child_errno, sizeof child_errno);
+  do got = read(report[0], said, sizeof said);
   while (got < 0 && errno == EINTR);
   ::close(report[0]);
   if (got > 0) {
@@ -213,7 +269,7 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, std::string& erro
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ::close(in[1]), ::close(out[0]);
-    error = what + std::strerror(child_errno);
+    error = what + step_words(said[0]) + std::strerror(said[1]);
     return false;
   }
 

@@ -2,13 +2,16 @@
 #include "session/sandbox.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +52,7 @@ std::vector<std::string> base_arguments() {
       "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib32", "/lib32", "--symlink", "usr/lib64", "/lib64",
       "--ro-bind-try", "/etc/alternatives", "/etc/alternatives", "--ro-bind-try", "/etc/ld.so.cache",
       "/etc/ld.so.cache", "--ro-bind-try", "/etc/fonts", "/etc/fonts",
-      "--dev", "/dev", "--size", std::to_string(16 << 20), "--tmpfs", "/dev/shm", "--proc", "/proc",
-      "--size", std::to_string(64 << 20), "--tmpfs", "/tmp", "--size", std::to_string(1 << 20), "--tmpfs", "/run"};
+      "--dev", "/dev", "--proc", "/proc"};
   return a;
 }
 
@@ -166,6 +168,9 @@ bool Sandbox::stage(std::string& error) {
   return ok;
 }
 
+// The box's writable folders, each on its private tmpfs.
+constexpr const char* DISK_FOLDERS[] = {"/prefix", "/prefix-work", "/home", "/home-work", "/tmp", "/shm", "/run"};
+
 bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   plan_ = plan;
   scratch_ = temp_root() + "/gaugebench-box-XXXXXX";
@@ -174,22 +179,58 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
     scratch_.clear();
     return false;
   }
-  std::error_code ec;
-  for (const char* d : {"/prefix", "/prefix-work", "/home", "/home-work"})
-    if (!fs::create_directory(scratch_ + d, ec)) {
-      error = "cannot make the sandbox's scratch folder " + scratch_ + d + ": " + ec.message();
-      return false;
-    }
+  disk_ = scratch_ + "/disk";
+  if (mkdir(disk_.c_str(), 0700) != 0) {
+    error = "cannot make the sandbox's scratch folder " + disk_ + ": " + std::strerror(errno);
+    return false;
+  }
+  limits_ = box_limits();
+  confinement_ = Confinement{};
+  const BoxBounds& bounds = box_bounds();
+  const bool grouped = cgroup_.make(limits_);
+  if (grouped) confinement_.join = cgroup_.join();
+  // What no cgroup holds, rlimits hold for each process.
+  if (!grouped || bounds.memory != Held::cgroup) {
+    confinement_.limits.push_back({RLIMIT_DATA, limits_.memory_bytes});
+    // A 32-bit wine process reserves its whole 4 GiB of address space.
+    confinement_.limits.push_back({RLIMIT_AS, limits_.memory_bytes + (uint64_t(4) << 30)});
+  }
+  // Counted in the box's own user namespace.
+  if (!grouped || bounds.processes != Held::cgroup) confinement_.limits.push_back({RLIMIT_NPROC, limits_.processes});
+  if (!grouped || bounds.cpu != Held::cgroup) confinement_.limits.push_back({RLIMIT_CPU, limits_.cpu_seconds});
+  confinement_.tmpfs = disk_;
+  confinement_.tmpfs_options = "size=" + std::to_string(limits_.disk_bytes) +
+                               ",nr_inodes=" + std::to_string(limits_.disk_inodes) + ",mode=0700";
+  for (const char* d : DISK_FOLDERS) confinement_.tmpfs_folders.push_back(disk_ + d);
   return stage(error);
+}
+
+LimitReached Sandbox::reached(long long pid, int ended) const {
+  if (LimitReached r = cgroup_.reached(); r.what != Reached::none) return r;
+  // The signals of an rlimit, passed on as the box's exit code.
+  if (ended == 128 + SIGXFSZ)
+    return {Reached::disk, std::to_string(SANDBOX_FILE_BYTES >> 20) + " MiB in one file"};
+  if (ended == 128 + SIGXCPU)
+    return {Reached::cpu_time, std::to_string(limits_.cpu_seconds) + " CPU seconds in one process"};
+  // The box's disk, as its first process sees it.
+  struct statvfs v;
+  if (pid > 0 && statvfs(("/proc/" + std::to_string(pid) + "/root" + disk_).c_str(), &v) == 0 && v.f_blocks) {
+    if (v.f_bfree == 0) return {Reached::disk, std::to_string(limits_.disk_bytes >> 20) + " MiB of disk"};
+    if (v.f_ffree == 0) return {Reached::disk, std::to_string(limits_.disk_inodes) + " files on disk"};
+  }
+  return {};
 }
 
 std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) const {
   std::vector<std::string> a = base_arguments();
   auto add = [&](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
-  // Whatever the module writes to the prefix or HOME lands in the scratch
+  // Whatever the module writes to the prefix or HOME lands on its disk
   // and goes with it.
-  add({"--overlay-src", plan_.wine_prefix, "--overlay", scratch_ + "/prefix", scratch_ + "/prefix-work", plan_.wine_prefix});
-  add({"--overlay-src", plan_.wine_home, "--overlay", scratch_ + "/home", scratch_ + "/home-work", plan_.wine_home});
+  add({"--overlay-src", plan_.wine_prefix, "--overlay", disk_ + "/prefix", disk_ + "/prefix-work", plan_.wine_prefix});
+  add({"--overlay-src", plan_.wine_home, "--overlay", disk_ + "/home", disk_ + "/home-work", plan_.wine_home});
+  // /dev holds only its nodes: every folder the box writes is on its disk.
+  add({"--bind", disk_ + "/tmp", "/tmp", "--bind", disk_ + "/shm", "/dev/shm", "--bind", disk_ + "/run", "/run",
+       "--remount-ro", "/dev"});
   add({"--ro-bind", plan_.launcher, plan_.launcher});
   std::string child_dir = fs::path(plan_.child).parent_path().string();
   add({"--ro-bind", child_dir, child_dir});
@@ -208,19 +249,6 @@ std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) 
        plan_.launcher, plan_.child});
   a.insert(a.end(), args.begin(), args.end());
   return a;
-}
-
-uint64_t Sandbox::scratch_bytes() const {
-  uint64_t total = 0;
-  std::error_code ec;
-  for (const char* d : {"/prefix", "/home"}) {
-    fs::recursive_directory_iterator it(scratch_ + d, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code e2;
-      if (it->is_regular_file(e2)) total += it->file_size(e2);
-    }
-  }
-  return total;
 }
 
 }  // namespace bench

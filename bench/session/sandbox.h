@@ -1,10 +1,12 @@
 // The box that every child hosting a module runs in on Linux, one per
 // child: bubblewrap with no network, its own pid, ipc and user namespaces,
-// no capabilities, /usr and the few /etc entries wine needs read-only, a
-// private /tmp of its own (so its own wineserver), the user's files
-// absent, and the wine prefix and HOME as overlays whose writes go to a
-// scratch folder that the parent watches and removes. Only a copy of the
-// module, the child program and the shared area are let in; nothing is written
+// no capabilities, /usr and the few /etc entries wine needs read-only,
+// the user's files absent, and a cgroup (or rlimits) bounding its memory,
+// processes and CPU. Everything the box can write (the wine prefix's and
+// HOME's overlays, /tmp, /dev/shm, /run) lies on one private tmpfs with a
+// size and an inode count, mounted in a namespace of the box's own, so
+// it goes with the box however the box ends. Only a copy of the module,
+// the child program and the shared area are let in; nothing is written
 // out of the box but through the child's channel.
 #pragma once
 
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "session/box_limits.h"
 #include "session/child_program.h"
+#include "session/process.h"
 
 namespace bench {
 
@@ -26,10 +30,9 @@ struct SandboxPlan {
   std::string wine_home;
 };
 
-// Writes past this in a box's scratch, and the bench ends the box.
-constexpr uint64_t SANDBOX_SCRATCH_BYTES = uint64_t(512) << 20;
-// No one file a box writes grows past this.
-constexpr uint64_t SANDBOX_FILE_BYTES = uint64_t(256) << 20;
+// No one file a box writes grows past this: its shared area lies outside
+// its disk.
+constexpr uint64_t SANDBOX_FILE_BYTES = uint64_t(64) << 20;
 
 class Sandbox {
  public:
@@ -38,21 +41,32 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // Makes the scratch folder and copies the module in; false with the reason.
+  // Makes the scratch folder, copies the module in and makes the box's
+  // cgroup where the machine gives one; false with the reason.
   bool prepare(const SandboxPlan& plan, std::string& error);
   // Copies the module file in again, as it is now, for a child that has
   // not loaded it yet.
   bool stage(std::string& error);
   // The command that runs `args` (the child's own arguments) in the box.
   std::vector<std::string> command(const std::vector<std::string>& args) const;
+  // What the box's first process does to itself before it runs it.
+  Confinement* confinement() { return &confinement_; }
   // The shared area's file as the child in the box names it.
   static const char* child_shared_path() { return "Z:\\tmp\\gaugebench-shared"; }
-  // Bytes the box has written to its scratch so far.
-  uint64_t scratch_bytes() const;
+  // The limit the box whose first process is `pid` has reached, if any;
+  // `ended`, the code that process ended with, where it has and the
+  // child did not say its own.
+  LimitReached reached(long long pid, int ended = -1) const;
+  // Ends every process of the box.
+  void end() { cgroup_.end(); }
 
  private:
   SandboxPlan plan_;
   std::string scratch_;
+  std::string disk_;  // the mount point of the box's private tmpfs
+  BoxLimits limits_;
+  BoxCgroup cgroup_;
+  Confinement confinement_;
 };
 
 // "" when a box can be made on this machine; else what is wrong and what

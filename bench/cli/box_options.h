@@ -1,0 +1,24 @@
+// The options that bound every box, given anywhere on the command line
+// as --no-sandbox is: --box-memory, --box-processes, --box-cpus,
+// --box-disk and --require-limits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace bench {
+
+// Takes the box options out of `args` (argv without its end null) into
+// box_limits(); false with one sentence in `error` for a bad value.
+bool take_box_options(std::vector<char*>& args, std::string& error);
+
+// What bounds a box here and at what values, for --json reports: null
+// for a module run outside the sandbox.
+nlohmann::json limits_json();
+
+// The lines of --help that tell them.
+extern const char BOX_OPTIONS_HELP[];
+
+}  // namespace bench
