@@ -12,6 +12,7 @@
 #include "modfile/file_io.h"
 #include "session/box_limits.h"
 #include "session/child_program.h"
+#include "session/cleanup.h"
 
 static const char* HELP =
     "usage: gaugebench COMMAND [ARGS]\n"
@@ -40,6 +41,8 @@ static void help() {
 }
 
 int main(int argc_in, char** argv_in) {
+  // Before any thread starts: each inherits the signals blocked.
+  bench::end_cleanly_on_signals();
   modfile::ProgramArguments args(argc_in, argv_in);
   // --no-sandbox is the bench's, whatever the command.
   std::vector<char*> kept;

@@ -19,6 +19,7 @@
 #include "session/expected_frame.h"
 #include "session/box_limits.h"
 #include "session/child_program.h"
+#include "session/cleanup.h"
 #include "session/process.h"
 #include "session/protocol.h"
 #include "session/reply_shape.h"
@@ -89,6 +90,9 @@ struct RemoteSession::Process {
   std::map<int, std::string> expected_files;
   std::string pending;  // bytes read, not yet parsed
   bool gone = false;
+  // The child's id as the signals' registry knows it (session/cleanup.h).
+  std::string remembered;
+  ~Process() { forget_leftover(Leftover::process, remembered); }
   // The shared header as look() last copied it: the child's to write, so
   // only ever a copy, and kept whole when a later copy fails.
   wire::SharedHeader seen{};
@@ -177,6 +181,7 @@ bool RemoteSession::launch(std::string& error) {
     error = "cannot start the bench's child process: " + error;
     return false;
   }
+  remember_leftover(Leftover::process, c->remembered = std::to_string(c->process.pid()));
   // The token goes first on the channel, where only the child reads it.
   const std::string first = c->token + "\n";
   c->process.write_all(first.data(), first.size(), START_SECONDS * 1000);

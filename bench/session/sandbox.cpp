@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "modfile/file_io.h"
+#include "session/cleanup.h"
 
 namespace bench {
 namespace {
@@ -127,6 +128,7 @@ const std::string& sandbox_unusable() {
 Sandbox::~Sandbox() {
   std::error_code ec;
   if (!scratch_.empty()) fs::remove_all(scratch_, ec);
+  if (!scratch_.empty()) forget_leftover(Leftover::folder, scratch_);
 }
 
 // Into the file the box's bind shows, in place: the bind holds its inode,
@@ -179,6 +181,7 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
     scratch_.clear();
     return false;
   }
+  remember_leftover(Leftover::folder, scratch_);
   disk_ = scratch_ + "/disk";
   if (mkdir(disk_.c_str(), 0700) != 0) {
     error = "cannot make the sandbox's scratch folder " + disk_ + ": " + std::strerror(errno);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "session/cleanup.h"
+
 namespace bench {
 
 bool SharedArea::create(std::string& error) {
@@ -25,6 +27,7 @@ bool SharedArea::create(std::string& error) {
   }
   file_ = fd;
   path_ = name;
+  remember_leftover(Leftover::file, path_);
   if (ftruncate(fd, off_t(protocol::SHARED_BYTES)) != 0) {
     error = "cannot size the file the bench shares with the module's process: " + std::string(std::strerror(errno));
     return false;
@@ -80,6 +83,7 @@ bool SharedArea::write_header(size_t offset, const void* bytes, size_t length) {
 
 void SharedArea::unlink() {
   if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) forget_leftover(Leftover::file, path_);
   path_.clear();
 }
 
