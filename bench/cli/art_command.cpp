@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "modfile/file_io.h"
 #include "pictures/bmp.h"
 #include "pictures/indexed_art.h"
@@ -43,45 +44,45 @@ int art_command(int argc, char** argv) {
     }
     if (a == "-o") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench art: -o needs a value; see gaugebench art --help\n");
+        say(stderr, "gaugebench art: -o needs a value; see gaugebench art --help\n");
         return 2;
       }
       output = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench art: unknown option '%s'; see gaugebench art --help\n", a.c_str());
+      say(stderr, "gaugebench art: unknown option '%s'; see gaugebench art --help\n", a.c_str());
       return 2;
     } else if (input.empty()) {
       input = a;
     } else {
-      std::fprintf(stderr, "gaugebench art: one IN.png only, and '%s' is a second; see gaugebench art --help\n",
+      say(stderr, "gaugebench art: one IN.png only, and '%s' is a second; see gaugebench art --help\n",
                    a.c_str());
       return 2;
     }
   }
   if (input.empty() || output.empty()) {
-    std::fprintf(stderr, "gaugebench art: needs an IN.png and -o ID.bmp; see gaugebench art --help\n");
+    say(stderr, "gaugebench art: needs an IN.png and -o ID.bmp; see gaugebench art --help\n");
     return 2;
   }
 
   RgbaPicture picture;
   std::string error;
   if (!read_png_rgba(input, picture, error)) {
-    std::fprintf(stderr, "gaugebench art: %s\n", error.c_str());
+    say(stderr, "gaugebench art: %s\n", error.c_str());
     return 1;
   }
   // stb refuses a 0-pixel PNG already; this keeps the rule in one sight.
   if (picture.width <= 0 || picture.height <= 0) {
-    std::fprintf(stderr, "gaugebench art: '%s' has no pixels; the host needs a bitmap of at least 1 x 1\n",
+    say(stderr, "gaugebench art: '%s' has no pixels; the host needs a bitmap of at least 1 x 1\n",
                  input.c_str());
     return 1;
   }
   IndexedArt art;
   if (!index_artwork(picture, art, error)) {
-    std::fprintf(stderr, "gaugebench art: '%s': %s\n", input.c_str(), error.c_str());
+    say(stderr, "gaugebench art: '%s': %s\n", input.c_str(), error.c_str());
     return 1;
   }
   if (!modfile::write_file(output, bmp8_file(art.width, art.height, art.palette, art.indices), error)) {
-    std::fprintf(stderr, "gaugebench art: %s; choose a path in a folder you can write\n", error.c_str());
+    say(stderr, "gaugebench art: %s; choose a path in a folder you can write\n", error.c_str());
     return 1;
   }
   std::string colours = std::to_string(art.palette.size()) + " colours";
@@ -90,7 +91,7 @@ int art_command(int argc, char** argv) {
                           ? "moved " + std::to_string(art.moved_dark) + " near-black pixel" +
                                 (art.moved_dark == 1 ? "" : "s") + " to (8,8,8) so they show"
                           : "moved no pixels";
-  std::printf("%s: %d x %d, %s, %s; %zu see-through (pure black)\n", output.c_str(), art.width, art.height,
+  say(stdout, "%s: %d x %d, %s, %s; %zu see-through (pure black)\n", output.c_str(), art.width, art.height,
               colours.c_str(), moved.c_str(), art.see_through);
   return 0;
 }

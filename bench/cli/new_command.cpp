@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "modfile/file_io.h"
 #include "scaffold/templates.h"
 #include "scaffold/placeholder_art.h"
@@ -88,7 +89,7 @@ int new_command(int argc, char** argv) {
     }
     if (a == "--header" || a == "--dir" || a == "--kit") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench new: %s needs a value; see gaugebench new --help\n", a.c_str());
+        say(stderr, "gaugebench new: %s needs a value; see gaugebench new --help\n", a.c_str());
         return 2;
       }
       std::string v = argv[++i];
@@ -99,28 +100,28 @@ int new_command(int argc, char** argv) {
       } else if (v == "610" || v == "800") {
         header = std::stoi(v);
       } else {
-        std::fprintf(stderr, "gaugebench new: --header is 610 or 800, not '%s'\n", v.c_str());
+        say(stderr, "gaugebench new: --header is 610 or 800, not '%s'\n", v.c_str());
         return 2;
       }
     } else if (a == "--standalone") {
       standalone = true;
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench new: unknown option '%s'; see gaugebench new --help\n", a.c_str());
+      say(stderr, "gaugebench new: unknown option '%s'; see gaugebench new --help\n", a.c_str());
       return 2;
     } else if (name.empty()) {
       name = a;
     } else {
-      std::fprintf(stderr, "gaugebench new: one NAME only, and '%s' is a second; see gaugebench new --help\n",
+      say(stderr, "gaugebench new: one NAME only, and '%s' is a second; see gaugebench new --help\n",
                    a.c_str());
       return 2;
     }
   }
   if (name.empty()) {
-    std::fprintf(stderr, "gaugebench new: needs a NAME; see gaugebench new --help\n");
+    say(stderr, "gaugebench new: needs a NAME; see gaugebench new --help\n");
     return 2;
   }
   if (!good_name(name)) {
-    std::fprintf(stderr,
+    say(stderr,
                  "gaugebench new: '%s' is not a gauge name: use a lower-case letter, then lower-case letters, "
                  "digits or _ (at most 32), and no name the build or Windows keeps for itself\n",
                  name.c_str());
@@ -128,11 +129,11 @@ int new_command(int argc, char** argv) {
   }
   std::error_code ec;
   if (!kit.empty() && !standalone) {
-    std::fprintf(stderr, "gaugebench new: --kit is for a project of its own; add --standalone, or leave --kit out\n");
+    say(stderr, "gaugebench new: --kit is for a project of its own; add --standalone, or leave --kit out\n");
     return 2;
   }
   if (!kit.empty() && !is_kit(kit)) {
-    std::fprintf(stderr,
+    say(stderr,
                  "gaugebench new: %s holds no installed gauge kit (lib/cmake/GaugeKit/GaugeKitConfig.cmake); give "
                  "the folder given as --prefix to cmake --install --component kit\n",
                  kit.c_str());
@@ -141,7 +142,7 @@ int new_command(int argc, char** argv) {
   if (!kit.empty()) kit = modfile::utf8_of(fs::absolute(modfile::utf8_path(kit), ec).lexically_normal());
   if (standalone && kit.empty()) kit = installed_kit();
   if (dir.empty() && !standalone && !fs::is_directory("gauges", ec)) {
-    std::fprintf(stderr,
+    say(stderr,
                  "gaugebench new: there is no gauges/ folder here; run it at the top of the gauge project, "
                  "or give --dir DIR or --standalone\n");
     return 1;
@@ -150,12 +151,12 @@ int new_command(int argc, char** argv) {
   fs::path folder = parent / name;
   std::string shown = folder.lexically_normal().generic_string();
   if (fs::exists(folder, ec)) {
-    std::fprintf(stderr, "gaugebench new: %s already exists; choose another name, or move it away first\n",
+    say(stderr, "gaugebench new: %s already exists; choose another name, or move it away first\n",
                  shown.c_str());
     return 1;
   }
   if (!fs::create_directories(folder / "res", ec)) {
-    std::fprintf(stderr, "gaugebench new: cannot make %s: %s\n", shown.c_str(), ec.message().c_str());
+    say(stderr, "gaugebench new: cannot make %s: %s\n", shown.c_str(), ec.message().c_str());
     return 1;
   }
 
@@ -180,19 +181,19 @@ int new_command(int argc, char** argv) {
     art("8192.bmp", LampFace::LIT, false);
   }
   if (!ok) {
-    std::fprintf(stderr, "gaugebench new: %s; %s is left incomplete, remove it and try again\n", error.c_str(),
+    say(stderr, "gaugebench new: %s; %s is left incomplete, remove it and try again\n", error.c_str(),
                  shown.c_str());
     return 1;
   }
 
-  std::printf("Wrote %s/, a version-%d gauge: records.cpp, %s.h, %s.cpp, %s.def, %s.rc, res/, preview.scn, "
+  say(stdout, "Wrote %s/, a version-%d gauge: records.cpp, %s.h, %s.cpp, %s.def, %s.rc, res/, preview.scn, "
               "CMakeLists.txt%s\n",
               shown.c_str(), header, name.c_str(), name.c_str(), name.c_str(), name.c_str(),
               standalone ? ", CMakePresets.json, README.md, .gitignore" : "");
   if (standalone)
-    std::fputs(standalone_next_steps(kit, shown).c_str(), stdout);
+    std::fputs(standalone_next_steps(host::terminal_text(kit), host::terminal_text(shown)).c_str(), stdout);
   else
-    std::printf("Next: make builds dist/%s.gau and dist/preview/%s.png; then\n"
+    say(stdout, "Next: make builds dist/%s.gau and dist/preview/%s.png; then\n"
                 "  ./gaugebench check dist/%s.gau\n"
                 "  ./gaugebench run dist/%s.gau %s/preview.scn\n",
                 name.c_str(), name.c_str(), name.c_str(), name.c_str(), shown.c_str());

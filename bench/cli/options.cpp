@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/console.h"
 #include "scenario/numbers.h"
 
 namespace bench {
@@ -10,7 +11,7 @@ namespace bench {
 bool parse_timeout(const char* command, const std::string& value, int& seconds, int most) {
   long long n = 0;
   if (!parse_int(value, n) || n < 1 || n > most) {
-    std::fprintf(stderr, "gaugebench %s: --timeout '%s' is not a number of seconds from 1 to %d\n", command,
+    say(stderr, "gaugebench %s: --timeout '%s' is not a number of seconds from 1 to %d\n", command,
                  value.c_str(), most);
     return false;
   }

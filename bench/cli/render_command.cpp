@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "pictures/png.h"
 #include "session/replay.h"
@@ -46,7 +47,7 @@ int render_command(int argc, char** argv) {
     }
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench render: %s needs a value; see gaugebench render --help\n", a.c_str());
+        say(stderr, "gaugebench render: %s needs a value; see gaugebench render --help\n", a.c_str());
         return false;
       }
       out = argv[++i];
@@ -68,24 +69,24 @@ int render_command(int argc, char** argv) {
       Step step;
       std::string error;
       if (v.empty() || !parse_scenario_line(line, step, error)) {
-        std::fprintf(stderr, "gaugebench render: %s %s: %s\n", a.c_str(), v.c_str(), error.c_str());
+        say(stderr, "gaugebench render: %s %s: %s\n", a.c_str(), v.c_str(), error.c_str());
         return 2;
       }
       sc.steps.push_back(step);
       continue;
     }
     if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench render: unknown option '%s'; see gaugebench render --help\n", a.c_str());
+      say(stderr, "gaugebench render: unknown option '%s'; see gaugebench render --help\n", a.c_str());
       return 2;
     }
     if (!module.empty()) {
-      std::fprintf(stderr, "gaugebench render: one module at a time ('%s' and '%s')\n", module.c_str(), a.c_str());
+      say(stderr, "gaugebench render: one module at a time ('%s' and '%s')\n", module.c_str(), a.c_str());
       return 2;
     }
     module = a;
   }
   if (module.empty() || output.empty()) {
-    std::fprintf(stderr, "gaugebench render: needs a MODULE and -o FILE.png; see gaugebench render --help\n");
+    say(stderr, "gaugebench render: needs a MODULE and -o FILE.png; see gaugebench render --help\n");
     return 2;
   }
   RemoteRunOptions o;
@@ -95,7 +96,7 @@ int render_command(int argc, char** argv) {
   return report_run("render", module, run, [&] {
     std::string error;
     if (write_png(output, run.final_frame, error)) return true;
-    std::fprintf(stderr, "gaugebench render: %s\n", error.c_str());
+    say(stderr, "gaugebench render: %s\n", error.c_str());
     return false;
   });
 }

@@ -43,17 +43,17 @@ bool write_references(const RemoteRun& run, const std::string& scenario, bool up
     bool taken = update && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
     // A link made since the judging is refused as the judging refused one.
     if ((taken || !j.diff.rgba.empty()) && !in_scenario_folder(scenario, taken ? j.path : diff_path(j.path), err)) {
-      std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", scenario.c_str(), j.line, err.c_str());
+      say(stderr, "gaugebench run: %s:%d: %s\n", scenario.c_str(), j.line, err.c_str());
       return false;
     }
     if (taken) {
       if (!write_png(j.path, j.got, err)) {
-        std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+        say(stderr, "gaugebench run: %s\n", err.c_str());
         return false;
       }
-      std::printf("%s %s\n", j.outcome == FrameJudgement::missing ? "wrote" : "updated", j.path.c_str());
+      say(stdout, "%s %s\n", j.outcome == FrameJudgement::missing ? "wrote" : "updated", j.path.c_str());
     } else if (!j.diff.rgba.empty() && !write_png(diff_path(j.path), j.diff, err)) {
-      std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+      say(stderr, "gaugebench run: %s\n", err.c_str());
       return false;
     }
   }
@@ -80,7 +80,7 @@ int run_command(int argc, char** argv) {
     }
     if (a == "--frames" || a == "--trace" || a == "--timeout") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench run: %s needs a value; see gaugebench run --help\n", a.c_str());
+        say(stderr, "gaugebench run: %s needs a value; see gaugebench run --help\n", a.c_str());
         return 2;
       }
       std::string v = argv[++i];
@@ -90,20 +90,20 @@ int run_command(int argc, char** argv) {
         (a == "--frames" ? frames : trace) = v;
       }
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench run: unknown option '%s'; see gaugebench run --help\n", a.c_str());
+      say(stderr, "gaugebench run: unknown option '%s'; see gaugebench run --help\n", a.c_str());
       return 2;
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "gaugebench run: needs MODULE and SCENARIO; see gaugebench run --help\n");
+    say(stderr, "gaugebench run: needs MODULE and SCENARIO; see gaugebench run --help\n");
     return 2;
   }
   Scenario sc;
   std::string error;
   if (!parse_scenario_file(positional[1], sc, error)) {
-    std::fprintf(stderr, "gaugebench run: %s\n", error.c_str());
+    say(stderr, "gaugebench run: %s\n", error.c_str());
     return 1;
   }
   // Frames are kept as PNG bytes until the child has finished.
@@ -119,7 +119,7 @@ int run_command(int argc, char** argv) {
       std::vector<uint8_t> png;
       std::string err;
       if (!encode_png(f, png, err, true)) {
-        std::fprintf(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
+        say(stderr, "gaugebench run: %s:%d: %s\n", sc.path.c_str(), step.line, err.c_str());
         encoded = false;
       }
       pngs.push_back(std::move(png));
@@ -128,7 +128,7 @@ int run_command(int argc, char** argv) {
   int code = report_run("run", positional[0], run, [&] {
     std::string err;
     if (!trace.empty() && !modfile::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {
-      std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+      say(stderr, "gaugebench run: %s\n", err.c_str());
       return false;
     }
     if (!write_references(run, sc.path, update_frames)) return false;
@@ -136,20 +136,20 @@ int run_command(int argc, char** argv) {
     std::error_code made;
     std::filesystem::create_directories(modfile::utf8_path(frames), made);
     if (made) {
-      std::fprintf(stderr, "gaugebench run: cannot make the folder '%s': %s\n", frames.c_str(), made.message().c_str());
+      say(stderr, "gaugebench run: cannot make the folder '%s': %s\n", frames.c_str(), made.message().c_str());
       return false;
     }
     for (size_t i = 0; i < pngs.size(); ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/%03zu.png", i + 1);
       if (!pngs[i].empty() && !modfile::write_file(frames + name, pngs[i], err)) {
-        std::fprintf(stderr, "gaugebench run: %s\n", err.c_str());
+        say(stderr, "gaugebench run: %s\n", err.c_str());
         return false;
       }
     }
     return encoded;
   });
-  if (code == 0) std::printf("%s: %zu steps, every expectation held\n", sc.path.c_str(), sc.steps.size());
+  if (code == 0) say(stdout, "%s: %zu steps, every expectation held\n", sc.path.c_str(), sc.steps.size());
   return code;
 }
 

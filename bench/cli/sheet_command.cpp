@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "pictures/png.h"
 #include "pictures/label_font.h"
@@ -118,31 +119,31 @@ int sheet_command(int argc, char** argv) {
     }
     if (a == "-o") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench sheet: -o needs a file name\n");
+        say(stderr, "gaugebench sheet: -o needs a file name\n");
         return 2;
       }
       output = argv[++i];
     } else if (a == "--timeout") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench sheet: --timeout needs a value; see gaugebench sheet --help\n");
+        say(stderr, "gaugebench sheet: --timeout needs a value; see gaugebench sheet --help\n");
         return 2;
       }
       if (!parse_timeout("sheet", argv[++i], timeout)) return 2;
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
+      say(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
       return 2;
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2 || output.empty()) {
-    std::fprintf(stderr, "gaugebench sheet: needs MODULE SCENARIO -o FILE.png; see gaugebench sheet --help\n");
+    say(stderr, "gaugebench sheet: needs MODULE SCENARIO -o FILE.png; see gaugebench sheet --help\n");
     return 2;
   }
   Scenario sc;
   std::string error;
   if (!parse_scenario_file(positional[1], sc, error)) {
-    std::fprintf(stderr, "gaugebench sheet: %s\n", error.c_str());
+    say(stderr, "gaugebench sheet: %s\n", error.c_str());
     return 1;
   }
   std::vector<Labelled> cells;
@@ -152,12 +153,12 @@ int sheet_command(int argc, char** argv) {
   RemoteRun run = run_remote(positional[0], sc, o);
   return report_run("sheet", positional[0], run, [&] {
     if (cells.empty()) {
-      std::fprintf(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
+      say(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());
       return false;
     }
     std::string err;
     if (write_png(output, compose(cells), err)) return true;
-    std::fprintf(stderr, "gaugebench sheet: %s\n", err.c_str());
+    say(stderr, "gaugebench sheet: %s\n", err.c_str());
     return false;
   });
 }

@@ -49,7 +49,7 @@ const char* VIEW_HELP =
 bool open_browser = false;
 
 void ready(const std::string& url) {
-  std::printf("%s\n", url.c_str());
+  say(stdout, "%s\n", url.c_str());
   std::fflush(stdout);
   if (open_browser) open_in_browser(url);
 }
@@ -69,7 +69,7 @@ int view_command(int argc, char** argv) {
     }
     if (a == "--port" || a == "--scenario" || a == "--timeout") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gaugebench view: %s needs a value; see gaugebench view --help\n", a.c_str());
+        say(stderr, "gaugebench view: %s needs a value; see gaugebench view --help\n", a.c_str());
         return 2;
       }
       std::string v = argv[++i];
@@ -81,7 +81,7 @@ int view_command(int argc, char** argv) {
         if (!parse_timeout("view", v, s, 3600)) return 2;
         timeout = std::chrono::seconds(s);
       } else if (!parse_int(v, port) || port < 1 || port > 65535) {
-        std::fprintf(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
+        say(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
         return 2;
       } else {
         o.port = int(port);
@@ -91,20 +91,20 @@ int view_command(int argc, char** argv) {
     } else if (a == "--png") {
       o.png_frames = true;
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "gaugebench view: unknown option '%s'; see gaugebench view --help\n", a.c_str());
+      say(stderr, "gaugebench view: unknown option '%s'; see gaugebench view --help\n", a.c_str());
       return 2;
     } else {
       modules.push_back(a);
     }
   }
   if (modules.empty()) {
-    std::fprintf(stderr, "gaugebench view: needs at least one MODULE; see gaugebench view --help\n");
+    say(stderr, "gaugebench view: needs at least one MODULE; see gaugebench view --help\n");
     return 2;
   }
   Scenario sc;
   std::string error;
   if (!scenario.empty() && !parse_scenario_file(scenario, sc, error)) {
-    std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
+    say(stderr, "gaugebench view: %s\n", error.c_str());
     return 1;
   }
   std::vector<std::string> lines;
@@ -128,16 +128,16 @@ int view_command(int argc, char** argv) {
   }
   // Served as long as one module is; the page shows why the others are not.
   if (refused.size() == gauges.size()) {
-    std::fprintf(stderr, "gaugebench view: %s\n", refused.front().c_str());
+    say(stderr, "gaugebench view: %s\n", refused.front().c_str());
     return 1;
   }
   for (const std::string& why : refused)
-    std::fprintf(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",
+    say(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",
                  why.c_str());
   view::ModuleWatch watch(gauges);
   o.token = random_token();
   if (!view::serve(gauges, o, ready, error)) {
-    std::fprintf(stderr, "gaugebench view: %s\n", error.c_str());
+    say(stderr, "gaugebench view: %s\n", error.c_str());
     return 1;
   }
   return 0;

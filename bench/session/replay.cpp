@@ -6,6 +6,7 @@
 
 #include "checks/check.h"
 #include "checks/findings.h"
+#include "host/fault_words.h"
 
 namespace bench {
 namespace {
@@ -29,18 +30,23 @@ void take(RemoteRun& run, const Reply& r) {
 
 }  // namespace
 
+// Every module word and path below passes through host::terminal_text:
+// session/ sits below cli/console.h's say.
 int report_run(const char* command, const std::string& module, const RemoteRun& run,
                const std::function<bool()>& write) {
   if (!run.load_error.empty()) {
-    std::fprintf(stderr, "gaugebench %s: %s\n", command, run.load_error.c_str());
+    std::fprintf(stderr, "gaugebench %s: %s\n", command, host::terminal_text(run.load_error).c_str());
     return 1;
   }
-  for (const std::string& w : run.warnings) std::fprintf(stderr, "gaugebench %s: warning %s\n", command, w.c_str());
-  for (const std::string& f : run.failures) std::fprintf(stderr, "gaugebench %s: %s\n", command, f.c_str());
+  for (const std::string& w : run.warnings)
+    std::fprintf(stderr, "gaugebench %s: warning %s\n", command, host::terminal_text(w).c_str());
+  for (const std::string& f : run.failures)
+    std::fprintf(stderr, "gaugebench %s: %s\n", command, host::terminal_text(f).c_str());
   for (const std::string& f : grouped(run.faults, 5))
-    std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, f.c_str());
+    std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, host::terminal_text(f).c_str());
   if (!run.finished) {
-    std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, module.c_str(), run.cause.c_str());
+    std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, host::terminal_text(module).c_str(),
+                 host::terminal_text(run.cause).c_str());
     return run.bench_failed ? EXIT_BENCH_FAILED : 1;
   }
   bool written = write();
@@ -96,7 +102,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
       if (!o.progress) return;
       // Only the counts of long update runs are shown, over one line.
       if (step.find(": update ") != std::string::npos && step.find(" of ") != std::string::npos) {
-        std::fprintf(stderr, "\r  %s   ", step.c_str());
+        std::fprintf(stderr, "\r  %s   ", host::terminal_text(step).c_str());
         shown = true;
       }
     });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "host/fault_words.h"
 #include "scenario/shrink.h"
 #include "session/protocol.h"
 
@@ -26,12 +27,9 @@ bool driving(const Step& s) {
   }
 }
 
-// Module words go into comments: one line each.
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
-}
+// Module words go into comments: one line each, with no byte that would
+// steer the terminal of whoever shows the file.
+std::string one_line(const std::string& text) { return host::terminal_text(text); }
 
 struct Replayer {
   RemoteSession& child;
