@@ -332,11 +332,6 @@ const std::vector<FindingKind>& all_findings() {
        "the module started more processes or threads than its sandbox may have",
        "The module started processes or threads until the kernel refused more (512 in the sandbox unless "
        "--box-processes says otherwise); the bench ended it. A gauge starts no process and no thread."},
-      {F::cpu_limit, "cpu-limit", "every check that loads",
-       "a process of the module's took all the CPU time it may",
-       "Where no cgroup holds the sandbox, each of its processes may take an hour of CPU time; one took it "
-       "all, and the kernel ended it. A gauge's routines return at once: look for a loop that never ends, or "
-       "a process the module started."},
   };
   return table;
 }

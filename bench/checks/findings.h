@@ -111,7 +111,6 @@ enum class Finding : uint8_t {
   // What ends the module's process, in any check that loads it (cont.).
   memory_limit = 98,
   process_limit = 99,
-  cpu_limit = 100,
 };
 
 // One row of the catalogue.

@@ -197,7 +197,6 @@ Finding finding_of(ChildLost how) {
     case ChildLost::sandbox_full: return Finding::sandbox_full;
     case ChildLost::memory_limit: return Finding::memory_limit;
     case ChildLost::process_limit: return Finding::process_limit;
-    case ChildLost::cpu_limit: return Finding::cpu_limit;
     case ChildLost::no: break;  // found gone before it was asked
   }
   return Finding::process_ended;

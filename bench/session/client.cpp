@@ -60,7 +60,8 @@ ChildLost lost_at(Reached limit) {
   switch (limit) {
     case Reached::memory: return ChildLost::memory_limit;
     case Reached::processes: return ChildLost::process_limit;
-    case Reached::cpu_time: return ChildLost::cpu_limit;
+    // An hour of CPU is a routine that never returns.
+    case Reached::cpu_time: return ChildLost::hang;
     case Reached::disk: case Reached::none: break;
   }
   return ChildLost::sandbox_full;

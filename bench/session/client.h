@@ -88,7 +88,7 @@ struct Record {
 };
 
 // How a child that did not answer in full was lost, for a check's finding.
-enum class ChildLost { no, crash, trap, hang, exit, channel, malformed, sandbox_full, memory_limit, process_limit, cpu_limit };
+enum class ChildLost { no, crash, trap, hang, exit, channel, malformed, sandbox_full, memory_limit, process_limit };
 
 struct Reply {
   bool finished = false;  // the child answered in full
