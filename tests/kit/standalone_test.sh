@@ -81,6 +81,21 @@ ready_test() {
 }
 ready_test "$solo" || { fail "solo: its presets do not configure, build and test it"; tail -30 "$solo.log"; }
 [ -f "$XDG_CACHE_HOME/gaugekit/prefix/system.reg" ] || fail "the kit's bench made no wine prefix in XDG_CACHE_HOME"
+[ "$(stat -c %a "$XDG_CACHE_HOME/gaugekit")" = 700 ] || fail "the kit's cache folder is not the user's alone (0700)"
+# A link where the kit's first use would write is refused in words; the
+# test's file behind it stays as it was, and no prefix is made.
+echo "the test's own file" >"$work/victim"
+for link in gaugekit gaugekit/prefix.lock gaugekit/home/.asoundrc; do
+  linked=$work/linked-$(echo "$link" | tr '/.' '--')
+  mkdir -p "$(dirname "$linked/$link")"
+  ln -s "$work/victim" "$linked/$link"
+  XDG_CACHE_HOME=$linked "$kitbench" check "$solo/build/solo.gau" >"$work/linked.out" 2>"$work/linked.err" &&
+    fail "a link at $link: exit 0"
+  [ "$(wc -l <"$work/linked.err")" -eq 1 ] && grep -q "^gaugebench: $linked/$link is a symbolic link" "$work/linked.err" ||
+    { fail "a link at $link is not refused in one line"; cat "$work/linked.err"; }
+  [ "$(cat "$work/victim")" = "the test's own file" ] || fail "a link at $link: the file behind it was written"
+  [ -e "$linked/gaugekit/prefix/system.reg" ] && fail "a link at $link: a prefix was made"
+done
 grep -qE "solo_check .*Passed" "$solo.log" && grep -qE "solo_preview .*Passed" "$solo.log" ||
   { fail "solo: its check and preview are not ctest tests that pass"; cat "$solo.log"; }
 sh "$source/tests/cpu_level_test.sh" "$solo/build/solo.gau" || fail "solo is not built as this project's gauges are"
