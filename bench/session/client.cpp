@@ -334,6 +334,9 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   // bound (protocol.h).
   long long carried = 0;
   size_t events = 0;
+  // The bytes the record being read still lacks: no more is read until it
+  // is whole, so the buffer holds one record and never grows past it.
+  size_t lacking = 0;
   Record* last_event = nullptr;
   bool want_data = false;
   std::vector<std::pair<int, std::string>> parent_failures;
@@ -358,7 +361,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   static thread_local char chunk[1 << 16];
   for (;;) {
     // Parse every whole record we have.
-    for (;;) {
+    for (lacking = 0;;) {
       size_t eol = pending.find('\n');
       if (eol == std::string::npos || eol > wire::MAX_HEAD_LINE) {
         if (pending.size() > wire::MAX_HEAD_LINE) return broken("the child's reply channel carried bytes that are no record"), r;
@@ -382,10 +385,17 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       if (pending.size() < eol + 1 + size_t(length)) {
         // Room for the whole record at once, not twice it by doubling.
         if (pending.capacity() < eol + 1 + size_t(length)) pending.reserve(eol + 1 + size_t(length));
+        lacking = eol + 1 + size_t(length) - pending.size();
         break;
       }
       carried += length;
-      std::string body = pending.substr(eol + 1, size_t(length));
+      // A frame's bytes are copied once, straight to where they are kept.
+      std::string body;
+      std::vector<uint8_t> bytes;
+      if (kind == wire::KIND_DATA && want_data)
+        bytes.assign(pending.begin() + std::ptrdiff_t(eol + 1), pending.begin() + std::ptrdiff_t(eol + 1 + size_t(length)));
+      else
+        body = pending.substr(eol + 1, size_t(length));
       pending.erase(0, eol + 1 + size_t(length));
       if (kind == wire::KIND_END) {
         r.finished = r.body.is_object();
@@ -394,12 +404,17 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
           r.finished = false;
           return broken("the child answered a request it had not read whole"), r;
         }
+        // A reply that came at once had no other look at the area.
+        if (!c.look()) {
+          r.finished = false;
+          return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+        }
         merge_failures(c.scenario_path, r.body, parent_failures);
         return r;
       }
       if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) {
         if (kind == wire::KIND_DATA) {
-          last_event->data.assign(body.begin(), body.end());
+          last_event->data = std::move(bytes);
         } else {
           long long n = -1;
           if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
@@ -476,7 +491,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       sent = put < 0 ? text.size() : sent + size_t(put);
     }
     // Wait for more, watching for the end of the child and for a hang.
-    long got = c.process.read_some(chunk, sizeof chunk, sent < text.size() ? 0 : 20);
+    long got = c.process.read_some(chunk, lacking ? std::min(lacking, sizeof chunk) : sizeof chunk,
+                                   sent < text.size() ? 0 : 20);
     // Only new bytes count as life: a child that died halfway through a
     // record leaves a head line whose body never comes.
     if (got > 0) {
@@ -491,7 +507,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     if (closed || exited) {
       if (exited && !closed) {
         // Its last bytes may still be on their way.
-        got = c.process.read_some(chunk, sizeof chunk, 200);
+        got = c.process.read_some(chunk, lacking ? std::min(lacking, sizeof chunk) : sizeof chunk, 200);
         if (got > 0) {
           pending.append(chunk, size_t(got));
           continue;
