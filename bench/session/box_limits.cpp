@@ -22,11 +22,15 @@ std::string box_limits_refusal() {
   if (box_limits_required())
     return "--require-limits: this machine cannot hold every limit of the module's sandbox: " + b.missing +
            "; the bench ran nothing";
+#ifndef _WIN32
+  // Windows has its job object, which its docs give; Linux's rlimits are a
+  // fallback worth a word.
   static std::once_flag said;
   std::call_once(said, [&] {
     std::fprintf(stderr, "gaugebench: %s (%s); --require-limits refuses to run so\n", b.missing.c_str(),
                  bounds_words(b).c_str());
   });
+#endif
   return "";
 }
 

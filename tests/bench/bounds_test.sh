@@ -47,8 +47,10 @@ grep -q "^  PASS lifecycle$" "$work/spin.out" || { fail "spin: lifecycle did not
 cpu=$(cat "$work/spin.cpu" 2>/dev/null || echo 0)
 [ "$cpu" -gt 0 ] && [ "$cpu" -lt 20000 ] || fail "spin: the box took $cpu ms of CPU (twelve cores' worth is 48000)"
 
-# A box's cgroups go with it.
-bounded sh -c '"$1" check --check lifecycle "$2" >/dev/null 2>&1; find /sys/fs/cgroup -name "gaugebench-$$-*" -o -name "gaugebench-[0-9]*-[0-9]*" 2>/dev/null' \
+# A box's cgroups go with it: none is left under the test's own.
+bounded sh -c '"$1" check --check lifecycle "$2" >/dev/null 2>&1
+  awk -F: '"'"'$3 !~ /gaugebench-test-/ { next } $2 == "" { print "/sys/fs/cgroup" $3; next } { print "/sys/fs/cgroup/" $2 $3 }'"'"' /proc/self/cgroup |
+    while read -r d; do [ -d "$d" ] && find "$d" -mindepth 1 -type d -name "gaugebench-*"; done' \
   _ "$bench" "$modules/thrustlamp.gau" >"$work/left.txt"
 [ -s "$work/left.txt" ] && { fail "cgroups left behind"; cat "$work/left.txt"; }
 
