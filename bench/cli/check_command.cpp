@@ -94,7 +94,7 @@ void list_findings() {
   size_t width = 0;
   for (const FindingKind& k : all_findings()) width = std::max(width, std::strlen(k.name));
   for (const FindingKind& k : all_findings())
-    std::printf("%s  %-*s  %s\n", finding_id(k.id).c_str(), int(width), k.name, k.summary);
+    say(stdout, "%s  %-*s  %s\n", finding_id(k.id).c_str(), int(width), k.name, k.summary);
 }
 
 // What a finding means and how to fix it; every one for null.
@@ -384,14 +384,14 @@ int check_command(int argc, char** argv) {
   // As many modules at once as the machine has cores.
   int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto usage = [](const std::string& what) {
-    std::fprintf(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
+    say(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
     return 2;
   };
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(CHECK_HELP, stdout);
-      for (const Check& c : all_checks()) std::printf("  %-12s %s\n", c.name, c.what);
+      for (const Check& c : all_checks()) say(stdout, "  %-12s %s\n", c.name, c.what);
       return 0;
     }
     if (a == "--only-failed" || a == "--json" || a == "--list") {
@@ -427,7 +427,7 @@ int check_command(int argc, char** argv) {
       if (a == "--repro") {
         std::string why;
         if (v.empty() || !usable_repro_folder(v, why)) {
-          std::fprintf(stderr, "gaugebench check: %s\n", v.empty() ? "--repro needs a folder" : why.c_str());
+          say(stderr, "gaugebench check: %s\n", v.empty() ? "--repro needs a folder" : why.c_str());
           return 2;
         }
         ro.dir = v;
@@ -467,7 +467,7 @@ int check_command(int argc, char** argv) {
     if (in && !out) checks.push_back(&c);
   }
   if (list) {
-    for (const Check* c : checks) std::printf("%s\n", c->name);
+    for (const Check* c : checks) say(stdout, "%s\n", c->name);
     return 0;
   }
   if (modules.empty()) return usage("needs at least one MODULE");
@@ -475,7 +475,7 @@ int check_command(int argc, char** argv) {
   // A report that cannot be written is said before any check runs.
   std::FILE* junit = nullptr;
   if (!junit_path.empty() && !(junit = modfile::open_file(junit_path, "wb"))) {
-    std::fprintf(stderr, "gaugebench check: cannot write the JUnit report '%s': %s; give --junit a file in a folder "
+    say(stderr, "gaugebench check: cannot write the JUnit report '%s': %s; give --junit a file in a folder "
                          "that exists and may be written\n", junit_path.c_str(), std::strerror(errno));
     return 2;
   }
@@ -512,27 +512,27 @@ int check_command(int argc, char** argv) {
       if (!r.repro.is_null()) results.back()["repro"] = r.repro;
     } else if (r.unreadable) {
       // Unreadable: one line for the module, not one a check.
-      if (index == 0) std::printf("  NOT RUN every check: %s\n", r.causes[0].text.substr(9).c_str());
+      if (index == 0) say(stdout, "  NOT RUN every check: %s\n", r.causes[0].text.substr(9).c_str());
     } else if (!(only_failed && r.verdict == Verdict::pass)) {
       const char* word = r.verdict == Verdict::pass ? "PASS" : r.verdict == Verdict::warn ? "WARN"
                          : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
-      std::printf("  %s %s\n", word, c->name);
+      say(stdout, "  %s %s\n", word, c->name);
       for (const Found& f : r.causes)
-        std::printf("       %s%s%s\n", finding_id(f.id).c_str(), f.id == Finding::none ? "" : " ", f.text.c_str());
-      for (const Found& f : r.waived) std::printf("       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
-      for (const Found& f : r.warnings) std::printf("       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
-      if (!r.repro_line.empty()) std::printf("       %s\n", r.repro_line.c_str());
+        say(stdout, "       %s%s%s\n", finding_id(f.id).c_str(), f.id == Finding::none ? "" : " ", f.text.c_str());
+      for (const Found& f : r.waived) say(stdout, "       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
+      for (const Found& f : r.warnings) say(stdout, "       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
+      if (!r.repro_line.empty()) say(stdout, "       %s\n", r.repro_line.c_str());
     }
     std::fflush(stdout);
   };
   if (jobs == 1 || modules.size() == 1) {
     for (const std::string& module : modules) {
-      if (!as_json) std::printf("%s\n", module.c_str());
-      if (progress) std::fprintf(stderr, "  ... %s\r", checks[0]->name);
+      if (!as_json) say(stdout, "%s\n", module.c_str());
+      if (progress) say(stderr, "  ... %s\r", checks[0]->name);
       check_module(module, checks, o, ro, [&](size_t index, const Result& r) {
-        if (progress) std::fprintf(stderr, "%*s\r", 40, "");
+        if (progress) say(stderr, "%*s\r", 40, "");
         show(module, index, r);
-        if (progress && index + 1 < checks.size()) std::fprintf(stderr, "  ... %s\r", checks[index + 1]->name);
+        if (progress && index + 1 < checks.size()) say(stderr, "  ... %s\r", checks[index + 1]->name);
       });
     }
   } else {
@@ -556,12 +556,12 @@ int check_command(int argc, char** argv) {
         }
       });
     for (size_t i = 0; i < modules.size(); ++i) {
-      if (progress) std::fprintf(stderr, "  ... %zu of %zu modules\r", i, modules.size());
+      if (progress) say(stderr, "  ... %zu of %zu modules\r", i, modules.size());
       std::unique_lock<std::mutex> hold(lock);
       changed.wait(hold, [&] { return finished[i] != 0; });
       hold.unlock();
-      if (progress) std::fprintf(stderr, "%*s\r", 40, "");
-      if (!as_json) std::printf("%s\n", modules[i].c_str());
+      if (progress) say(stderr, "%*s\r", 40, "");
+      if (!as_json) say(stdout, "%s\n", modules[i].c_str());
       for (size_t k = 0; k < done[i].size(); ++k) show(modules[i], k, done[i][k]);
     }
     for (std::thread& t : workers) t.join();
@@ -581,22 +581,22 @@ int check_command(int argc, char** argv) {
                              {"failed", failed}, {"not_run", not_run}, {"waived", waived_json}}}};
     std::printf("%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());
   } else {
-    std::printf("%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
-    if (warned) std::printf(", %d warned", warned);
-    if (not_run) std::printf(", %d not run", not_run);
-    std::printf("%s\n", waived_words.c_str());
+    say(stdout, "%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
+    if (warned) say(stdout, ", %d warned", warned);
+    if (not_run) say(stdout, ", %d not run", not_run);
+    say(stdout, "%s\n", waived_words.c_str());
   }
   if (junit) {
     std::string xml = junit_xml(suites);
     bool written = std::fwrite(xml.data(), 1, xml.size(), junit) == xml.size();
     if (std::fclose(junit) != 0 || !written) {
-      std::fprintf(stderr, "gaugebench check: could not write the JUnit report '%s' to the end: %s\n",
+      say(stderr, "gaugebench check: could not write the JUnit report '%s' to the end: %s\n",
                    junit_path.c_str(), std::strerror(errno));
       return EXIT_BENCH_FAILED;
     }
   }
   if (bench_failed && !failed)
-    std::fprintf(stderr, "gaugebench check: %d check%s could not be run by the bench itself; the modules are not to "
+    say(stderr, "gaugebench check: %d check%s could not be run by the bench itself; the modules are not to "
                          "blame\n", bench_failed, bench_failed == 1 ? "" : "s");
   return failed ? 1 : bench_failed ? EXIT_BENCH_FAILED : not_run ? 1 : 0;
 }

@@ -50,7 +50,7 @@ int main(int argc_in, char** argv_in) {
     if (std::strcmp(args.argv()[i], "--no-sandbox") != 0) kept.push_back(args.argv()[i]);
     else bench::sandbox_off();
   if (std::string error; !bench::take_box_options(kept, error)) {
-    std::fprintf(stderr, "gaugebench: %s\n", error.c_str());
+    bench::say(stderr, "gaugebench: %s\n", error.c_str());
     return 2;
   }
   kept.push_back(nullptr);
@@ -59,7 +59,7 @@ int main(int argc_in, char** argv_in) {
   bench::set_line_ends();
   bench::no_crash_dialogs();
   if (argc < 2) {
-    std::fprintf(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
+    bench::say(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
     return 2;
   }
   if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
@@ -67,13 +67,13 @@ int main(int argc_in, char** argv_in) {
     return 0;
   }
   if (!std::strcmp(argv[1], "--version")) {
-    std::printf("gaugebench %s\n", GAUGEBENCH_VERSION);
+    bench::say(stdout, "gaugebench %s\n", GAUGEBENCH_VERSION);
     return 0;
   }
   // Refused before anything runs, where a module would run in a box.
   if (std::strcmp(argv[1], "new") && std::strcmp(argv[1], "art") && bench::sandbox_wanted())
     if (std::string refusal = bench::box_limits_refusal(); !refusal.empty()) {
-      std::fprintf(stderr, "gaugebench: %s\n", refusal.c_str());
+      bench::say(stderr, "gaugebench: %s\n", refusal.c_str());
       return 3;
     }
   if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
@@ -83,6 +83,6 @@ int main(int argc_in, char** argv_in) {
   if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "art")) return bench::art_command(argc - 2, argv + 2);
-  std::fprintf(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
+  bench::say(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;
 }
