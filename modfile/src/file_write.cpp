@@ -3,6 +3,7 @@
 #include "modfile/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,9 +23,10 @@ namespace modfile {
 namespace fs = std::filesystem;
 namespace {
 
-// A name beside `path` for the fresh file, unlike the last one taken.
+// A name beside `path` for the fresh file, unlike the last one taken; of a
+// fixed length, so that a long name still has room for it.
 fs::path temp_beside(const fs::path& path, int attempt) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
 #ifdef _WIN32
   unsigned long pid = GetCurrentProcessId();
@@ -33,7 +35,7 @@ fs::path temp_beside(const fs::path& path, int attempt) {
 #endif
   std::string tag = std::to_string(pid) + "-" + std::to_string(++counter + unsigned(attempt)) + "-" +
                     std::to_string((unsigned long long)now % 1000000007ull);
-  return path.parent_path() / ("." + utf8_of(path.filename()) + "." + tag + ".part");
+  return path.parent_path() / (".gaugebench-" + tag + ".part");
 }
 
 std::string link_refusal(const std::string& path) {
