@@ -59,6 +59,11 @@ bool own_plain_folder(const fs::path& dir, std::string& why) {
     why = "the folder is not yours";
     return false;
   }
+  // Anyone may put a link in a folder anyone may write in.
+  if (st.st_mode & S_IWOTH) {
+    why = "anyone may write in the folder";
+    return false;
+  }
   std::error_code e;
   fs::directory_iterator entries(d, e);
   for (; !e && entries != fs::directory_iterator(); entries.increment(e))

@@ -7,8 +7,9 @@
 
 namespace bench {
 
-// Whether `dir` is owned by this user and holds no symbolic link, so that
-// a file put there lands where its name says; false with why not.
+// Whether `dir` is owned by this user, not writable by all, and holds no
+// symbolic link, so that a file put there lands where its name says;
+// false with why not.
 bool own_plain_folder(const std::filesystem::path& dir, std::string& why);
 
 // ${XDG_CACHE_HOME:-~/.cache}/gaugebench/SUB, made: each folder from

@@ -101,7 +101,10 @@ cache=$work/cache
 mkdir -p "$work/stranger"
 cp "$fixtures/fault_armed_update.gau" "$work/stranger/"
 ln -s "$victim" "$work/stranger/fault_armed_update.random.scn"
-cases="stranger"
+mkdir -p "$work/open"
+cp "$fixtures/fault_armed_update.gau" "$work/open/"
+chmod 1777 "$work/open"
+cases="stranger open"
 if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$work/others"
   cp "$fixtures/fault_armed_update.gau" "$work/others/"
@@ -127,7 +130,9 @@ done
 [ "$(ls -A "$work/stranger")" = "fault_armed_update.gau
 fault_armed_update.random.scn" ] && [ -L "$work/stranger/fault_armed_update.random.scn" ] ||
   fail "the stranger's folder was written in: $(ls -la "$work/stranger")"
-[ -d "$work/others" ] && [ "$(ls -A "$work/others")" != fault_armed_update.gau ] && fail "the other user's folder was written in"
+for folder in others open; do
+  [ -d "$work/$folder" ] && [ "$(ls -A "$work/$folder")" != fault_armed_update.gau ] && fail "the $folder folder was written in"
+done
 # With no cache to be had, a fresh private folder in the temp folder.
 mkdir -p "$work/tmp"
 XDG_CACHE_HOME=$victim HOME=$victim TMPDIR=$work/tmp "$bench" check --check random --seed 2 --steps 2000 \
