@@ -8,6 +8,10 @@
 #include "modfile/file_io.h"
 #include "pictures/png.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace bench {
 
 std::string diff_path(const std::string& path) {
@@ -20,6 +24,20 @@ bool in_scenario_folder(const std::string& scenario, const std::string& path, st
   namespace fs = std::filesystem;
   std::error_code e;
   fs::path folder = modfile::utf8_path(scenario).parent_path();
+#ifdef _WIN32
+  // canonical does not follow Windows links here, so none is taken below
+  // the folder.
+  fs::path at = folder.empty() ? fs::path(".") : folder;
+  for (const fs::path& step : modfile::utf8_path(path).lexically_relative(at)) {
+    at /= step;
+    DWORD a = GetFileAttributesW(at.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      why = "'" + path + "' goes through a link ('" + modfile::utf8_of(at) +
+            "') that may lead out of the scenario's folder; put the PNG in that folder itself, not behind a link";
+      return false;
+    }
+  }
+#endif
   fs::path real_folder = fs::canonical(folder.empty() ? fs::path(".") : folder, e);
   fs::path real = e ? fs::path() : fs::weakly_canonical(modfile::utf8_path(path), e);
   if (e) {
