@@ -472,11 +472,13 @@ int check_command(int argc, char** argv) {
   }
   if (modules.empty()) return usage("needs at least one MODULE");
   if (checks.empty()) return usage("--check and --skip leave no check to run");
-  // A report that cannot be written is said before any check runs.
-  std::FILE* junit = nullptr;
-  if (!junit_path.empty() && !(junit = modfile::open_file(junit_path, "wb"))) {
-    say(stderr, "gaugebench check: cannot write the JUnit report '%s': %s; give --junit a file in a folder "
-                         "that exists and may be written\n", junit_path.c_str(), std::strerror(errno));
+  // A report that cannot be written is said before any check runs; it is
+  // written, as every file the bench writes, through no link.
+  std::string junit_error;
+  bool junit = !junit_path.empty();
+  if (junit && !modfile::write_file(junit_path, std::string(), junit_error)) {
+    say(stderr, "gaugebench check: the JUnit report: %s; give --junit a file in a folder that exists and may be "
+                "written\n", junit_error.c_str());
     return 2;
   }
   std::vector<JunitSuite> suites;
@@ -587,11 +589,8 @@ int check_command(int argc, char** argv) {
     say(stdout, "%s\n", waived_words.c_str());
   }
   if (junit) {
-    std::string xml = junit_xml(suites);
-    bool written = std::fwrite(xml.data(), 1, xml.size(), junit) == xml.size();
-    if (std::fclose(junit) != 0 || !written) {
-      say(stderr, "gaugebench check: could not write the JUnit report '%s' to the end: %s\n",
-                   junit_path.c_str(), std::strerror(errno));
+    if (!modfile::write_file(junit_path, junit_xml(suites), junit_error)) {
+      say(stderr, "gaugebench check: the JUnit report: %s\n", junit_error.c_str());
       return EXIT_BENCH_FAILED;
     }
   }

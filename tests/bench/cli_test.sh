@@ -278,7 +278,7 @@ expect_refusal "explain unknown" "--explain 'GB000' is no finding's ID" check --
 "$run" "$bench" check --explain GB053 | tr -d '\r' | head -n 1 | grep -q '^GB053  bitmap-missing  (bitmaps)$' ||
   fail "check --explain GB053"
 # A JUnit report that cannot be written is refused before any check runs.
-expect_refusal "junit in no folder" "cannot write the JUnit report '$work/no/such/r.xml'" \
+expect_refusal "junit in no folder" "the JUnit report: cannot write '$work/no/such/r.xml'" \
   check --junit "$work/no/such/r.xml" "$modules/thrustlamp.gau"
 [ -s "$work/out" ] && { fail "junit in no folder: checks ran"; cat "$work/out"; }
 # Through the Linux wrapper lines end in LF.

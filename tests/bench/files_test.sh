@@ -50,6 +50,7 @@ sheet-o       out.link        sheet "$lamp" "$work/one.scn" -o "$work/out.link"
 art-o         out.link        art "$work/lamp.png" -o "$work/out.link"
 run-trace     out.link        run "$lamp" "$work/one.scn" --trace "$work/out.link"
 run-frames    frames/001.png  run "$lamp" "$work/one.scn" --frames "$work/frames"
+check-junit   out.link        check --check exports "$lamp" --junit "$work/out.link"
 TABLE
 [ -e "$work/nowhere.png" ] && fail "render through a dangling link made its target"
 # A regular file the user names is replaced, its permissions kept.
