@@ -1,0 +1,46 @@
+#!/bin/sh
+# A box starts only what its child needs: while a module hangs in its
+# update, the processes under the bench are the box, wine's server and the
+# child, and none of the services wine boots for a new server.
+# usage: box_services_test.sh GAUGEBENCH FIXTURE_DIR WORK_DIR
+set -u
+bench=$1 fixtures=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+export TMPDIR="$work"
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+# Every process under $1, one command line a line.
+under() {
+  for p in /proc/[0-9]*; do
+    pid=${p#/proc/}
+    q=$pid
+    while [ -n "$q" ] && [ "$q" -gt 1 ]; do
+      [ "$q" = "$1" ] && { tr '\0' ' ' <"$p/cmdline" 2>/dev/null; echo; break; }
+      q=$(awk '/^PPid:/ { print $2 }' "/proc/$q/status" 2>/dev/null)
+    done
+  done
+}
+"$bench" check --check lifecycle --timeout 10 "$fixtures/hostile_hang_in_update.gau" >"$work/check.out" 2>&1 &
+bench_pid=$!
+# Until the child runs the module (it hangs there), or 60 s.
+i=0
+while [ $i -lt 120 ]; do
+  under $bench_pid >"$work/processes.txt"
+  grep -q 'gaugebench-child.exe' "$work/processes.txt" && break
+  sleep 0.5
+  i=$((i + 1))
+done
+sleep 1
+under $bench_pid >"$work/processes.txt"
+kill -TERM $bench_pid 2>/dev/null
+wait $bench_pid 2>/dev/null
+grep -q 'gaugebench-child.exe' "$work/processes.txt" || { fail "the child never ran"; cat "$work/processes.txt" "$work/check.out"; }
+for service in wineboot.exe services.exe winedevice.exe plugplay.exe svchost.exe explorer.exe rpcss.exe; do
+  grep -q -i "$service" "$work/processes.txt" && fail "a box started $service"
+done
+[ $failed -eq 0 ] || cat "$work/processes.txt"
+[ $failed -eq 0 ] && echo "box services: the box ran its child and no service of wine's"
+exit $failed
