@@ -227,13 +227,14 @@ LimitReached Sandbox::reached(long long pid, int ended) const {
 std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) const {
   std::vector<std::string> a = base_arguments();
   auto add = [&](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
+  // /dev holds only its nodes: every folder the box writes is on its disk.
+  // First, so that what is bound below them (a build under /tmp) shows.
+  add({"--bind", disk_ + "/tmp", "/tmp", "--bind", disk_ + "/shm", "/dev/shm", "--bind", disk_ + "/run", "/run",
+       "--remount-ro", "/dev"});
   // Whatever the module writes to the prefix or HOME lands on its disk
   // and goes with it.
   add({"--overlay-src", plan_.wine_prefix, "--overlay", disk_ + "/prefix", disk_ + "/prefix-work", plan_.wine_prefix});
   add({"--overlay-src", plan_.wine_home, "--overlay", disk_ + "/home", disk_ + "/home-work", plan_.wine_home});
-  // /dev holds only its nodes: every folder the box writes is on its disk.
-  add({"--bind", disk_ + "/tmp", "/tmp", "--bind", disk_ + "/shm", "/dev/shm", "--bind", disk_ + "/run", "/run",
-       "--remount-ro", "/dev"});
   add({"--ro-bind", plan_.launcher, plan_.launcher});
   std::string child_dir = fs::path(plan_.child).parent_path().string();
   add({"--ro-bind", child_dir, child_dir});
