@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,8 +14,20 @@ namespace {
 
 // A module file whose name tells the rogue child what to break.
 std::string module_named(const std::string& mode) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "gaugebench-client-test";
-  std::filesystem::create_directories(dir);
+  // A folder of this run's own, made once and removed at the end.
+  static const struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "gaugebench-client-test-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder;
+  const std::filesystem::path& dir = folder.path;
   std::string path = (dir / (mode + ".gau")).string();
   std::ofstream(path) << "rogue";
   return path;
