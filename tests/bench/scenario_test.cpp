@@ -147,7 +147,9 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
 }
 
 TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
-  std::string path = testing::TempDir() + "lines.scn";
+  // In the test's own folder (ctest's working folder), not a fixed name
+  // in the machine's temp folder.
+  std::string path = "scenario_test_lines.scn";
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("# a comment\n\nset 163 0\r\n  update 3\nclick 1\n", f);
@@ -161,6 +163,7 @@ TEST(ScenarioFiles, ErrorsCarryTheirLineNumbers) {
   EXPECT_EQ(frame_error.rfind(path + ":2: 'expect frame' takes a PNG file in the scenario's folder", 0), 0u) << frame_error;
   EXPECT_FALSE(bench::parse_scenario_file(path + ".missing", sc, error));
   EXPECT_NE(error.find("cannot open scenario"), std::string::npos);
+  std::remove(path.c_str());
 }
 
 }  // namespace
