@@ -3,18 +3,22 @@
 # make test  builds and runs the whole test suite: the native parent's
 #            own tests, then everything else under wine.
 # make test-clang  the same suite on the modules built with clang and lld.
+# JOBS=N     compiles and tests at most N at once (default: the machine's
+#            processors, or CMAKE_BUILD_PARALLEL_LEVEL when set); the
+#            heaviest compiles are held further to what free memory allows
+#            (cmake/job-pools.cmake).
 BUILD := build
 DIST := dist
 GAUGES := $(sort $(notdir $(patsubst %/preview.scn,%,$(wildcard gauges/*/preview.scn))))
 SESSION := sh cmake/wine-session.sh $(BUILD)
-JOBS ?= $(shell nproc)
+JOBS ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc))
 BENCH := $(BUILD)/native/bench/gaugebench
 # The bench's parent for this machine, beside a Windows tree $(1), whose
 # child it starts under wine.
 define native_parent
 	@[ -f $(1)/native/build.ninja ] || cmake -S . -B $(1)/native -G Ninja \
 	  -DGAUGEBENCH_WINDOWS_BUILD=$(abspath $(1)) >/dev/null
-	@cmake --build $(1)/native
+	@cmake --build $(1)/native -j $(JOBS)
 endef
 
 .PHONY: all deps configure build dist test test-clang fuzz bench art clean
@@ -29,7 +33,7 @@ configure: deps
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 
 build: configure
-	@cmake --build $(BUILD)
+	@cmake --build $(BUILD) -j $(JOBS)
 	$(call native_parent,$(BUILD))
 
 dist: build
@@ -53,10 +57,10 @@ CLANG_SUITE := build-clang-suite
 test-clang: deps
 	@[ -f $(CLANG_BUILD)/build.ninja ] || cmake -S . -B $(CLANG_BUILD) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-i686.cmake >/dev/null
-	@cmake --build $(CLANG_BUILD)
+	@cmake --build $(CLANG_BUILD) -j $(JOBS)
 	@[ -f $(CLANG_SUITE)/build.ninja ] || cmake -S . -B $(CLANG_SUITE) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) >/dev/null
-	@cmake --build $(CLANG_SUITE)
+	@cmake --build $(CLANG_SUITE) -j $(JOBS)
 	$(call native_parent,$(CLANG_SUITE))
 	@sh cmake/wine-session.sh $(CLANG_SUITE) ctest --test-dir $(CLANG_SUITE) --output-on-failure -j$(JOBS)
 
