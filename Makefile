@@ -2,7 +2,8 @@
 #            and leaves them in dist/ with a preview picture per gauge.
 # make test  builds and runs the whole test suite: the native parent's
 #            own tests, then everything else under wine.
-# make test-clang  the same suite on the modules built with clang and lld.
+# make test-clang  the tests that load modules, on the modules built with
+#            clang and lld.
 # JOBS=N     compiles and tests at most N at once (default: the machine's
 #            processors, or CMAKE_BUILD_PARALLEL_LEVEL when set); the
 #            heaviest compiles are held further to what free memory allows
@@ -50,19 +51,20 @@ test: build
 	@$(SESSION) sh -c 'ctest --test-dir $(BUILD)/native --output-on-failure -j$(JOBS) && \
 	  ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)'
 
-# The modules built with clang and lld instead (CLANG_BUILD), and the whole
-# suite run on them from a mingw-w64 build of the rest (CLANG_SUITE).
+# The modules built with clang and lld instead (CLANG_BUILD), and every
+# test that loads or reads modules (ctest's label "modules") run on them:
+# the programs are the main build's, from a tree of tests alone
+# (CLANG_SUITE), so nothing else is built or run a second time.
 CLANG_BUILD := build-clang
 CLANG_SUITE := build-clang-suite
-test-clang: deps
+test-clang: build
 	@[ -f $(CLANG_BUILD)/build.ninja ] || cmake -S . -B $(CLANG_BUILD) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-i686.cmake >/dev/null
 	@cmake --build $(CLANG_BUILD) -j $(JOBS)
-	@[ -f $(CLANG_SUITE)/build.ninja ] || cmake -S . -B $(CLANG_SUITE) -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) >/dev/null
-	@cmake --build $(CLANG_SUITE) -j $(JOBS)
-	$(call native_parent,$(CLANG_SUITE))
-	@sh cmake/wine-session.sh $(CLANG_SUITE) ctest --test-dir $(CLANG_SUITE) --output-on-failure -j$(JOBS)
+	@cmake -S . -B $(CLANG_SUITE) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) -DGAUGE_TEST_PROGRAMS=$(abspath $(BUILD)) >/dev/null
+	@$(SESSION) sh cmake/wine-session.sh $(CLANG_SUITE) \
+	  ctest --test-dir $(CLANG_SUITE) -L modules --output-on-failure -j$(JOBS)
 
 # The WAV chunk walk and the module file reader under libFuzzer and
 # AddressSanitizer, for FUZZ_SECONDS each.
