@@ -218,7 +218,7 @@ done
 # good module at a path with spaces and non-ASCII letters works.
 mkdir -p "$work/folder.gau"
 expect_refusal "directory" "is not a regular file (a directory)" render "$work/folder.gau" -o "$work/x.png"
-expect_refusal "device" "is not a regular file (a device)" render /dev/zero -o "$work/x.png"
+expect_refusal "device" "is not a regular file (a device" render /dev/zero -o "$work/x.png"
 truncate -s 65M "$work/huge.gau"
 expect_refusal "huge file" "is 65 MiB; the bench reads modules of up to 64 MiB" render "$work/huge.gau" -o "$work/x.png"
 "$run" "$bench" check "$work/huge.gau" >"$work/out" 2>&1
