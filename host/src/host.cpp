@@ -312,6 +312,7 @@ void Host::unload() {
   header_ = nullptr;
   image_begin_ = image_end_ = 0;
   icon_states_.clear();
+  chain_.sound = false;
   bitmaps_.clear();
   areas_registered_ = false;
   areas_ = nullptr;
@@ -457,14 +458,86 @@ struct Chain {
 
 }  // namespace
 
-void Host::walk(std::pmr::vector<ElementView>& out) {
-  walk_chain(
-      *this, root(),
-      [&](ELEMENT_HEAD* e, const ChainPlace&) {
-        auto it = icon_states_.find(e);
-        out.push_back({e, it == icon_states_.end() ? 0 : it->second, (e->image_flags & HIDE_ELEMENT) != 0});
+// The module's memory as the walk reads it, keeping each read for the memo.
+class RecordedMemory : public modfile::ModuleMemory {
+ public:
+  RecordedMemory(const Host& h, std::vector<uint8_t>& bytes, std::vector<Host::ChainMemo::Read>& reads)
+      : h_(h), bytes_(bytes), reads_(reads) {}
+  bool inside(uint32_t address, uint64_t size) const override { return h_.inside(address, size); }
+  bool in_code(uint32_t address) const override { return h_.in_code(address); }
+  void copy(uint32_t address, void* to, size_t size) const override {
+    h_.copy(address, to, size);
+    reads_.push_back({address, uint32_t(size), uint32_t(bytes_.size())});
+    bytes_.insert(bytes_.end(), static_cast<uint8_t*>(to), static_cast<uint8_t*>(to) + size);
+  }
+
+ private:
+  const Host& h_;
+  std::vector<uint8_t>& bytes_;
+  std::vector<Host::ChainMemo::Read>& reads_;
+};
+
+// A few words at a time: the reads are heads and single words, and a
+// call to the library's memcmp costs more than comparing them.
+static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  for (; n >= 4; a += 4, b += 4, n -= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    if (x != y) return false;
+  }
+  for (; n; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
+
+bool Host::ChainMemo::holds(const Host& h) const {
+  if (!sound || root != h.root() || v800 != h.version_800()) return false;
+  for (const Read& r : reads)
+    if (!same_bytes(reinterpret_cast<const uint8_t*>(uintptr_t(r.address)), &bytes[r.offset], r.size)) return false;
+  return true;
+}
+
+const std::vector<ELEMENT_HEAD*>& Host::chain(bool report) {
+  if (chain_.holds(*this)) return chain_.elements;
+  chain_.sound = true;
+  chain_.root = root();
+  chain_.v800 = version_800();
+  chain_.elements.clear();
+  chain_.reads.clear();
+  chain_.bytes.clear();
+  RecordedMemory m(*this, chain_.bytes, chain_.reads);
+  modfile::walk_chain(
+      m, chain_.v800, word(chain_.root),
+      [&](uint32_t e, const modfile::ElementHead32&, const ChainPlace&) {
+        chain_.elements.push_back(reinterpret_cast<ELEMENT_HEAD*>(uintptr_t(e)));
       },
-      [&](const std::string& words, const ChainPlace& at) { fault(FaultKind::element_chain, at.text() + ": " + words); });
+      [&](const std::string& words, const ChainPlace& at) {
+        // A faulty chain is walked again each time, and faulted each time.
+        chain_.sound = false;
+        if (report) fault(FaultKind::element_chain, at.text() + ": " + words);
+      });
+  return chain_.elements;
+}
+
+int Host::icon_state(const ELEMENT_HEAD* e) const {
+  auto it = std::lower_bound(icon_states_.begin(), icon_states_.end(), e,
+                             [](const auto& kept, const ELEMENT_HEAD* p) { return kept.first < p; });
+  return it != icon_states_.end() && it->first == e ? it->second : 0;
+}
+
+int Host::set_icon_state(const ELEMENT_HEAD* e, int state) {
+  auto it = std::lower_bound(icon_states_.begin(), icon_states_.end(), e,
+                             [](const auto& kept, const ELEMENT_HEAD* p) { return kept.first < p; });
+  if (it != icon_states_.end() && it->first == e)
+    it->second = state;
+  else
+    icon_states_.insert(it, {e, state});
+  return state;
+}
+
+void Host::walk(std::pmr::vector<ElementView>& out) {
+  for (ELEMENT_HEAD* e : chain()) out.push_back({e, icon_state(e), (e->image_flags & HIDE_ELEMENT) != 0});
 }
 
 std::string Host::text_at(const char* p, bool* ended) const {
@@ -520,7 +593,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     following_ = "writing the value of the icon's embedded variable";
     bool written = guard([&] { var->value.n = variable(var->var_id); });
     following_ = nullptr;
-    if (!written) return icon_states_[icon] = -1;
+    if (!written) return set_icon_state(icon, -1);
   }
   double state = routine || var->var_id ? var->value.n : 0.0;
   if (routine) {
@@ -544,8 +617,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
             "; the host draws none");
     }
   }
-  icon_states_[icon] = s;
-  return s;
+  return set_icon_state(icon, s);
 }
 
 void Host::evaluate_icons() {

@@ -179,13 +179,10 @@ struct OpsImpl {
     // An icon's own variable is the host's to keep current (panels.h).
     const char* own = nullptr;
     uint32_t icon = 0;
-    walk_chain(
-        h, h.root(),
-        [&](ELEMENT_HEAD* e, const ChainPlace&) {
-          if (e->element_kind == ICON_ELEMENT_KIND && icon_parts(h.header_, e).variable == variable)
-            own = "icon", icon = e->image_id;
-        },
-        [](const std::string&, const ChainPlace&) {});
+    // The chain's faults are the frame's to report, not this call's.
+    for (ELEMENT_HEAD* e : h.chain(false))
+      if (e->element_kind == ICON_ELEMENT_KIND && icon_parts(h.header_, e).variable == variable)
+        own = "icon", icon = e->image_id;
     if (own) {
       h.fault(FaultKind::own_variable, "variable_refresh was given the own state_variable of icon " + std::to_string(icon) +
               ", which the host keeps current itself: a gauge must not pass it to an operation");

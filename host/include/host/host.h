@@ -248,6 +248,7 @@ class Host : public modfile::ModuleMemory {
   friend struct Ops;
   friend struct OpsImpl;
   friend struct CrashGuard;
+  friend class RecordedMemory;
   friend std::string crash_words(const void*);
   template <class F>
   bool guard(F f);
@@ -284,7 +285,13 @@ class Host : public modfile::ModuleMemory {
   void evaluate_icons();
   Canvas canvas_of(std::span<const ElementView> chain);
   void walk(std::pmr::vector<ElementView>& out);
+  // The sound elements of the chain in walk order, walked afresh only when
+  // a byte the last walk read has changed; the shape's faults are reported
+  // when `report` says so. Valid until the next module code runs.
+  const std::vector<ELEMENT_HEAD*>& chain(bool report = true);
   void compose(Frame& f);
+  int icon_state(const ELEMENT_HEAD* e) const;
+  int set_icon_state(const ELEMENT_HEAD* e, int state);
 
   void* module_ = nullptr;
   PeFile file_;
@@ -296,7 +303,25 @@ class Host : public modfile::ModuleMemory {
 
   std::map<uint32_t, double> variables_;
   std::map<std::string, int32_t> named_;
-  std::map<const ELEMENT_HEAD*, int> icon_states_;
+  // Each icon's last evaluated state, by address: a few, so a sorted list.
+  std::vector<std::pair<const ELEMENT_HEAD*, int>> icon_states_;
+  // The last walk of the chain that met no fault, and every byte of the
+  // module it read, in order: while those bytes are the same, the walk's
+  // answer is too. The walk's places were inside the image when read and
+  // the image does not move, so they are compared in place.
+  struct ChainMemo {
+    bool sound = false;
+    ELEMENT_HEAD* root = nullptr;
+    bool v800 = false;
+    std::vector<ELEMENT_HEAD*> elements;
+    struct Read {
+      uint32_t address, size, offset;
+    };
+    std::vector<Read> reads;
+    std::vector<uint8_t> bytes;
+    bool holds(const Host& h) const;
+  };
+  ChainMemo chain_;
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
