@@ -77,7 +77,7 @@ bool decode_bitmap(const uint8_t* data, size_t size, Bitmap& out, std::string& r
       }
       int32_t start = x;
       while (x < width && p[x] != key) ++x;
-      out.runs.push_back({uint16_t(start), uint16_t(x - start)});
+      out.runs.push_back({uint16_t(row), uint16_t(start), uint16_t(x - start)});
     }
     out.row_runs.push_back(uint32_t(out.runs.size()));
   }
@@ -106,6 +106,18 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
     // Whole rows on both sides: one block.
     std::memcpy(&f.rgba[size_t(y + row0) * f.width], &b.rgba[size_t(row0) * b.width],
                 size_t(row1 - row0) * n * sizeof(uint32_t));
+    return;
+  }
+  if (!opaque && col0 == 0 && col1 == b.width) {
+    // Whole rows of the bitmap: its runs in those rows, and nothing of the
+    // rows between them.
+    const Bitmap::Run* run = b.runs.data() + b.row_runs[size_t(row0)];
+    const Bitmap::Run* end = b.runs.data() + b.row_runs[size_t(row1)];
+    const uint32_t* pixels = b.rgba.data();
+    uint32_t* frame = f.rgba.data() + x;  // x >= 0 here: no column is clipped
+    const size_t fw = size_t(f.width), bw = size_t(b.width);
+    for (; run != end; ++run)
+      copy_pixels(frame + size_t(y + run->row) * fw + run->start, pixels + run->row * bw + run->start, run->length);
     return;
   }
   for (int64_t row = row0; row < row1; ++row) {

@@ -19,9 +19,10 @@ struct Bitmap {
   std::vector<uint8_t> indices;         // rows top-down
   std::vector<uint32_t> rgba;           // the same pixels as frame words
   // The stretches of each row that are not the colour key, for a keyed
-  // blit: row r's are runs[row_runs[r]] up to runs[row_runs[r + 1]].
+  // blit: row r's are runs[row_runs[r]] up to runs[row_runs[r + 1]], each
+  // knowing its row, so that an unclipped blit goes through them alone.
   struct Run {
-    uint16_t start, length;
+    uint16_t row, start, length;
   };
   std::vector<Run> runs;
   std::vector<uint32_t> row_runs;
