@@ -109,23 +109,29 @@ void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_l
         (wanted.empty() ? "nothing" : wanted));
 }
 
-// Every call is logged: a cleared entry's storage is taken again, so that
-// a driver that clears the log allocates nothing per call.
-void Host::log(bool op, const char* name, std::initializer_list<uint32_t> args) {
-  Call c;
-  if (!spare_calls_.empty()) {
-    c = std::move(spare_calls_.back());
+// Every call is logged: a cleared entry is taken again with its storage,
+// so that a driver that clears the log allocates nothing per call.
+void Host::log(bool op, std::string_view name, std::initializer_list<uint32_t> args) {
+  if (spare_calls_.empty()) {
+    calls_.emplace_back();
+  } else {
+    calls_.push_back(std::move(spare_calls_.back()));
     spare_calls_.pop_back();
   }
+  Call& c = calls_.back();
   c.op = op;
-  c.name = name;
+  c.name.assign(name);
   c.args.assign(args);
   c.about = Call::About::nothing;
+  c.number = 0;
+  c.value = 0;
+  c.named = nullptr;
   c.words.clear();
-  calls_.push_back(std::move(c));
 }
 
 void Host::clear_calls() {
+  // One swap while the spares are used up, as they are from frame to frame.
+  if (spare_calls_.empty()) return spare_calls_.swap(calls_);
   for (Call& c : calls_) spare_calls_.push_back(std::move(c));
   calls_.clear();
 }
@@ -190,6 +196,7 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   progress_->call_number = name.number;
   progress_->call_routine = uint32_t(name.routine);
   progress_->beat = progress_->beat + 1;
+  ++module_entries_;
   bool returned = guard([&] { host_checked_call(&c); });
   progress_->call_routine = outer_routine;
   progress_->call_number = outer_number;
@@ -477,18 +484,19 @@ class RecordedMemory : public modfile::ModuleMemory {
   std::vector<Host::ChainMemo::Read>& reads_;
 };
 
-// A few words at a time: the reads are heads and single words, and a
-// call to the library's memcmp costs more than comparing them.
+// A word at a time with no branch but the loop's: the reads are heads
+// and single words, and a call to the library's memcmp costs more than
+// comparing them.
 static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  uint32_t differ = 0;
   for (; n >= 4; a += 4, b += 4, n -= 4) {
     uint32_t x, y;
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
-    if (x != y) return false;
+    differ |= x ^ y;
   }
-  for (; n; --n)
-    if (*a++ != *b++) return false;
-  return true;
+  for (; n; --n) differ |= uint32_t(*a++ ^ *b++);
+  return differ == 0;
 }
 
 bool Host::ChainMemo::holds(const Host& h) const {
@@ -622,8 +630,15 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
 
 void Host::evaluate_icons() {
   Chain chain;
-  walk(chain.views);
-  for (ElementView& v : chain.views) evaluate_icon(v.element);
+  evaluate_icons(chain.views);
+}
+
+void Host::evaluate_icons(std::pmr::vector<ElementView>& views) {
+  walk(views);
+  for (ElementView& v : views) {
+    int s = evaluate_icon(v.element);
+    if (v.element->element_kind == ICON_ELEMENT_KIND) v.state = s;
+  }
 }
 
 void Host::evaluate() {
@@ -691,9 +706,16 @@ void Host::compose(Frame& f) {
   // The buffer keeps its storage from frame to frame.
   f.width = f.height = 0;
   if (!module_) return f.rgba.clear();
-  evaluate();
+  if (version_800()) service(SERVICE_EVALUATE);
   Chain walked;
-  walk(walked.views);
+  uint32_t entered = module_entries_;
+  evaluate_icons(walked.views);
+  // The chain as evaluated is the chain now, unless a state routine ran
+  // since, or the chain is faulty (walked, and faulted, again as before).
+  if (module_entries_ != entered || !chain_.sound) {
+    walked.views.clear();
+    walk(walked.views);
+  }
   std::span<const ElementView> chain = walked.views;
   Canvas c = canvas_of(chain);
   if (!c.width) return f.rgba.clear();

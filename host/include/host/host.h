@@ -27,6 +27,7 @@
 #include <memory_resource>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -255,12 +256,19 @@ class Host : public modfile::ModuleMemory {
   void fault(FaultKind kind, std::string what);
   // Takes back the last fault, for a load that fails with its words.
   std::string take_last_fault();
-  void log_routine(const char* name, std::initializer_list<uint32_t> args) { log(false, name, args); }
+  // Names are the host's own literals: their lengths are known.
+  template <size_t N>
+  void log_routine(const char (&name)[N], std::initializer_list<uint32_t> args) {
+    log(false, {name, N - 1}, args);
+  }
   // A fault when a version-610 routine, called since `mark`, passed its
   // call on to other element and mouse operations than `want`.
   void expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want);
-  void log_op(const char* name, std::initializer_list<uint32_t> args) { log(true, name, args); }
-  void log(bool op, const char* name, std::initializer_list<uint32_t> args);
+  template <size_t N>
+  void log_op(const char (&name)[N], std::initializer_list<uint32_t> args) {
+    log(true, {name, N - 1}, args);
+  }
+  void log(bool op, std::string_view name, std::initializer_list<uint32_t> args);
   void say_call(size_t index, std::string words) {
     if (index >= calls_.size()) return;
     calls_[index].about = Call::About::text;
@@ -283,6 +291,9 @@ class Host : public modfile::ModuleMemory {
                    double* result = nullptr);
   void enter(const char* where);
   void evaluate_icons();
+  // Walks the chain into `views` and evaluates its icons, each view
+  // holding the state it was given.
+  void evaluate_icons(std::pmr::vector<ElementView>& views);
   Canvas canvas_of(std::span<const ElementView> chain);
   void walk(std::pmr::vector<ElementView>& out);
   // The sound elements of the chain in walk order, walked afresh only when
@@ -322,6 +333,7 @@ class Host : public modfile::ModuleMemory {
     bool holds(const Host& h) const;
   };
   ChainMemo chain_;
+  uint32_t module_entries_ = 0;  // calls into the module's routines so far
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
