@@ -4,6 +4,8 @@
 #            own tests, then everything else under wine.
 # make test-clang  the tests that load modules, on the modules built with
 #            clang and lld.
+# make bench the speed and size figures of docs/performance.md, in under
+#            5 minutes; make soak, the live page left open for 10.
 # JOBS=N     compiles and tests at most N at once (default: the machine's
 #            processors, or CMAKE_BUILD_PARALLEL_LEVEL when set); the
 #            heaviest compiles are held further to what free memory allows
@@ -22,7 +24,7 @@ define native_parent
 	@cmake --build $(1)/native -j $(JOBS)
 endef
 
-.PHONY: all deps configure build dist test test-clang fuzz bench art clean
+.PHONY: all deps configure build dist test test-clang fuzz bench soak art clean
 
 all: dist
 
@@ -80,9 +82,17 @@ fuzz: deps
 	  || { tail -40 $(BUILD)/fuzz-module.log; echo "fuzz: failed; the input that did it is in $(BUILD)/fuzz-module"; exit 1; }
 	@grep -E '^Done [0-9]+ runs' $(BUILD)/fuzz-module.log || tail -3 $(BUILD)/fuzz-module.log
 
-# Speed and size figures, each against its baseline, measured side by side.
+# Speed and size figures, each against its baseline, measured side by side,
+# in under 5 minutes (the soak of the page is make soak).
 bench: build
 	@$(SESSION) sh perf/run.sh $(BUILD)
+
+# The live page left open: the server's idle CPU, then the memory of the
+# server and of each module's child over SOAK_SECONDS of the running
+# clock (ten minutes), as a section of make bench's report.
+SOAK_SECONDS ?= 600
+soak: build
+	@$(SESSION) sh perf/soak.sh $(BUILD) $(SOAK_SECONDS)
 
 # Regenerates the committed artwork and click sound.
 art:

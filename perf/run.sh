@@ -2,7 +2,8 @@
 # Prints the speed and size figures, each beside its baseline, as markdown.
 # usage: perf/run.sh BUILD_DIR [--write-doc]
 # Runs inside cmake/wine-session.sh (one wine server for the whole run).
-# --write-doc also writes the report to docs/performance.md.
+# --write-doc also writes the report to docs/performance.md, keeping the
+# section that make soak (perf/soak.sh) wrote there. Under 5 minutes.
 set -u
 [ $# -ge 1 ] || { echo "usage: perf/run.sh BUILD_DIR [--write-doc]" >&2; exit 2; }
 build=$(cd "$1" && pwd) || exit 1
@@ -107,7 +108,8 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   echo "## Reproduce"
   echo
   echo '```sh'
-  echo "make bench                                  # prints this report"
+  echo "make bench                                  # prints this report, in under 5 minutes"
+  echo "make soak                                   # the live page left open: idle CPU, memory over 10 minutes"
   echo "sh cmake/wine-session.sh build sh perf/run.sh build --write-doc   # rewrites this file"
   echo '```'
   echo
@@ -144,7 +146,7 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
     printf "| gaugebench run thrustlamp, 10,000 updates and frames, wall clock | %.2f s | %.2f s for a one-step scenario | %.0fx | — | figure only, best of 3; %.0f updates and frames/s past start-up |\n",
       l / 1e9, s / 1e9, l / s, rate }'
   echo
-  echo "## gaugebench check, every check of a module, wall clock (best of 3)"
+  echo "## gaugebench check, every check of a module, wall clock (best of 3; a process per check, once)"
   echo
   head_row
   sh "$root/perf/check_time.sh" "$run" "$bench" "$child" "$modules" || status=1
@@ -171,16 +173,23 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   cat "$tmp/err" >&2
   node "$root/perf/reload_bench.mjs" "$bench" "$modules" 2>"$tmp/err" || status=1
   cat "$tmp/err" >&2
-  # Ten minutes unless VIEW_SOAK_SECONDS says otherwise.
-  node "$root/perf/view_soak.mjs" "$bench" "$modules" "${VIEW_SOAK_SECONDS:-600}" 2>"$tmp/err" || status=1
-  cat "$tmp/err" >&2
+  echo
+  echo "The page left open for ten minutes, its idle CPU and its memory, is \`make soak\`"
+  echo "(perf/view_soak.mjs), apart from this report."
   echo
   cat "$root/perf/notes.md"
 } >"$report"
 
 cat "$report"
 if [ "$write_doc" = yes ]; then
-  cp "$report" "$root/docs/performance.md"
+  # The soak's section (make soak, perf/soak.sh) stays as it was written.
+  awk -v old="$root/docs/performance.md" '
+    BEGIN { while ((getline line < old) > 0) {
+      if (line ~ /^## The live page left open/) keep = 1
+      else if (keep && line ~ /^## /) keep = 0
+      if (keep) soak = soak line "\n" } }
+    /^## Method/ { printf "%s", soak }
+    { print }' "$report" >"$tmp/doc" && cp "$tmp/doc" "$root/docs/performance.md"
   echo "perf/run.sh: wrote docs/performance.md" >&2
 fi
 exit $status
