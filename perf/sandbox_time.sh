@@ -1,9 +1,10 @@
 #!/bin/sh
 # Rows of what the sandbox costs and how a catalogue of modules uses the
-# machine: check sandboxed beside --no-sandbox, for 1, 10 and 100 modules
-# (copies of the built four), the time per module beside the floor (the
-# sandbox and a wine start of a program that only answers "ready"), and
-# the scaling with --jobs.
+# machine: check of each module sandboxed against the floor (the same box
+# and launcher starting a program that only answers "ready" and ends),
+# check beside --no-sandbox for 1, 10 and 100 modules (copies of the built
+# four), the time a module at --jobs one per core, and the scaling with
+# --jobs.
 # usage: sandbox_time.sh GAUGEBENCH MODULE_DIR ROGUE_CHILD
 set -u
 bench=$1 modules=$2 rogue=$3
@@ -24,28 +25,37 @@ runs=3
 # The stand-in answers "ready", then breaks its first answer and ends.
 cp "$modules/thrustlamp.gau" "$tmp/floor.gau"
 floor=$(best_of $runs env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau")
-one=$(best_of $runs "$bench" check "$modules/thrustlamp.gau")
+awk -v f="$floor" 'BEGIN {
+  printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of 3 |\n", f / 1e6 }'
+# Every check of each module in its box, against that floor.
+for m in flipswitch frostpane hatchlamp thrustlamp; do
+  t=$(best_of $runs "$bench" check "$modules/$m.gau")
+  [ "$m" = thrustlamp ] && one=$t
+  awk -v f="$floor" -v a="$t" -v m="$m" 'BEGIN {
+    printf "| check %s, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s, best of 3 |\n", m, a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed" }'
+done
 one_open=$(best_of $runs "$bench" --no-sandbox check "$modules/thrustlamp.gau")
-awk -v f="$floor" -v a="$one" -v b="$one_open" 'BEGIN {
-  printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of 3 |\n", f / 1e6
-  printf "| check thrustlamp, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s |\n", a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed"
+awk -v a="$one" -v b="$one_open" 'BEGIN {
   printf "| check thrustlamp, sandboxed against --no-sandbox (its wineserver warm) | %.0f ms | %.0f ms | %.2fx | — | figure only |\n", a / 1e6, b / 1e6, a / b }'
 # What a box's cgroup costs: the same check with rlimits alone, which a
 # machine without cgroups gets (the private disk is in both).
 bare=$(best_of $runs env GAUGEBENCH_CGROUP=off "$bench" check "$modules/thrustlamp.gau")
 awk -v a="$one" -v b="$bare" 'BEGIN {
   printf "| check thrustlamp in its cgroup, against rlimits alone | %.0f ms | %.0f ms | %.2fx | 1.10x or less | %s |\n", a / 1e6, b / 1e6, a / b, (a / b <= 1.10) ? "met" : "missed" }'
+# The catalogue at --jobs one per core, whose time a module has a goal,
+# and the same with rlimits alone that it is held against: best of 3, as
+# the single checks. The rest once each.
+hundred=$(best_of 3 "$bench" check "$@")
 runs=1
 ten=$(best_of $runs "$bench" check $first10)
 ten_open=$(best_of $runs "$bench" --no-sandbox check $first10)
-hundred=$(best_of $runs "$bench" check "$@")
 hundred_open=$(best_of $runs "$bench" --no-sandbox check "$@")
 serial=$(best_of $runs "$bench" check --jobs 1 "$@")
-hundred_bare=$(best_of $runs env GAUGEBENCH_CGROUP=off "$bench" check "$@")
+hundred_bare=$(best_of 3 env GAUGEBENCH_CGROUP=off "$bench" check "$@")
 awk -v a="$ten" -v b="$ten_open" -v c="$hundred" -v d="$hundred_open" -v s="$serial" -v f="$floor" -v n="$cores" 'BEGIN {
   printf "| check of 10 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, a / 1e9, b / 1e9, a / b
   printf "| check of 100 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, c / 1e9, d / 1e9, c / d
-  printf "| check of 100 modules, time a module | %.0f ms | %.0f ms, the floor | %.2fx | — | figure only |\n", c / 1e8, f / 1e6, c / 1e8 / (f / 1e6)
+  printf "| check of 100 modules, --jobs %d, time a module | %.1f ms | %.0f ms, the floor | %.2fx | 15 ms or less | %s, best of 3 |\n", n, c / 1e8, f / 1e6, c / 1e8 / (f / 1e6), (c / 1e8 <= 15) ? "met" : "missed"
   printf "| check of 100 modules, --jobs %d against --jobs 1 | %.2f s | %.2f s | %.1fx faster | %.1fx (0.7 x cores) | %s |\n", n, c / 1e9, s / 1e9, s / c, 0.7 * n, (s / c >= 0.7 * n) ? "met" : "missed" }'
 awk -v c="$hundred" -v b="$hundred_bare" -v n="$cores" 'BEGIN {
   printf "| check of 100 modules, --jobs %d, in cgroups against rlimits alone | %.2f s | %.2f s | %.2fx | 1.10x or less | %s |\n", n, c / 1e9, b / 1e9, c / b, (c / b <= 1.10) ? "met" : "missed" }'
