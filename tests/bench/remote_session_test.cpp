@@ -146,6 +146,28 @@ TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
   EXPECT_FALSE(s.running());
 }
 
+// The Windows parent's write to a child that stops reading is under the
+// request's clock too.
+TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
+  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
+  ASSERT_TRUE(program);
+  SetEnvironmentVariableA("ROGUE_CHILD", "deaf");
+  bench::RemoteSession s(fixture("hostile_none"), 2, program);
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  std::vector<bench::RemoteSession::StepLine> lines;
+  for (int i = 1; i <= 200000; ++i) lines.push_back({i, "set 163 1"});
+  auto answer = std::async(std::launch::async, [&] { return s.steps("big.scn", lines, false); });
+  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "FAIL: the write to a child that stopped reading still blocks after 60 s\n");
+    std::_Exit(1);
+  }
+  bench::Reply r = answer.get();
+  EXPECT_FALSE(r.finished);
+  EXPECT_NE(r.cause.find("it stopped reading the request"), std::string::npos) << r.cause;
+  EXPECT_FALSE(s.running());
+}
+
 TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);

@@ -14,6 +14,9 @@
 //                  area, filled to their ends with no NUL, then it ends
 //   foreign-frame  a frame for an expect frame step the scenario does not
 //                  have, naming a file of its own choosing
+//   deaf           reads no more of the channel after the request's first
+//                  line, and waits for ever
+//   many-events    frames of one pixel, one more than a reply may carry
 #include <windows.h>
 
 #include <cstdlib>
@@ -60,6 +63,14 @@ int main(int argc, char** argv) {
   if (mode == "foreign-frame") {
     record("event", "{\"width\":1,\"height\":1,\"format\":\"rgba\",\"line\":1,\"expect_frame\":\"/etc/passwd\"}");
     record("data", std::string("\xff\x00\x00\xff", 4));
+    Sleep(INFINITE);
+  }
+  if (mode == "deaf") Sleep(INFINITE);
+  if (mode == "many-events") {
+    for (int i = 0; i <= 65536; ++i) {
+      record("event", "{\"width\":1,\"height\":1,\"format\":\"rgba\"}");
+      record("data", std::string("\xff\x00\x00\xff", 4));
+    }
     Sleep(INFINITE);
   }
   if (mode == "huge-length") {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,7 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
       {"huge-frame", "draw", "the child's report was malformed: a frame's width is past the 4096 pixels"},
       {"frame-overrun", "draw", "the child's reply channel named frame bytes outside the frame area"},
       {"half-record", "state", "the module ended the process (exit code 7) during 'state'"},
+      {"many-events", "draw", "the module's process sent more than the bench takes in one reply (65536 frames and events)"},
       // Each field is read to its end and no further: the cause is the
       // 320 bytes of its field, the place the 160 of its.
       {"no-nul", "state", std::string(320, 'A')},
@@ -62,6 +65,25 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
     EXPECT_FALSE(s.running()) << c.mode;
     EXPECT_LT(r.cause.size(), 1000u) << c.mode << ": the cause runs past its fields";
   }
+}
+
+// A child that stops reading: the parent's write of a large batch is
+// under the request's clock, and the request ends in words instead of
+// blocking. The upper bound catches a write that never returns, with room
+// for a loaded machine.
+TEST(NativeClient, AChildThatStopsReadingTimesOutTheWrite) {
+  bench::RemoteSession s(module_named("deaf"), 2, ROGUE_CHILD_PROGRAM);
+  std::string error;
+  ASSERT_TRUE(s.start(error)) << error;
+  std::vector<bench::RemoteSession::StepLine> lines;
+  for (int i = 1; i <= 200000; ++i) lines.push_back({i, "set 163 1"});
+  auto started = std::chrono::steady_clock::now();
+  bench::Reply r = s.steps("big.scn", lines, false);
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(r.hung);
+  EXPECT_NE(r.cause.find("it stopped reading the request"), std::string::npos) << r.cause;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_FALSE(s.running());
 }
 
 // The file an expect frame step is compared with (or written to, with
