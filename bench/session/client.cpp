@@ -134,8 +134,14 @@ bool RemoteSession::start(std::string& error) { return launch(error) && ready(er
 bool RemoteSession::launch(std::string& error) {
   stop();
   auto c = std::make_unique<Process>();
-  if (!c->shared.create(error)) return false;
-  if (!c->shared.write_header(0, &c->seen, sizeof c->seen)) {
+#ifdef _WIN32
+  const bool boxed = false;
+#else
+  // A box makes the area on its own disk as it starts.
+  const bool boxed = sandbox_wanted();
+#endif
+  if (!boxed && !c->shared.create(error)) return false;
+  if (!boxed && !c->shared.write_header(0, &c->seen, sizeof c->seen)) {
     error = "cannot write the file the bench shares with the module's process";
     return false;
   }
@@ -157,7 +163,7 @@ bool RemoteSession::launch(std::string& error) {
       error = sandbox_unusable();
       return false;
     }
-    SandboxPlan plan{argv[0], argv[1], module_, c->shared.path(), wine_prefix(), wine_home()};
+    SandboxPlan plan{argv[0], argv[1], module_, wine_prefix(), wine_home()};
     if (plan.wine_prefix.empty() || plan.wine_home.empty()) {
       error = "the bench knows no prepared wine prefix for its sandbox: set GAUGEBENCH_WINE_PREFIX and "
               "GAUGEBENCH_WINE_HOME, or run the bench from its build (make)";
@@ -183,6 +189,11 @@ bool RemoteSession::launch(std::string& error) {
     return false;
   }
   remember_leftover(Leftover::process, c->remembered = std::to_string(c->process.pid()));
+#ifndef _WIN32
+  // Before the token: until the child has it, no code of the module's runs.
+  if (boxed && !c->shared.adopt(c->sandbox.shared_path(c->process.pid()), Sandbox::child_shared_path(), error))
+    return false;
+#endif
   // The token goes first on the channel, where only the child reads it.
   const std::string first = c->token + "\n";
   c->process.write_all(first.data(), first.size(), START_SECONDS * 1000);

@@ -11,8 +11,8 @@ namespace bench {
 // POSIX: the bounds a child puts on itself between fork and exec, in
 // this order: it joins the cgroups, takes the rlimits, and then, when
 // `tmpfs` is set, enters a user and mount namespace of its own and mounts
-// a private tmpfs there with `tmpfs_options`, making `tmpfs_folders` in
-// it. Everything is built before fork, since the child may not allocate.
+// a private tmpfs there with `tmpfs_options`, making `tmpfs_folders` and
+// `tmpfs_file` in it. Everything is built before fork, since the child may not allocate.
 struct Confinement {
   std::vector<std::string> join;  // cgroup.procs files; the child writes "0" to each
   struct Limit {
@@ -23,6 +23,9 @@ struct Confinement {
   std::string tmpfs;
   std::string tmpfs_options;  // "size=...,nr_inodes=...,mode=0700"
   std::vector<std::string> tmpfs_folders;
+  // Then a new file of this size in it ("" none).
+  std::string tmpfs_file;
+  uint64_t tmpfs_file_bytes = 0;
   // Filled by spawn(): this user and group mapped to themselves.
   std::string uid_map, gid_map;
 };

@@ -128,6 +128,11 @@ void confine(const Confinement& c, int report) {
     child_failed(report, at_mount);
   for (const std::string& folder : c.tmpfs_folders)
     if (mkdir(folder.c_str(), 0700) != 0) child_failed(report, at_mount);
+  if (!c.tmpfs_file.empty()) {
+    int fd = open(c.tmpfs_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, off_t(c.tmpfs_file_bytes)) != 0) child_failed(report, at_mount);
+    ::close(fd);
+  }
 }
 
 // In the forked child: only async-signal-safe calls until execve. On

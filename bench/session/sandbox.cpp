@@ -17,6 +17,7 @@
 
 #include "modfile/file_io.h"
 #include "session/cleanup.h"
+#include "session/protocol.h"
 
 namespace bench {
 namespace {
@@ -202,10 +203,18 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   if (!grouped || bounds.processes != Held::cgroup) confinement_.limits.push_back({RLIMIT_NPROC, limits_.processes});
   if (!grouped || bounds.cpu != Held::cgroup) confinement_.limits.push_back({RLIMIT_CPU, limits_.cpu_seconds});
   confinement_.tmpfs = disk_;
-  confinement_.tmpfs_options = "size=" + std::to_string(limits_.disk_bytes) +
+  confinement_.tmpfs_options = "size=" + std::to_string(limits_.disk_bytes + protocol::SHARED_BYTES) +
                                ",nr_inodes=" + std::to_string(limits_.disk_inodes) + ",mode=0700";
   for (const char* d : DISK_FOLDERS) confinement_.tmpfs_folders.push_back(disk_ + d);
+  // The shared area lies on the box's disk beside the rest, so nothing the
+  // box can write is outside it; its size is on top of what the module may.
+  confinement_.tmpfs_file = disk_ + "/tmp/gaugebench-shared";
+  confinement_.tmpfs_file_bytes = protocol::SHARED_BYTES;
   return stage(error);
+}
+
+std::string Sandbox::shared_path(long long pid) const {
+  return "/proc/" + std::to_string(pid) + "/root" + disk_ + "/tmp/gaugebench-shared";
 }
 
 LimitReached Sandbox::reached(long long pid, int ended) const {
@@ -245,7 +254,7 @@ std::vector<std::string> Sandbox::command(const std::vector<std::string>& args) 
   if (!ec && !cwd.empty()) add({"--dir", cwd});
   std::string module = fs::absolute(plan_.module, ec).lexically_normal().string();
   if (!ec) add({"--ro-bind", scratch_ + "/module", module});
-  add({"--bind", plan_.shared, "/tmp/gaugebench-shared", "--remount-ro", "/"});
+  add({"--remount-ro", "/"});
   if (!cwd.empty()) add({"--chdir", cwd});
   // A UTF-8 locale, so that wine reads a path in any script.
   add({"--clearenv", "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "LANG", "C.UTF-8", "--setenv", "HOME", plan_.wine_home, "--setenv",

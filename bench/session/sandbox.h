@@ -25,7 +25,6 @@ struct SandboxPlan {
   std::string launcher;     // wine, or the build's script that runs it
   std::string child;        // the child program
   std::string module;       // as the user named it
-  std::string shared;       // the shared area's file
   std::string wine_prefix;  // the prepared prefix, seen through an overlay
   std::string wine_home;
 };
@@ -53,6 +52,9 @@ class Sandbox {
   Confinement* confinement() { return &confinement_; }
   // The shared area's file as the child in the box names it.
   static const char* child_shared_path() { return "Z:\\tmp\\gaugebench-shared"; }
+  // The same file, made on the box's disk as the box starts, as this
+  // machine reaches it through the box's first process `pid`.
+  std::string shared_path(long long pid) const;
   // The limit the box whose first process is `pid` has reached, if any;
   // `ended`, the code that process ended with, where it has and the
   // child did not say its own.

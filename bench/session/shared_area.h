@@ -19,6 +19,12 @@ class SharedArea {
 
   // False with the reason when no such file can be made.
   bool create(std::string& error);
+#ifndef _WIN32
+  // Takes instead the file a box made for it on its own disk, `path` as
+  // this machine reaches it and `child_path` as the child names it: the
+  // box's writes then stay on the box's disk. False with the reason.
+  bool adopt(const std::string& path, const std::string& child_path, std::string& error);
+#endif
   // The module can resize the file under the parent (a mapping of it would
   // then fault), so the parent only copies: each of these is false when the
   // file is no longer the size both sides agreed on, or the copy fell short.

@@ -38,6 +38,20 @@ bool SharedArea::create(std::string& error) {
   return true;
 }
 
+bool SharedArea::adopt(const std::string& path, const std::string& child_path, std::string& error) {
+  int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != protocol::SHARED_BYTES) {
+    error = "cannot open the file the bench shares with the module's process on its sandbox's disk (" + path + "): " +
+            (fd < 0 ? std::strerror(errno) : "it is not the file the box made");
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  file_ = fd;
+  child_path_ = child_path;
+  return true;
+}
+
 namespace {
 
 // The file as both sides made it: shrunk or grown, it is the module's doing.
