@@ -29,8 +29,7 @@ struct SandboxPlan {
   std::string wine_home;
 };
 
-// No one file a box writes grows past this: its shared area lies outside
-// its disk.
+// No one file a box writes grows past this.
 constexpr uint64_t SANDBOX_FILE_BYTES = uint64_t(64) << 20;
 
 class Sandbox {

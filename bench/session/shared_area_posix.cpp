@@ -1,5 +1,6 @@
-// The shared area on Linux: a file under $TMPDIR that the wine child maps,
-// named for it by its Z: drive, which wine maps to /. The parent never maps
+// The shared area on Linux: a file that the wine child maps, named for it
+// by its Z: drive, which wine maps to /; under $TMPDIR, or on the disk of
+// the child's box. The parent never maps
 // it: the box can truncate it, and a read of a mapping past its end is a
 // SIGBUS.
 #include "session/shared_area.h"
