@@ -89,17 +89,28 @@ std::string Host::take_last_fault() {
   return why;
 }
 
+// Whether `text` begins with `start`, and whether it is `whole`: a byte at
+// a time, since the names are short and a call to the library's memcmp and
+// strlen costs more than they do.
+static bool begins(const std::string& text, const char* start) {
+  size_t i = 0;
+  for (; start[i]; ++i)
+    if (i == text.size() || text[i] != start[i]) return false;
+  return true;
+}
+static bool is_text(const std::string& text, const char* whole) {
+  return begins(text, whole) && whole[text.size()] == 0;
+}
+
 void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want) {
   // The element and mouse operations a version-610 routine passes its
   // call on to, as the standard routines do; the rest may come anywhere.
-  auto forwarding = [](const Call& c) {
-    return c.op && (c.name.rfind("elements_", 0) == 0 || c.name.rfind("mouse_areas_", 0) == 0);
-  };
+  auto forwarding = [](const Call& c) { return c.op && (begins(c.name, "elements_") || begins(c.name, "mouse_areas_")); };
   // Once an update: compared in place, words made only for a fault.
   const char* const* next = want.begin();
   bool same = true;
   for (size_t i = mark; i < calls_.size() && same; ++i)
-    if (forwarding(calls_[i])) same = next != want.end() && calls_[i].name == *next++;
+    if (forwarding(calls_[i])) same = next != want.end() && is_text(calls_[i].name, *next++);
   if (same && next == want.end()) return;
   std::string got, wanted;
   for (size_t i = mark; i < calls_.size(); ++i)
@@ -110,18 +121,23 @@ void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_l
 }
 
 // Every call is logged: a cleared entry is taken again with its storage,
-// so that a driver that clears the log allocates nothing per call.
+// in the order it was logged, so that a driver that clears the log each
+// frame allocates nothing for the calls its frames repeat, and finds each
+// repeated name in place.
 void Host::log(bool op, std::string_view name, std::initializer_list<uint32_t> args) {
-  if (spare_calls_.empty()) {
+  if (spare_next_ < spare_calls_.size())
+    calls_.push_back(std::move(spare_calls_[spare_next_++]));
+  else
     calls_.emplace_back();
-  } else {
-    calls_.push_back(std::move(spare_calls_.back()));
-    spare_calls_.pop_back();
-  }
   Call& c = calls_.back();
   c.op = op;
-  c.name.assign(name);
-  c.args.assign(args);
+  bool same = c.name.size() == name.size();
+  for (size_t i = 0; same && i < name.size(); ++i) same = c.name[i] == name[i];
+  if (!same) c.name.assign(name);
+  // By hand: at most a few words, fewer than a call to memmove is worth.
+  c.args.resize(args.size());
+  uint32_t* to = c.args.data();
+  for (uint32_t a : args) *to++ = a;
   c.about = Call::About::nothing;
   c.number = 0;
   c.value = 0;
@@ -130,9 +146,10 @@ void Host::log(bool op, std::string_view name, std::initializer_list<uint32_t> a
 }
 
 void Host::clear_calls() {
-  // One swap while the spares are used up, as they are from frame to frame.
-  if (spare_calls_.empty()) return spare_calls_.swap(calls_);
-  for (Call& c : calls_) spare_calls_.push_back(std::move(c));
+  // One swap: these entries are the next calls' spares. Spares left over
+  // from a frame of more calls go, else they would be moved each frame.
+  spare_calls_.swap(calls_);
+  spare_next_ = 0;
   calls_.clear();
 }
 
@@ -190,7 +207,7 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   CheckedCall c;
   c.routine = routine;
   c.count = uint32_t(std::min<size_t>(args.size(), 4));
-  std::copy_n(args.begin(), c.count, c.args);
+  for (uint32_t i = 0; i < c.count; ++i) c.args[i] = args.begin()[i];  // no call to memmove for a word or two
   c.floating = floating;
   uint32_t outer_routine = progress_->call_routine, outer_number = progress_->call_number;
   progress_->call_number = name.number;
@@ -613,7 +630,9 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
   }
   int s = -1;
   if (!std::isnan(state) && state > -1.0) {
-    if (state < double(count)) {
+    // count is at most MAX_ICON_IMAGES: as a 32-bit int it converts
+    // without a 64-bit load of two 32-bit stores.
+    if (state < double(int32_t(count))) {
       s = int(state);
     } else {
       char shown[32];
@@ -677,8 +696,9 @@ const Bitmap* Host::image(uint32_t id) {
 
 Host::Canvas Host::canvas_of(std::span<const ElementView> chain) {
   if (chain.empty() || !image(chain[0].element->image_id)) return {};
-  // Twice a frame: on the stack unless a chain is long.
-  PlacedImage on_stack[32];
+  // Every frame: on the stack unless a chain is long, and no more of it
+  // made than a short chain needs.
+  PlacedImage on_stack[8];
   std::vector<PlacedImage> on_heap;
   if (chain.size() > std::size(on_stack)) on_heap.resize(chain.size());
   std::span<PlacedImage> placed = on_heap.empty() ? std::span<PlacedImage>(on_stack, chain.size()) : std::span(on_heap);

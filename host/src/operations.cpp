@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <windows.h>
@@ -33,10 +34,10 @@ struct OpsImpl {
 
   // The log says a right root in words; a wrong one keeps its pointer,
   // which the fault explains.
-  static void check_root(Host& h, const char* op, ELEMENT_HEAD* root, const std::string& more = "") {
+  static void check_root(Host& h, const char* op, ELEMENT_HEAD* root, std::string_view more = {}) {
     if (root == h.root()) {
       if (more.empty()) h.say_call(h.calls_.size() - 1, Call::About::root_element);
-      else h.say_call(h.calls_.size() - 1, std::string(op) + " of the root element" + more);
+      else h.say_call(h.calls_.size() - 1, std::string(op) + " of the root element" + std::string(more));
       return;
     }
     h.fault(FaultKind::bad_argument, std::string(op) + " was given " + hex(word(root)) + ", not the root element " + hex(word(h.root())));

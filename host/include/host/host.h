@@ -337,6 +337,7 @@ class Host : public modfile::ModuleMemory {
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
+  size_t spare_next_ = 0;          // the next spare to take; those before it are taken
   std::vector<KeyEvent> key_events_;
   std::vector<std::string> faults_;
   std::vector<FaultKind> fault_kinds_;
