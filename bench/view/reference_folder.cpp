@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "modfile/file_io.h"
+#include "session/cleanup.h"
 #include "session/token.h"
 
 namespace bench::view {
@@ -16,6 +17,7 @@ ReferenceFolder::~ReferenceFolder() {
   if (path_.empty()) return;
   std::error_code e;
   fs::remove_all(modfile::utf8_path(path_), e);
+  forget_leftover(Leftover::folder, path_);
 }
 
 bool ReferenceFolder::plain_name(const std::string& name) {
@@ -45,6 +47,8 @@ bool ReferenceFolder::keep(const std::string& name, const std::vector<uint8_t>& 
       return false;
     }
     path_ = modfile::utf8_of(dir);
+    // A signal that ends the view takes it away too.
+    remember_leftover(Leftover::folder, path_);
   }
   std::string error;
   if (!modfile::write_file(modfile::utf8_of(modfile::utf8_path(path_) / name), png, error)) {
