@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
@@ -319,6 +320,8 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     return r;
   }
   Process& c = *child_;
+  // Each "return broken(...), std::move(r)": a comma expression is no
+  // name, so without the move the reply, frames and all, would be copied.
   auto broken = [&](const std::string& why, ChildLost how = ChildLost::channel) {
     c.process.kill();
     c.gone = true;
@@ -332,7 +335,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     constexpr size_t at = offsetof(wire::SharedHeader, progress);
     if (!c.look() || !c.shared.write_header(at + offsetof(host::Progress, where), nowhere, sizeof nowhere) ||
         !c.shared.write_header(at + offsetof(host::Progress, call_routine), &no_call, sizeof no_call) || !c.look())
-      return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+      return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
   }
   std::string text;
   if (!line.empty()) {
@@ -375,24 +378,24 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     for (lacking = 0;;) {
       size_t eol = pending.find('\n');
       if (eol == std::string::npos || eol > wire::MAX_HEAD_LINE) {
-        if (pending.size() > wire::MAX_HEAD_LINE) return broken("the child's reply channel carried bytes that are no record"), r;
+        if (pending.size() > wire::MAX_HEAD_LINE) return broken("the child's reply channel carried bytes that are no record"), std::move(r);
         break;
       }
       std::string head = pending.substr(0, eol);
       if (head.compare(0, prefix.size(), prefix) != 0)
-        return broken("the child's reply channel carried a record without this run's token"), r;
+        return broken("the child's reply channel carried a record without this run's token"), std::move(r);
       std::string kind = head.substr(prefix.size(), head.find(' ', prefix.size()) - prefix.size());
       long long length = -1;
       if (!parse_int(head.substr(std::min(head.size(), prefix.size() + kind.size() + 1)), length) || length < 0 ||
           length > wire::MAX_RECORD_BYTES)
-        return broken("the child's reply channel carried a bad record length"), r;
+        return broken("the child's reply channel carried a bad record length"), std::move(r);
       // Refused on its head, before its body is waited for and kept.
       if (carried + length > wire::MAX_REPLY_BYTES)
-        return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), r;
+        return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), std::move(r);
       bool is_json = kind != wire::KIND_DATA && kind != wire::KIND_SHARED;
       if (is_json && length > wire::MAX_JSON_RECORD_BYTES)
         return too_much("a JSON record of " + std::to_string(length >> 20) + " MiB, past the " +
-                        std::to_string(wire::MAX_JSON_RECORD_BYTES >> 20) + " MiB one may hold"), r;
+                        std::to_string(wire::MAX_JSON_RECORD_BYTES >> 20) + " MiB one may hold"), std::move(r);
       if (pending.size() < eol + 1 + size_t(length)) {
         // Room for the whole record at once, not twice it by doubling.
         if (pending.capacity() < eol + 1 + size_t(length)) pending.reserve(eol + 1 + size_t(length));
@@ -410,15 +413,15 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       pending.erase(0, eol + 1 + size_t(length));
       if (kind == wire::KIND_END) {
         r.finished = r.body.is_object();
-        if (!r.finished) return broken("the child ended a reply it had not sent"), r;
+        if (!r.finished) return broken("the child ended a reply it had not sent"), std::move(r);
         if (sent < text.size()) {
           r.finished = false;
-          return broken("the child answered a request it had not read whole"), r;
+          return broken("the child answered a request it had not read whole"), std::move(r);
         }
         // A reply that came at once had no other look at the area.
         if (!c.look()) {
           r.finished = false;
-          return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+          return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
         }
         merge_failures(c.scenario_path, r.body, parent_failures);
         return r;
@@ -428,18 +431,18 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
           last_event->data = std::move(bytes);
         } else {
           long long n = -1;
-          if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+          if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
           const wire::SharedHeader& h = c.seen;
           if (!parse_int(body, n) || n < 0 || size_t(n) > wire::FRAME_AREA_BYTES || h.frames_written != h.frames_taken + 1)
-            return broken("the child's reply channel named frame bytes outside the frame area"), r;
+            return broken("the child's reply channel named frame bytes outside the frame area"), std::move(r);
           if (carried + n > wire::MAX_REPLY_BYTES)
-            return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), r;
+            return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), std::move(r);
           carried += n;
           last_event->data.resize(size_t(n));
           const uint32_t taken = h.frames_written;
           if (!c.shared.read_frames(last_event->data.data(), size_t(n)) ||
               !c.shared.write_header(offsetof(wire::SharedHeader, frames_taken), &taken, sizeof taken))
-            return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+            return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
         }
         want_data = false;
         if (last_event->head.contains("expect_frame")) {
@@ -451,7 +454,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
                           : c.expected_files.end();
           if (file == c.expected_files.end() || !head["expect_frame"].is_string() ||
               head["expect_frame"].get<std::string>() != file->second)
-            return broken("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), r;
+            return broken("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), std::move(r);
           FrameJudgement j = judge_frame(c.scenario_path, file->first, file->second, frame_of(*last_event));
           bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
           if (j.outcome != FrameJudgement::same && !taken) parent_failures.push_back({j.line, j.failure});
@@ -466,21 +469,21 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         continue;
       }
       json j = json::parse(body, nullptr, false);
-      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON", ChildLost::malformed), r;
+      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON", ChildLost::malformed), std::move(r);
       if (kind == wire::KIND_EVENT || kind == wire::KIND_REPLY) {
         std::string why = kind == wire::KIND_EVENT ? event_shape_fault(j) : reply_shape_fault(j);
-        if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), r;
+        if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), std::move(r);
       }
       if (kind == wire::KIND_EVENT) {
         if (++events > wire::MAX_REPLY_FRAMES)
-          return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), r;
+          return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), std::move(r);
         r.frames.push_back({j, {}});
         last_event = &r.frames.back();
         want_data = j.contains("width");
       } else if (kind == wire::KIND_REPLY) {
         r.body = j;
       } else {
-        return broken("the child's reply channel carried a record of kind '" + kind + "'"), r;
+        return broken("the child's reply channel carried a record of kind '" + kind + "'"), std::move(r);
       }
     }
     // The user may call a long request off: the child's state halfway
@@ -512,7 +515,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       continue;
     }
     // All below reads the child's header: only a whole copy of it.
-    if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+    if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
     bool closed = got < 0;
     bool exited = c.process.wait(0);
     if (closed || exited) {
@@ -525,7 +528,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         }
       }
       bool ended = c.process.wait(2000);
-      if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), r;
+      if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
       const host::Progress& p = c.progress();
       std::string where = host::where_text(p), step = field(p.step), cause = field(p.cause);
       ChildProcess::Exit e = ended ? c.process.exit() : ChildProcess::Exit{};
