@@ -24,6 +24,32 @@ namespace {
 
 bool is_version_800(const GAUGE_HEADER* h) { return h && h->header_version == HEADER_VERSION_800; }
 
+// A word at a time with no branch but the loop's: what the host compares
+// each frame is a few words (the memo's heads, call names), and a call to
+// the library's memcmp costs more than comparing them.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  uint32_t differ = 0;
+  for (; n >= 4; a += 4, b += 4, n -= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    differ |= x ^ y;
+  }
+  for (; n; --n) differ |= uint32_t(*a++ ^ *b++);
+  return differ == 0;
+}
+
+bool same_text(const std::string& text, std::string_view other) {
+  return text.size() == other.size() &&
+         same_bytes(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(other.data()), text.size());
+}
+
+template <size_t N>
+bool begins(const std::string& text, const char (&start)[N]) {
+  return text.size() >= N - 1 &&
+         same_bytes(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(start), N - 1);
+}
+
 }  // namespace
 
 size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
@@ -89,33 +115,20 @@ std::string Host::take_last_fault() {
   return why;
 }
 
-// Whether `text` begins with `start`, and whether it is `whole`: a byte at
-// a time, since the names are short and a call to the library's memcmp and
-// strlen costs more than they do.
-static bool begins(const std::string& text, const char* start) {
-  size_t i = 0;
-  for (; start[i]; ++i)
-    if (i == text.size() || text[i] != start[i]) return false;
-  return true;
-}
-static bool is_text(const std::string& text, const char* whole) {
-  return begins(text, whole) && whole[text.size()] == 0;
-}
-
-void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want) {
+void Host::expect_forwarded(size_t mark, const char* routine, std::initializer_list<std::string_view> want) {
   // The element and mouse operations a version-610 routine passes its
   // call on to, as the standard routines do; the rest may come anywhere.
   auto forwarding = [](const Call& c) { return c.op && (begins(c.name, "elements_") || begins(c.name, "mouse_areas_")); };
   // Once an update: compared in place, words made only for a fault.
-  const char* const* next = want.begin();
+  const std::string_view* next = want.begin();
   bool same = true;
   for (size_t i = mark; i < calls_.size() && same; ++i)
-    if (forwarding(calls_[i])) same = next != want.end() && is_text(calls_[i].name, *next++);
+    if (forwarding(calls_[i])) same = next != want.end() && same_text(calls_[i].name, *next++);
   if (same && next == want.end()) return;
   std::string got, wanted;
   for (size_t i = mark; i < calls_.size(); ++i)
     if (forwarding(calls_[i])) got += (got.empty() ? "" : ", ") + calls_[i].name;
-  for (const char* n : want) wanted += (wanted.empty() ? "" : ", ") + std::string(n);
+  for (std::string_view n : want) wanted += (wanted.empty() ? "" : ", ") + std::string(n);
   fault(FaultKind::forwarding, std::string(routine) + " called " + (got.empty() ? "nothing" : got) + "; a host expects " +
         (wanted.empty() ? "nothing" : wanted));
 }
@@ -131,9 +144,7 @@ void Host::log(bool op, std::string_view name, std::initializer_list<uint32_t> a
     calls_.emplace_back();
   Call& c = calls_.back();
   c.op = op;
-  bool same = c.name.size() == name.size();
-  for (size_t i = 0; same && i < name.size(); ++i) same = c.name[i] == name[i];
-  if (!same) c.name.assign(name);
+  if (!same_text(c.name, name)) c.name.assign(name);
   // By hand: at most a few words, fewer than a call to memmove is worth.
   c.args.resize(args.size());
   uint32_t* to = c.args.data();
@@ -500,21 +511,6 @@ class RecordedMemory : public modfile::ModuleMemory {
   std::vector<uint8_t>& bytes_;
   std::vector<Host::ChainMemo::Read>& reads_;
 };
-
-// A word at a time with no branch but the loop's: the reads are heads
-// and single words, and a call to the library's memcmp costs more than
-// comparing them.
-static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
-  uint32_t differ = 0;
-  for (; n >= 4; a += 4, b += 4, n -= 4) {
-    uint32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    differ |= x ^ y;
-  }
-  for (; n; --n) differ |= uint32_t(*a++ ^ *b++);
-  return differ == 0;
-}
 
 bool Host::ChainMemo::holds(const Host& h) const {
   if (!sound || root != h.root() || v800 != h.version_800()) return false;

@@ -263,7 +263,7 @@ class Host : public modfile::ModuleMemory {
   }
   // A fault when a version-610 routine, called since `mark`, passed its
   // call on to other element and mouse operations than `want`.
-  void expect_forwarded(size_t mark, const char* routine, std::initializer_list<const char*> want);
+  void expect_forwarded(size_t mark, const char* routine, std::initializer_list<std::string_view> want);
   template <size_t N>
   void log_op(const char (&name)[N], std::initializer_list<uint32_t> args) {
     log(true, {name, N - 1}, args);
