@@ -2,10 +2,10 @@
 # The heaviest translation units (bench/view/server.cpp, GoogleTest's
 # gtest-all.cc, the page server's guard, the session client and the
 # child's request server) each peak at 0.45 to 0.65 GB of resident memory
-# in cc1plus (/usr/bin/time -v, both compilers); 1 GiB a job leaves room
-# for the lighter compiles beside them, so a first build on a small or
-# loaded machine is not killed for memory. GAUGE_HEAVY_JOBS sets the cap
-# by hand.
+# in cc1plus (/usr/bin/time -v, with the cross and the native g++); 1 GiB
+# a job leaves room for the lighter compiles beside them, so a first build
+# on a small or loaded machine is not killed for memory. The cap is taken
+# when the tree is configured; GAUGE_HEAVY_JOBS sets it by hand.
 set(GAUGE_HEAVY_JOBS "" CACHE STRING "Heavy compiles at once (empty: free memory / 1 GiB)")
 set(GAUGE_HEAVY_JOB_BYTES 1073741824)
 
