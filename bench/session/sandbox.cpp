@@ -173,6 +173,8 @@ bool Sandbox::stage(std::string& error) {
 
 // The box's writable folders, each on its private tmpfs.
 constexpr const char* DISK_FOLDERS[] = {"/prefix", "/prefix-work", "/home", "/home-work", "/tmp", "/shm", "/run"};
+// The shared area on the box's disk: its /tmp/gaugebench-shared.
+constexpr char SHARED_ON_DISK[] = "/tmp/gaugebench-shared";
 
 bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   plan_ = plan;
@@ -208,14 +210,16 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   for (const char* d : DISK_FOLDERS) confinement_.tmpfs_folders.push_back(disk_ + d);
   // The shared area lies on the box's disk beside the rest, so nothing the
   // box can write is outside it; its size is on top of what the module may.
-  confinement_.tmpfs_file = disk_ + "/tmp/gaugebench-shared";
+  confinement_.tmpfs_file = disk_ + SHARED_ON_DISK;
   confinement_.tmpfs_file_bytes = protocol::SHARED_BYTES;
   return stage(error);
 }
 
-std::string Sandbox::shared_path(long long pid) const {
-  return "/proc/" + std::to_string(pid) + "/root" + disk_ + "/tmp/gaugebench-shared";
-}
+// The box's disk as its first process, still in the mount namespace the
+// disk is mounted in, shows it to this one.
+std::string Sandbox::disk_seen(long long pid) const { return "/proc/" + std::to_string(pid) + "/root" + disk_; }
+
+std::string Sandbox::shared_path(long long pid) const { return disk_seen(pid) + SHARED_ON_DISK; }
 
 LimitReached Sandbox::reached(long long pid, int ended) const {
   if (LimitReached r = cgroup_.reached(); r.what != Reached::none) return r;
@@ -224,9 +228,8 @@ LimitReached Sandbox::reached(long long pid, int ended) const {
     return {Reached::disk, std::to_string(SANDBOX_FILE_BYTES >> 20) + " MiB in one file"};
   if (ended == 128 + SIGXCPU)
     return {Reached::cpu_time, std::to_string(limits_.cpu_seconds) + " CPU seconds in one process"};
-  // The box's disk, as its first process sees it.
   struct statvfs v;
-  if (pid > 0 && statvfs(("/proc/" + std::to_string(pid) + "/root" + disk_).c_str(), &v) == 0 && v.f_blocks) {
+  if (pid > 0 && statvfs(disk_seen(pid).c_str(), &v) == 0 && v.f_blocks) {
     if (v.f_bfree == 0) return {Reached::disk, std::to_string(limits_.disk_bytes >> 20) + " MiB of disk"};
     if (v.f_ffree == 0) return {Reached::disk, std::to_string(limits_.disk_inodes) + " files on disk"};
   }

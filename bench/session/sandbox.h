@@ -65,6 +65,7 @@ class Sandbox {
   SandboxPlan plan_;
   std::string scratch_;
   std::string disk_;  // the mount point of the box's private tmpfs
+  std::string disk_seen(long long pid) const;
   BoxLimits limits_;
   BoxCgroup cgroup_;
   Confinement confinement_;
