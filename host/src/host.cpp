@@ -50,6 +50,17 @@ bool begins(const std::string& text, const char (&start)[N]) {
          same_bytes(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(start), N - 1);
 }
 
+// The whole part, toward zero, of a value in (-1, 2^31), from its bits:
+// the FPU's own conversion switches its rounding mode there and back.
+int whole_part(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int exponent = int(bits >> 52 & 0x7FF) - 1023;  // v is 1.m x 2^exponent
+  if (exponent < 0) return 0;                           // |v| < 1
+  const uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFull) | 1ull << 52;
+  return int(exponent >= 52 ? mantissa << (exponent - 52) : mantissa >> (52 - exponent));
+}
+
 }  // namespace
 
 size_t element_size(const GAUGE_HEADER* header, const ELEMENT_HEAD* element) {
@@ -143,6 +154,10 @@ void Host::log(bool op, std::string_view name, std::initializer_list<uint32_t> a
   else
     calls_.emplace_back();
   Call& c = calls_.back();
+  // Names and words on the heap: an entry moved to and from the spares
+  // then moves pointers, not its characters through a call to memcpy.
+  if (c.name.capacity() < 24) c.name.reserve(24);
+  if (c.words.capacity() < 16) c.words.reserve(16);
   c.op = op;
   if (!same_text(c.name, name)) c.name.assign(name);
   // By hand: at most a few words, fewer than a call to memmove is worth.
@@ -629,7 +644,7 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     // count is at most MAX_ICON_IMAGES: as a 32-bit int it converts
     // without a 64-bit load of two 32-bit stores.
     if (state < double(int32_t(count))) {
-      s = int(state);
+      s = whole_part(state);
     } else {
       char shown[32];
       std::snprintf(shown, sizeof shown, "%g", state);

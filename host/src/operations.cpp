@@ -1,5 +1,6 @@
 // The operation table the host hands every module: the slots a gauge
 // uses, each acting on the host in progress.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,10 +181,16 @@ struct OpsImpl {
     // An icon's own variable is the host's to keep current (panels.h).
     const char* own = nullptr;
     uint32_t icon = 0;
+    // Only the icon this would be embedded in can own it: where that is no
+    // icon now, no icon of the chain owns it, and the chain is not looked at.
+    uintptr_t at = uintptr_t(variable) - (h.version_800() ? offsetof(ICON_ELEMENT_800, state_variable)
+                                                          : offsetof(ICON_ELEMENT, state_variable));
+    auto* owner = reinterpret_cast<ELEMENT_HEAD*>(at);
     // The chain's faults are the frame's to report, not this call's.
-    for (ELEMENT_HEAD* e : h.chain(false))
-      if (e->element_kind == ICON_ELEMENT_KIND && icon_parts(h.header_, e).variable == variable)
-        own = "icon", icon = e->image_id;
+    if (h.in_image(owner, sizeof *owner) && owner->element_kind == ICON_ELEMENT_KIND)
+      for (ELEMENT_HEAD* e : h.chain(false))
+        if (e->element_kind == ICON_ELEMENT_KIND && icon_parts(h.header_, e).variable == variable)
+          own = "icon", icon = e->image_id;
     if (own) {
       h.fault(FaultKind::own_variable, "variable_refresh was given the own state_variable of icon " + std::to_string(icon) +
               ", which the host keeps current itself: a gauge must not pass it to an operation");

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "module_files.h"
+#include "panels.h"
 
 namespace {
 
@@ -110,6 +111,29 @@ TEST_F(Chain, HiddenFlagsAndIconStatesAreTheirsNow) {
   h.update();
   EXPECT_EQ(view(unlock).state, -1);
   EXPECT_TRUE(h.faults().empty());
+}
+
+// variable_refresh finds an icon's own variable through the chain as it
+// stands: an element that is an icon no longer owns it.
+TEST_F(Chain, AnIconsOwnVariableIsRefusedToVariableRefreshWhileItIsAnIcon) {
+  auto refresh = static_cast<const PANELS*>(h.panels_table())->variable_refresh;
+  HOST_VARIABLE* own = host::icon_parts(h.header(), unlock).variable;
+  size_t mark = h.faults().size();
+  refresh(own);
+  EXPECT_EQ(faults_with(mark, "own state_variable of icon " + std::to_string(unlock->image_id)), 1);
+  ELEMENT_HEAD** list = thrust->children;
+  list[0] = nullptr;  // out of the chain: a variable like any other
+  mark = h.faults().size();
+  refresh(own);
+  EXPECT_EQ(h.faults().size(), mark);
+  list[0] = unlock;
+  uint32_t kind = unlock->element_kind;
+  unlock->element_kind = STATIC_ELEMENT_KIND;  // in the chain, but no icon
+  refresh(own);
+  EXPECT_EQ(h.faults().size(), mark);
+  unlock->element_kind = kind;
+  refresh(own);
+  EXPECT_EQ(faults_with(mark, "own state_variable"), 1);
 }
 
 }  // namespace
