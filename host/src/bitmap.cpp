@@ -7,6 +7,10 @@
 
 #include "modfile/little_endian.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 using modfile::le16;
@@ -93,6 +97,58 @@ static inline void copy_pixels(uint32_t* to, const uint32_t* from, size_t n) {
     std::memcpy(to, from, n * sizeof *from);
 }
 
+namespace {
+
+// The runs of a keyed blit of whole bitmap rows, from `run` to `end`, each
+// to its place in the frame, whose column 0 is the bitmap's column 0.
+struct Runs {
+  const Bitmap::Run* run;
+  const Bitmap::Run* end;
+  uint32_t* frame;
+  size_t frame_width;
+  const uint32_t* pixels;
+  size_t width;
+  int64_t y;
+};
+
+void copy_runs(const Runs& r) {
+  for (const Bitmap::Run* run = r.run; run != r.end; ++run)
+    copy_pixels(r.frame + size_t(r.y + run->row) * r.frame_width + run->start, r.pixels + run->row * r.width + run->start,
+                run->length);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// Four pixels a store where the processor has SSE2: a lever's or a lamp's
+// runs are a few pixels each, and their stores are what the blit costs.
+__attribute__((target("sse2"))) void copy_runs_sse2(const Runs& r) {
+  for (const Bitmap::Run* run = r.run; run != r.end; ++run) {
+    uint32_t* to = r.frame + size_t(r.y + run->row) * r.frame_width + run->start;
+    const uint32_t* from = r.pixels + run->row * r.width + run->start;
+    const size_t n = run->length;
+    if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else if (n < 64) {
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      // The last four again, over what is done: nothing outside the run.
+      if (i < n)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 4)));
+    } else {
+      std::memcpy(to, from, n * sizeof *from);
+    }
+  }
+}
+
+const bool HAS_SSE2 = [] {
+  __builtin_cpu_init();  // this may run before the library's own constructor
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+#endif
+
+}  // namespace
+
 void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
   // The part of the bitmap inside the frame; 64-bit, so that no position
   // a module gives can wrap.
@@ -111,14 +167,13 @@ void blit(Frame& f, const Bitmap& b, int x, int y, bool opaque) {
   if (!opaque && col0 == 0 && col1 == b.width) {
     // Whole rows of the bitmap: its runs in those rows, and nothing of the
     // rows between them.
-    const Bitmap::Run* run = b.runs.data() + b.row_runs[size_t(row0)];
-    const Bitmap::Run* end = b.runs.data() + b.row_runs[size_t(row1)];
-    const uint32_t* pixels = b.rgba.data();
-    uint32_t* frame = f.rgba.data() + x;  // x >= 0 here: no column is clipped
-    const size_t fw = size_t(f.width), bw = size_t(b.width);
-    for (; run != end; ++run)
-      copy_pixels(frame + size_t(y + run->row) * fw + run->start, pixels + run->row * bw + run->start, run->length);
-    return;
+    // x >= 0 here: no column is clipped.
+    const Runs r{b.runs.data() + b.row_runs[size_t(row0)], b.runs.data() + b.row_runs[size_t(row1)], f.rgba.data() + x,
+                 size_t(f.width), b.rgba.data(), size_t(b.width), y};
+#if defined(__i386__) || defined(__x86_64__)
+    if (HAS_SSE2) return copy_runs_sse2(r);
+#endif
+    return copy_runs(r);
   }
   for (int64_t row = row0; row < row1; ++row) {
     const uint32_t* src = &b.rgba[size_t(row) * b.width + size_t(col0)];
