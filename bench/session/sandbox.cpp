@@ -102,6 +102,7 @@ std::string probe() {
   // A box with an overlay, as every child's has.
   std::string scratch = temp_root() + "/gaugebench-probe-XXXXXX";
   if (!mkdtemp(scratch.data())) return "cannot make a scratch folder for the sandbox in " + temp_root() + ": " + std::strerror(errno);
+  remember_leftover(Leftover::folder, scratch);
   std::error_code ec;
   for (const char* d : {"/lower", "/upper", "/work"}) fs::create_directory(scratch + d, ec);
   std::vector<std::string> a = base_arguments();
@@ -110,6 +111,7 @@ std::string probe() {
   std::string said;
   int status = run_caught(a, said);
   fs::remove_all(scratch, ec);
+  forget_leftover(Leftover::folder, scratch);
   if (status == 0) return "";
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
   if (size_t nl = said.find('\n'); nl != std::string::npos) said.resize(nl);
