@@ -10,6 +10,10 @@
 
 #include <windows.h>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "host/checked_call.h"
 #include "host/element_chain.h"
 #include "modfile/record_walks.h"
@@ -527,8 +531,45 @@ class RecordedMemory : public modfile::ModuleMemory {
   std::vector<Host::ChainMemo::Read>& reads_;
 };
 
+#if defined(__i386__) || defined(__x86_64__)
+// Sixteen bytes a compare where the processor has SSE2: the reads are
+// mostly element heads of 60 bytes, twice a frame.
+struct WideCompare {
+  __attribute__((target("sse2"))) static bool same(const std::vector<Host::ChainMemo::Read>& reads, const uint8_t* bytes);
+};
+
+bool WideCompare::same(const std::vector<Host::ChainMemo::Read>& reads, const uint8_t* bytes) {
+  __m128i differ = _mm_setzero_si128();
+  for (const Host::ChainMemo::Read& r : reads) {
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(uintptr_t(r.address));
+    const uint8_t* b = bytes + r.offset;
+    if (r.size < 16) {
+      if (!same_bytes(a, b, r.size)) return false;
+      continue;
+    }
+    size_t i = 0;
+    for (; i + 16 <= r.size; i += 16)
+      differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    // The last sixteen again, over what is compared: nothing outside the read.
+    if (i < r.size)
+      differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + r.size - 16)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + r.size - 16))));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+const bool HAS_SSE2 = [] {
+  __builtin_cpu_init();  // this may run before the library's own constructor
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+#endif
+
 bool Host::ChainMemo::holds(const Host& h) const {
   if (!sound || root != h.root() || v800 != h.version_800()) return false;
+#if defined(__i386__) || defined(__x86_64__)
+  if (HAS_SSE2) return WideCompare::same(reads, bytes.data());
+#endif
   for (const Read& r : reads)
     if (!same_bytes(reinterpret_cast<const uint8_t*>(uintptr_t(r.address)), &bytes[r.offset], r.size)) return false;
   return true;

@@ -250,6 +250,7 @@ class Host : public modfile::ModuleMemory {
   friend struct OpsImpl;
   friend struct CrashGuard;
   friend class RecordedMemory;
+  friend struct WideCompare;
   friend std::string crash_words(const void*);
   template <class F>
   bool guard(F f);
