@@ -15,6 +15,9 @@ constexpr int ROUNDS_FRAMES = 3;
 struct Scenario {
   const char* name;
   void (*step)(host::Host& h, int i);
+  // Frames per copy at most. A small frame's fixed costs (the checked
+  // calls, their log, the chain's checks) weigh more beside its copy.
+  double goal;
 };
 
 // Every step sets the gauge's variables; every 100th also clicks.
@@ -72,10 +75,10 @@ double run_copy(size_t bytes) {
 int frame_figures(const std::string& dir, const std::string& sound_dir) {
   SetDllDirectoryA(sound_dir.c_str());
   const Scenario scenarios[] = {
-      {"thrustlamp", thrust_step},
-      {"hatchlamp", hatch_step},
-      {"flipswitch", switch_step},
-      {"frostpane", frost_step},
+      {"thrustlamp", thrust_step, 2.5},
+      {"hatchlamp", hatch_step, 2.5},
+      {"flipswitch", switch_step, 3.0},
+      {"frostpane", frost_step, 2.5},
   };
   for (const Scenario& sc : scenarios) {
     std::string path = dir + "/" + sc.name + ".gau";
@@ -94,8 +97,9 @@ int frame_figures(const std::string& dir, const std::string& sound_dir) {
     }
     double bench_fps = UPDATES / bench_s, copy_fps = UPDATES / copy_s;
     row(std::string(sc.name) + " frames, 10,000 updates (" + std::to_string(bytes) + " B RGBA)",
-        fmt("%.0f frames/s", bench_fps), fmt("%.0f copies/s", copy_fps), fmt("%.1fx", copy_fps / bench_fps), "<= 4x",
-        std::string(copy_fps / bench_fps <= 4.0 ? "met" : "**missed**") + ", best of " + std::to_string(rounds));
+        fmt("%.0f frames/s", bench_fps), fmt("%.0f copies/s", copy_fps), fmt("%.1fx", copy_fps / bench_fps),
+        fmt("<= %gx", sc.goal),
+        std::string(copy_fps / bench_fps <= sc.goal ? "met" : "**missed**") + ", best of " + std::to_string(rounds));
   }
   return 0;
 }
