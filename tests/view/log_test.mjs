@@ -34,7 +34,9 @@ const logHas = (page, re) =>
     .some((e) => new RegExp(src, flags).test(e.textContent)), re.source, re.flags);
 
 try {
-  const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'frostpane.gau')]);
+  // The third's updates are slow on purpose: a long step on any machine.
+  const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'frostpane.gau'),
+    path.join(fixtures, 'slow_gauge.gau')]);
   const page = await openPage(server);
   await until(page, () => window.gaugeView.frames > 0 && window.gaugeView.state);
 
@@ -88,6 +90,8 @@ try {
 
   // A long step shows how far it is and can be called off; the module
   // then starts afresh.
+  await page.click('#modules button[data-index="2"]');
+  await until(page, () => window.gaugeView.state && window.gaugeView.state.name === 'slow fixture');
   await page.evaluate(() => { window.longStep = act('update 1000000'); });
   check(await until(page, () => /update \d+ of 1000000/.test(window.gaugeView.progress)),
     'a long step shows its progress');

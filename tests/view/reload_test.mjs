@@ -168,7 +168,11 @@ try {
     `the file is loaded once, when its writer has closed it whole (${whole && whole.count}: ${whole && whole.text}${again ? '; loaded again after' : ''})`);
 
   // After reloads the module's long steps still show progress and can
-  // be called off.
+  // be called off: a build whose updates are slow on purpose, so that a
+  // step is long on any machine.
+  replace(gau, path.join(fixtures, 'slow_gauge.gau'));
+  const slow = await reloadShown(page, ++count);
+  check(slow && slow.ok, `the slow build is loaded (${slow && slow.text})`);
   await page.evaluate(() => {
     window.longStep = fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`,
       { method: 'POST', body: 'update 1000000', headers: { 'X-Gaugebench-Token': sessionStorage.getItem('gaugebench-token') } }).then((r) => r.json());
@@ -182,7 +186,7 @@ try {
   // Started afresh in the child kept ready for it, from the file as it is.
   const afresh = await page.waitForFunction(() => !window.gaugeView.stopped && window.gaugeView.lines < 3 &&
     window.gaugeView.state.name, { timeout }).then((h) => h.jsonValue(), () => null);
-  check(afresh === 'hatchlamp', `then the module runs afresh (${afresh})`);
+  check(afresh === 'slow fixture', `then the module runs afresh (${afresh})`);
 
   // The missing module's file appears: it is loaded and its tab unmarked.
   replace(later, hatch);
