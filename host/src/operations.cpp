@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include "host/element_chain.h"
 #include "host/fault_words.h"
 #include "host/wide_path.h"
 #include "operations.h"
