@@ -21,18 +21,20 @@ set -- "$tmp"/m/*.gau
 first10=$(ls "$tmp"/m/*.gau | head -10)
 cores=$(nproc)
 
-runs=3
+# A check in a box takes 0.1 s and its spread under load is 10 to 20 %,
+# near the 2x goal: best of 5.
+runs=5
 # The stand-in answers "ready", then breaks its first answer and ends.
 cp "$modules/thrustlamp.gau" "$tmp/floor.gau"
 floor=$(best_of $runs env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau")
-awk -v f="$floor" 'BEGIN {
-  printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of 3 |\n", f / 1e6 }'
+awk -v f="$floor" -v r="$runs" 'BEGIN {
+  printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of %d |\n", f / 1e6, r }'
 # Every check of each module in its box, against that floor.
 for m in flipswitch frostpane hatchlamp thrustlamp; do
   t=$(best_of $runs "$bench" check "$modules/$m.gau")
   [ "$m" = thrustlamp ] && one=$t
-  awk -v f="$floor" -v a="$t" -v m="$m" 'BEGIN {
-    printf "| check %s, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s, best of 3 |\n", m, a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed" }'
+  awk -v f="$floor" -v a="$t" -v m="$m" -v r="$runs" 'BEGIN {
+    printf "| check %s, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s, best of %d |\n", m, a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed", r }'
 done
 one_open=$(best_of $runs "$bench" --no-sandbox check "$modules/thrustlamp.gau")
 awk -v a="$one" -v b="$one_open" 'BEGIN {
@@ -43,8 +45,8 @@ bare=$(best_of $runs env GAUGEBENCH_CGROUP=off "$bench" check "$modules/thrustla
 awk -v a="$one" -v b="$bare" 'BEGIN {
   printf "| check thrustlamp in its cgroup, against rlimits alone | %.0f ms | %.0f ms | %.2fx | 1.10x or less | %s |\n", a / 1e6, b / 1e6, a / b, (a / b <= 1.10) ? "met" : "missed" }'
 # The catalogue at --jobs one per core, whose time a module has a goal,
-# and the same with rlimits alone that it is held against: best of 3, as
-# the single checks. The rest once each.
+# and the same with rlimits alone that it is held against: best of 3
+# (0.8 s each). The rest once each.
 hundred=$(best_of 3 "$bench" check "$@")
 runs=1
 ten=$(best_of $runs "$bench" check $first10)
