@@ -110,7 +110,8 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   echo '```sh'
   echo "make bench                                  # prints this report, in under 5 minutes"
   echo "make soak                                   # the live page left open: idle CPU, memory over 10 minutes"
-  echo "sh cmake/wine-session.sh build sh perf/run.sh build --write-doc   # rewrites this file"
+  echo "sh cmake/wine-session.sh build sh perf/run.sh build --write-doc   # rewrites this file but the soak's section"
+  echo "sh cmake/wine-session.sh build sh perf/soak.sh build 600 --write-doc   # rewrites the soak's section"
   echo '```'
   echo
   echo "## Gauge routines against their contract's floor (goal 1.25x or less)"
