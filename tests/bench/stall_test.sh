@@ -94,7 +94,9 @@ while IFS='|' read -r command module sig want; do
   perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die' "$bench" $command --timeout 60 "$mods/$module.gau" \
     >"$work/signal.out" 2>"$work/signal.err" </dev/null &
   pid=$!
-  (sleep 120; kill -9 $pid 2>/dev/null) &
+  # A watchdog that holds none of the test's streams, ended with its sleep:
+  # a sleep left holding stdout kept ctest waiting its two minutes out.
+  (sleep 120 </dev/null >/dev/null 2>&1; kill -9 $pid 2>/dev/null) </dev/null >/dev/null 2>&1 &
   dog=$!
   for i in $(seq 300); do ls "$work" | grep -q '^gaugebench-box-' && break; sleep 0.2; done
   ls "$work" | grep -q '^gaugebench-box-' || fail "$command $sig: no box was made"
@@ -102,6 +104,7 @@ while IFS='|' read -r command module sig want; do
   kill -s "$sig" $pid
   wait $pid
   code=$?
+  pkill -P $dog 2>/dev/null
   kill $dog 2>/dev/null
   [ $code -eq "$want" ] || { fail "$command $sig: exited $code"; cat "$work/signal.err"; }
   ls "$work" | grep '^gaugebench-' | grep -q . && { fail "$command $sig: scratch left behind"; ls "$work"; }
