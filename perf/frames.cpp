@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "child/hosted_gauge.h"
+#include "frame_steps.h"
 #include "timing.h"
 
 namespace perf {
@@ -20,24 +21,7 @@ struct Scenario {
   double goal;
 };
 
-// Every step sets the gauge's variables; every 100th also clicks.
-void thrust_step(host::Host& h, int i) {
-  h.set_variable(163, (i / 50) % 2 ? -2500.0 : 0.0);
-  if (i % 100 == 0) h.click(10, 10);
-}
-void hatch_step(host::Host& h, int i) {
-  h.set_variable(328, (i / 50) % 2 ? 1.0 : 0.0);
-  h.set_variable(332, (i / 70) % 2 ? 100.0 : 0.0);
-  if (i % 100 == 0) h.click(10, 10);
-}
-void switch_step(host::Host& h, int i) {
-  h.set_variable(1, double(i));
-  if (i % 100 == 0) h.click(20, 30);
-}
-void frost_step(host::Host& h, int i) {
-  h.set_variable(341, (i / 50) % 2 ? -20.0 : 0.0);
-  h.set_variable(614, 4000.0);
-}
+using frame_steps::frost_step, frame_steps::hatch_step, frame_steps::switch_step, frame_steps::thrust_step;
 
 // Seconds for one scenario run, and the frame's byte count.
 bool run_bench(const std::string& path, const Scenario& sc, double& seconds, size_t& frame_bytes) {

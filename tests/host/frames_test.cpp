@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "frame_steps.h"
 #include "module_files.h"
 
 namespace {
@@ -42,24 +43,7 @@ struct Case {
   size_t distinct;  // how many different frames the steps showed
 };
 
-// The steps of perf/frames.cpp: variables every step, a click every 100th.
-void thrust_step(host::Host& h, int i) {
-  h.set_variable(163, (i / 50) % 2 ? -2500.0 : 0.0);
-  if (i % 100 == 0) h.click(10, 10);
-}
-void hatch_step(host::Host& h, int i) {
-  h.set_variable(328, (i / 50) % 2 ? 1.0 : 0.0);
-  h.set_variable(332, (i / 70) % 2 ? 100.0 : 0.0);
-  if (i % 100 == 0) h.click(10, 10);
-}
-void switch_step(host::Host& h, int i) {
-  h.set_variable(1, double(i));
-  if (i % 100 == 0) h.click(20, 30);
-}
-void frost_step(host::Host& h, int i) {
-  h.set_variable(341, (i / 50) % 2 ? -20.0 : 0.0);
-  h.set_variable(614, 4000.0);
-}
+using frame_steps::frost_step, frame_steps::hatch_step, frame_steps::switch_step, frame_steps::thrust_step;
 
 const Case CASES[] = {
     {"thrustlamp", thrust_step, 0xd1ca19eb4e9eaa6full, 3},
