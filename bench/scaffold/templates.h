@@ -1,5 +1,6 @@
-// The text files `gaugebench new` writes, with @NAME@ standing for the
-// gauge's name. The artwork is made by placeholder_art.
+// The text files `gaugebench new` writes, templates/610 or templates/800,
+// with @NAME@ standing for the gauge's name. The artwork is made by
+// placeholder_art.
 #pragma once
 
 #include <string>
