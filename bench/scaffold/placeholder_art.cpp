@@ -2,7 +2,7 @@
 #include "scaffold/placeholder_art.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "pictures/bmp.h"
 
@@ -24,6 +24,18 @@ std::vector<uint32_t> palette() {
   return p;
 }
 
+// Brightest at the centre, so the lens reads as lit from behind: shade
+// 63 * (1 - r / 1.5) rounded down, r the distance from the centre over half
+// the size. In whole numbers, as 63 - ceil(42 * sqrt(d) / size) with d the
+// square of twice the distance, so that every build draws the same pixels
+// (x87 and SSE rounded the border cases apart).
+int shade(int x, int y, int size) {
+  const int64_t a = 2 * x - size, b = 2 * y - size, d = a * a + b * b;
+  int64_t c = 0;
+  while (c < SHADES - 1 && (c * size) * (c * size) < 1764 * d) ++c;
+  return int(SHADES - 1 - c);
+}
+
 }  // namespace
 
 std::vector<uint8_t> lamp_bitmap(int size, LampFace face, bool framed) {
@@ -38,10 +50,7 @@ std::vector<uint8_t> lamp_bitmap(int size, LampFace face, bool framed) {
         continue;
       }
       if (face == LampFace::FRAME_ONLY) continue;
-      // Brightest at the centre, so the lens reads as lit from behind.
-      double dx = (x - size / 2.0) / (size / 2.0), dy = (y - size / 2.0) / (size / 2.0);
-      double t = std::clamp(1.0 - std::sqrt(dx * dx + dy * dy) / 1.5, 0.0, 1.0);
-      p = uint8_t((face == LampFace::LIT ? LIT_SHADES : DARK_SHADES) + int(t * (SHADES - 1)));
+      p = uint8_t((face == LampFace::LIT ? LIT_SHADES : DARK_SHADES) + shade(x, y, size));
     }
   }
   return bmp8_file(size, size, palette(), pixels);
