@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <cstring>
 #include <memory>
@@ -489,11 +490,12 @@ int session_child(int argc, char** argv) {
       server.tracing = w.size() > 1 && w[1] == "on";
       out.reply(json::object());
     } else if (first == verb::STEPS) server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
-    else if (first == verb::SKIP && w.size() > 2) {
-      // skip CHECK WHERE...: the routine hung there during that check.
-      std::string where = line.substr(line.find(w[1], line.find(verb::SKIP) + 4) + w[1].size() + 1);
+    else if (first == verb::SKIP && w.size() == 4) {
+      // skip CHECK KIND NUMBER: that routine hung during that check.
+      host::CallLabel call{host::Routine(std::strtoul(w[2].c_str(), nullptr, 10)),
+                           uint32_t(std::strtoul(w[3].c_str(), nullptr, 10))};
       server.skipped.push_back(
-          {where, "not run: the module hung " + where + " during the " + w[1] + " check"});
+          {call, "not run: the module hung in the " + host::label_text(call) + " during the " + w[1] + " check"});
       out.reply(json::object());
     } else if (first == verb::DRAW) server.draw();
     else if (first == verb::STATE) server.state();

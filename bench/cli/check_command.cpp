@@ -261,7 +261,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   bool bench_down = false;  // the child could not be started at all
   // Routines that hung, and in which check: later checks do not wait for
   // them again.
-  std::vector<std::pair<std::string, std::string>> hung_in;
+  std::vector<std::pair<std::string, host::CallLabel>> hung_in;
   for (const Check* c : checks) {
     const auto began = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
@@ -290,8 +290,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       bool ready = child.running(), start_failed = false;
       if (!ready && !(start_failed = !child.start(error))) {
         ready = true;
-        for (const auto& [check, where] : hung_in) {
-          Reply skip = child.skip(check, where);
+        for (const auto& [check, call] : hung_in) {
+          Reply skip = child.skip(check, call);
           if (!skip.finished) {
             ready = false;
             reply = skip;
@@ -352,10 +352,10 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         // A hang at load or unload would cost every later check its timeout.
         if (reply.at_load)
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";
-        else if (reply.hung && reply.where.find("at unload") != std::string::npos)
+        else if (reply.hung && reply.at_unload)
           not_loaded = std::string("the module hung at unload (see ") + c->name + ")";
-        else if (reply.hung && reply.where.rfind("in the ", 0) == 0)
-          hung_in.push_back({c->name, reply.where});
+        else if (reply.hung && reply.call.routine != host::Routine::none)
+          hung_in.push_back({c->name, reply.call});
         child.stop();
       }
       if (!found.warnings.empty()) {

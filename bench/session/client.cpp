@@ -57,6 +57,16 @@ void merge_failures(const std::string& scenario, json& body, std::vector<std::pa
 using Clock = std::chrono::steady_clock;
 namespace wire = protocol;
 
+// Where the child was when it was lost: the words for people, and the
+// kinds the bench decides by.
+void place(Reply& r, const host::Progress& p) {
+  r.where = host::where_text(p);
+  if (p.call_routine && p.call_routine <= uint32_t(host::Routine::service))
+    r.call = {host::Routine(p.call_routine), p.call_number};
+  r.at_load = !p.call_routine && p.phase == uint32_t(host::Phase::load);
+  r.at_unload = !p.call_routine && p.phase == uint32_t(host::Phase::unload);
+}
+
 ChildLost lost_at(Reached limit) {
   switch (limit) {
     case Reached::memory: return ChildLost::memory_limit;
@@ -242,8 +252,9 @@ Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps, lo
                  {}, nullptr, "the " + name + " check", nullptr, work);
 }
 
-Reply RemoteSession::skip(const std::string& check, const std::string& where) {
-  return request(std::string(protocol::SKIP) + " " + check + " " + where);
+Reply RemoteSession::skip(const std::string& check, host::CallLabel call) {
+  return request(std::string(protocol::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
+                 std::to_string(call.number));
 }
 
 Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
@@ -544,8 +555,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       // nothing of it outlives the request.
       c.process.kill();
       c.gone = true;
-      r.at_load = where.find("at load") != std::string::npos;
-      r.where = where;
+      place(r, p);
       const std::string at = where.empty() ? during : where;
       r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
       bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
@@ -600,8 +610,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.gone = true;
       r.hung = true;
       r.lost = ChildLost::hang;
-      r.at_load = where.find("at load") != std::string::npos;
-      r.where = where;
+      place(r, progress);
       r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
                 (step.empty() ? "" : " (at " + step + ")") +
                 (sent < text.size() ? ": it stopped reading the request (" + std::to_string(sent) + " of " +
@@ -616,8 +625,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       c.gone = true;
       r.hung = true;
       r.lost = ChildLost::hang;
-      r.at_load = where.find("at load") != std::string::npos;
-      r.where = where;
+      place(r, progress);
       r.cause = "hung: no answer " + (where.empty() ? during : where) + " within the " + std::to_string(allowed) +
                 " s the bench's own clock allows it, though something in the module's process kept signalling life "
                 "(which the bench does not take for an answer)";

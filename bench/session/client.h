@@ -54,10 +54,10 @@
 //                         unloaded after (not while it is open). {"check", "verdict": "pass" |
 //                         "warn" | "fail", "causes", "warnings", "seed",
 //                         "load_error"? when the module did not load}
-//   skip CHECK WHERE      a routine hung WHERE ("in the update_routine", as
-//                         Reply::where reads) during CHECK: later checks do
-//                         not call it and fail with "not run: the module
-//                         hung WHERE during the CHECK check". {}
+//   skip CHECK KIND N     the routine of kind KIND (a host::Routine) and
+//                         number N hung during CHECK: later checks do not
+//                         call it and fail with "not run: the module hung
+//                         in the ROUTINE during the CHECK check". {}
 //   quit                  end the child.
 // Frames come as events before the reply: `frames` holds each with its
 // "frame" label, "line", "width", "height" and "format" "rgba" (4 bytes a
@@ -97,6 +97,8 @@ struct Reply {
   std::string cause;      // why not finished, in words
   bool hung = false;
   bool at_load = false;   // it died or hung while Windows loaded the module
+  bool at_unload = false;  // or while Windows unloaded it
+  host::CallLabel call;    // the module's routine it was in then, if any
   std::string where;      // the call in progress then ("in DllMain, at unload")
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
   bool cancelled = false;     // the user called it off (set_cancel), and the child was ended
@@ -149,7 +151,7 @@ class RemoteSession {
   Reply calls() { return request(protocol::CALLS); }
   Reply trace(bool on) { return request(std::string(protocol::TRACE) + (on ? " on" : " off")); }
   Reply check(const std::string& name, uint64_t seed, int steps, long long work = 1);
-  Reply skip(const std::string& check, const std::string& where);
+  Reply skip(const std::string& check, host::CallLabel call);
   // One batch: each step's line in `path` and its text.
   struct StepLine {
     int line;

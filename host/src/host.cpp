@@ -210,8 +210,9 @@ bool Host::guard(F f) {
   return guarded_call([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
-void Host::enter(const char* where) {
+void Host::enter(const char* where, Phase phase) {
   std::snprintf(progress_->where, sizeof progress_->where, "%s", where);
+  progress_->phase = uint32_t(phase);
   progress_->beat = progress_->beat + 1;
 }
 
@@ -224,8 +225,8 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
     refused_after_taint_ = true;
     return false;
   }
-  for (const auto& [where, why] : skipped_)
-    if (where == "in the " + label_text(name)) {
+  for (const auto& [call, why] : skipped_)
+    if (call.routine == name.routine && call.number == name.number) {
       fault(FaultKind::hang, why);
       return false;
     }
@@ -302,7 +303,7 @@ bool Host::load(const std::string& path, std::string& error) {
   HMODULE m = nullptr;
   DWORD load_error = 0;
   Ops::current = this;
-  enter("in DllMain, at load");
+  enter("in DllMain, at load", Phase::load);
   bool returned = guard([&] {
     m = LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     load_error = GetLastError();
@@ -336,7 +337,7 @@ bool Host::load(const std::string& path, std::string& error) {
   if (!in_image(linkage_, sizeof(MODULE_LINKAGE))) return refuse("Linkage lies outside the module image");
   // Before anything of the gauge runs, it must be able to reach the host.
   following_ = "writing the operation table's address into ImportTable";
-  enter("at load");
+  enter("at load", Phase::load);
   bool written = guard([&] { import_table_[0].import_table = Ops::table(); });
   following_ = nullptr;
   enter("");
@@ -353,7 +354,7 @@ bool Host::load(const std::string& path, std::string& error) {
 
 void Host::unload() {
   if (module_) {
-    enter("in DllMain, at unload");
+    enter("in DllMain, at unload", Phase::unload);
     HMODULE m = static_cast<HMODULE>(module_);
     if (!guard([&] { FreeLibrary(m); })) tainted_ = true;
     enter("");

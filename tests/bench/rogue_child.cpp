@@ -19,6 +19,10 @@
 //   many-events    frames of one pixel, one more than a reply may carry
 #include <windows.h>
 
+#include <cstddef>
+
+#include "host/progress.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
                                nullptr, OPEN_EXISTING, 0, nullptr);
         HANDLE m = f != INVALID_HANDLE_VALUE ? CreateFileMappingA(f, nullptr, PAGE_READWRITE, 0, 4096, nullptr) : nullptr;
         char* page = m ? static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 4096)) : nullptr;
-        if (page) std::memset(page + 12, 'A', 640);
+        constexpr size_t words = offsetof(host::Progress, where);
+        if (page) std::memset(page + words, 'A', sizeof(host::Progress) - words);
       }
     ExitProcess(9);
   }

@@ -17,7 +17,7 @@ HostedCheck hosted_check(const std::string& name);
 // A routine that hung in an earlier check, and the finding it gives in
 // the checks that would call it again.
 struct SkippedRoutine {
-  std::string where;  // "in the update_routine", as host::where_text says it
+  host::CallLabel call;
   std::string why;
 };
 

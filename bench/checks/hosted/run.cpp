@@ -68,7 +68,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   SoundWatch sounds;  // outlives the module's unload
   host::Host h;
   if (progress) h.set_progress(progress);
-  for (const SkippedRoutine& s : skipped) h.skip_routine(s.where, s.why);
+  for (const SkippedRoutine& s : skipped) h.skip_routine(s.call, s.why);
   std::string error;
   if (!h.load(path, error)) {
     run.load_error = error;

@@ -152,10 +152,9 @@ class Host : public modfile::ModuleMemory {
   // that does not point into the module's code, called or not.
   void check_routine_pointers();
 
-  // A routine that hung once is not called again: a call `where` it would
-  // run ("in the update_routine", as Progress::where reads) becomes the
-  // fault `why` instead.
-  void skip_routine(std::string where, std::string why) { skipped_.push_back({std::move(where), std::move(why)}); }
+  // A routine that hung once is not called again: a call of it, by its
+  // kind and number, becomes the fault `why` instead.
+  void skip_routine(CallLabel call, std::string why) { skipped_.push_back({call, std::move(why)}); }
 
   // Where progress is kept; the host's own record unless set.
   void set_progress(Progress* p) { progress_ = p; }
@@ -290,7 +289,7 @@ class Host : public modfile::ModuleMemory {
   // when it was not called or did not return.
   bool call_module(CallLabel label, void* routine, std::initializer_list<uint32_t> args, bool floating = false,
                    double* result = nullptr);
-  void enter(const char* where);
+  void enter(const char* where, Phase phase = Phase::none);
   void evaluate_icons();
   // Walks the chain into `views` and evaluates its icons, each view
   // holding the state it was given.
@@ -342,7 +341,7 @@ class Host : public modfile::ModuleMemory {
   std::vector<KeyEvent> key_events_;
   std::vector<std::string> faults_;
   std::vector<FaultKind> fault_kinds_;
-  std::vector<std::pair<std::string, std::string>> skipped_;
+  std::vector<std::pair<CallLabel, std::string>> skipped_;
 
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;

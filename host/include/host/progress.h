@@ -19,6 +19,10 @@ struct CallLabel {
 };
 std::string label_text(CallLabel label);
 
+// Where the host is outside calls into the module's routines, as a kind:
+// the words in Progress::where are for people only.
+enum class Phase : uint32_t { none, load, unload };
+
 // Where the host is, kept where a watching process can read it even after
 // this one has died: a count bumped at every call into the module, the
 // call in progress, where the host is outside calls ("in DllMain, at
@@ -27,14 +31,15 @@ struct Progress {
   volatile uint32_t beat;
   volatile uint32_t call_routine;  // a Routine; none outside calls
   volatile uint32_t call_number;
+  volatile uint32_t phase;  // a Phase
   char where[160];
   char step[160];
   char cause[320];  // set just before the process ends itself
 };
 // "in the state routine of icon 8192" in a call, else `where`.
 std::string where_text(const Progress& p);
-// Three words, then bytes with no padding: one layout in either process.
-static_assert(offsetof(Progress, where) == 3 * sizeof(uint32_t) &&
+// Four words, then bytes with no padding: one layout in either process.
+static_assert(offsetof(Progress, where) == 4 * sizeof(uint32_t) &&
                   sizeof(Progress) == offsetof(Progress, where) + sizeof Progress::where + sizeof Progress::step +
                                           sizeof Progress::cause,
               "the same in both processes");
