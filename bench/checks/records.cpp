@@ -59,19 +59,29 @@ std::string area_out_of_place(int n, uint32_t kind) {
 }
 
 // The file's bitmaps by number, decoded once; a null entry is unusable,
-// with its words.
+// with its words, or absent from the file.
 struct FileBitmaps {
   const modfile::MappedImage& image;
-  std::map<uint32_t, std::pair<host::Bitmap, std::string>> seen;
-  bool missing(uint32_t id) { return get(id) == nullptr && seen[id].second.find("is missing") != std::string::npos; }
+  struct Seen {
+    host::Bitmap bitmap;
+    std::string why;
+    bool absent = false;
+  };
+  std::map<uint32_t, Seen> seen;
+  bool missing(uint32_t id) { return get(id) == nullptr && seen[id].absent; }
   const host::Bitmap* get(uint32_t id) {
     auto [it, fresh] = seen.try_emplace(id);
-    auto& [b, why] = it->second;
+    Seen& one = it->second;
+    host::Bitmap& b = one.bitmap;
+    std::string& why = one.why;
     if (fresh) {
       modfile::Resource r;
       std::string damage, reason;
       switch (modfile::find_resource(image, modfile::RESOURCE_BITMAP, id, r, damage)) {
-        case modfile::ResourceFind::missing: why = "bitmap " + std::to_string(id) + " is missing from the module"; break;
+        case modfile::ResourceFind::missing:
+          one.absent = true;
+          why = "bitmap " + std::to_string(id) + " is missing from the module";
+          break;
         case modfile::ResourceFind::damaged: why = "bitmap " + std::to_string(id) + " " + damage; break;
         case modfile::ResourceFind::found:
           if (!host::decode_bitmap(image.bytes.data() + (r.address - image.base), r.size, b, reason)) {
@@ -82,7 +92,7 @@ struct FileBitmaps {
     }
     return b.width ? &b : nullptr;
   }
-  const std::string& why(uint32_t id) { return seen[id].second; }
+  const std::string& why(uint32_t id) { return seen[id].why; }
 };
 
 struct ChainEntry {
