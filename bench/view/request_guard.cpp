@@ -1,4 +1,4 @@
-// The token, Origin and header rules of the page's server.
+// The Host, token, Origin and header rules of the page's server.
 #include "view/request_guard.h"
 
 #include <cctype>
@@ -39,6 +39,37 @@ std::string token_of(const httplib::Request& req) {
   if (req.has_header(TOKEN_HEADER)) return req.get_header_value(TOKEN_HEADER);
   if (req.has_param("token")) return req.get_param_value("token");
   return "";
+}
+
+namespace {
+
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d |= uint8_t(a[i] ^ b[i]);
+  return d == 0;
+}
+
+}  // namespace
+
+bool admitted(const httplib::Request& req, const std::string& own_host, const std::string& token,
+              std::string& why) {
+  // Against DNS rebinding: a page of another site reaches us only under
+  // its own name.
+  if (req.get_header_value_count("Host") != 1 ||
+      (req.get_header_value("Host") != own_host &&
+       req.get_header_value("Host") != "localhost:" + own_host.substr(own_host.find(':') + 1))) {
+    why = "gaugebench view answers only requests to " + own_host;
+    return false;
+  }
+  if (!from_own_page(req, why)) return false;
+  // The page holds no secret: it takes the token from the address it was
+  // opened at, or from its tab after a reload.
+  if (req.path != "/" && !same_secret(token_of(req), token)) {
+    why = "this needs the token of the address that gaugebench view printed";
+    return false;
+  }
+  return true;
 }
 
 bool page_id_shape(const std::string& id) {

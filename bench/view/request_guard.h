@@ -1,4 +1,4 @@
-// What every request and answer of the page's server must carry: the
+// What every request and answer of the page's server must carry: its own Host, the
 // token (in a header or the address), its own Origin
 // on anything that changes state, and the headers that keep the page out of
 // other sites' frames.
@@ -23,6 +23,12 @@ bool from_own_page(const httplib::Request& req, std::string& why);
 // The token the request carries, empty when none: the header, else the
 // address. No cookie: browsers send a cookie of 127.0.0.1 to every port.
 std::string token_of(const httplib::Request& req);
+
+// The verdict before routing: false with the words of a 403 when the Host
+// is not `own_host` (127.0.0.1:port) or localhost at its port, when a state
+// change comes from another page, or when a request past the page lacks `token`.
+bool admitted(const httplib::Request& req, const std::string& own_host, const std::string& token,
+              std::string& why);
 
 // A page's id, as its message stream names it: short, of letters, digits and '-'.
 bool page_id_shape(const std::string& id);

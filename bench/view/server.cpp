@@ -20,13 +20,6 @@ using nlohmann::json;
 constexpr size_t MAX_BODY = 65536;  // a scenario loaded into the page
 constexpr auto CLOCK_PERIOD = std::chrono::nanoseconds(1000000000 / 18);
 
-bool same_secret(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char d = 0;
-  for (size_t i = 0; i < a.size(); ++i) d |= uint8_t(a[i] ^ b[i]);
-  return d == 0;
-}
-
 void answer(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text + "\n", "text/plain; charset=utf-8");
@@ -77,23 +70,9 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   server.set_write_timeout(5, 0);
   server.set_default_headers(guard_headers());
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    // Against DNS rebinding: a page of another site reaches us only under
-    // its own name.
-    if (req.get_header_value_count("Host") != 1 ||
-        (req.get_header_value("Host") != own_host &&
-         req.get_header_value("Host") != "localhost:" + own_host.substr(own_host.find(':') + 1))) {
-      answer(res, 403, "gaugebench view answers only requests to " + own_host);
-      return httplib::Server::HandlerResponse::Handled;
-    }
     std::string why;
-    if (!from_own_page(req, why)) {
+    if (!admitted(req, own_host, o.token, why)) {
       answer(res, 403, why);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // The page holds no secret: it takes the token from the address it was
-    // opened at, or from its tab after a reload.
-    if (req.path != "/" && !same_secret(token_of(req), o.token)) {
-      answer(res, 403, "this needs the token of the address that gaugebench view printed");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
