@@ -13,13 +13,11 @@ double __stdcall lamp_state(HOST_VARIABLE* state_variable) {
 // The host calls this for a click on the lamp while the areas are registered.
 int32_t __stdcall lamp_press(uint32_t, uint32_t) {
   lamp_test_count = LAMP_TEST_UPDATES;
-  sound_play(&chime_sound, SOUND_PLAY_ONCE);  // silent when there is no sound device
   return 0;
 }
 
-// The standard routines' hook points (gauge_routines.h). The sounds are
-// found under the module's handle.
-void gauge_own_install(MODULE_HANDLE module) { sound_init(sound_list, module); }
+// The standard routines' hook points (gauge_routines.h).
+void gauge_own_install(MODULE_HANDLE) {}
 void gauge_own_update_before() {}
 
 // After elements_update, which has just evaluated the lamp.
@@ -27,4 +25,4 @@ void gauge_own_update_after() {
   if (lamp_test_count > 0) --lamp_test_count;
 }
 
-void gauge_own_kill() { sound_release(sound_list); }
+void gauge_own_kill() {}

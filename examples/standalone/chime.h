@@ -1,11 +1,9 @@
-// chime: one push-to-test lamp that chimes. It lights while host variable
+// chime: one push-to-test lamp. It lights while host variable
 // LAMP_VARIABLE is above 0, and for LAMP_TEST_UPDATES update calls after a
-// click on it; the click plays the WAV resource CHIME through the kit's
-// sound library. Shared by the records and the routines.
+// click on it. Shared by the records and the routines.
 #pragma once
 
 #include "gauge_routines.h"
-#include "gsound.h"
 
 enum : uint32_t {
   LAMP_VARIABLE = 100,      // the host variable the lamp follows: choose yours
@@ -17,8 +15,6 @@ enum : uint32_t {
 };
 
 extern int32_t lamp_test_count;
-extern SOUND_RECORD chime_sound;
-extern SOUND_RECORD* sound_list[];
 
 double __stdcall lamp_state(HOST_VARIABLE* state_variable);
 int32_t __stdcall lamp_press(uint32_t, uint32_t);

@@ -43,10 +43,6 @@ constinit MOUSE_AREA mouse_rect[] = {
     area_marker(AREA_LIST_END),
 };
 
-// Loaded at install, released at kill (chime.cpp).
-constinit SOUND_RECORD chime_sound = {.resource_name = "CHIME", .buffer_set = nullptr};
-constinit SOUND_RECORD* sound_list[] = {&chime_sound, nullptr};
-
 extern "C" {
 constinit MODULE_LINKAGE Linkage = gauge_linkage(&gauge_header);
 }
