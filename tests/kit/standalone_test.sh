@@ -4,7 +4,8 @@
 # examples/standalone, which passes every check and replays its preview.
 # The kit's own gaugebench writes a new --standalone project that its
 # presets configure, build and test at once (the bench making its wine
-# prefix on first use); a project configured without the toolchain is told
+# prefix on first use), also with a chime through the kit's sound
+# library; a project configured without the toolchain is told
 # what to do in one line; and a broken expectation or bitmap fails its
 # ctest. Both modules are built as this project's are (i586 code,
 # version-4.0 headers).
@@ -99,6 +100,23 @@ done
 grep -qE "solo_check .*Passed" "$solo.log" && grep -qE "solo_preview .*Passed" "$solo.log" ||
   { fail "solo: its check and preview are not ctest tests that pass"; cat "$solo.log"; }
 sh "$source/tests/cpu_level_test.sh" "$solo/build/solo.gau" || fail "solo is not built as this project's gauges are"
+
+# The kit's sound library in a project of its own: a copy of solo whose
+# click plays a WAV resource links GaugeKit::sound, imports DirectSound
+# and still passes its check and preview.
+chiming=$work/chiming
+mkdir -p "$chiming" && (cd "$solo" && tar --exclude=./build -cf - .) | tar -C "$chiming" -xf -
+cp "$source/gauges/flipswitch/res/click.wav" "$chiming/res/"
+echo 'CHIME RCDATA "res/click.wav"' >>"$chiming/solo.rc"
+sed -i 's/solo.cpp)$/solo.cpp LIBS GaugeKit::sound)/' "$chiming/CMakeLists.txt"
+sed -i -e '/^#include "solo.h"$/a #include "gsound.h"\nconstinit SOUND_RECORD chime = {.resource_name = "CHIME", .buffer_set = nullptr};\nconstinit SOUND_RECORD* sounds[] = {\&chime, nullptr};' \
+  -e 's/^\(  lamp_test_count = LAMP_TEST_UPDATES;\)$/\1 sound_play(\&chime, SOUND_PLAY_ONCE);/' \
+  -e 's/^void gauge_own_install(MODULE_HANDLE) {}$/void gauge_own_install(MODULE_HANDLE m) { sound_init(sounds, m); }/' \
+  -e 's/^void gauge_own_kill() {}$/void gauge_own_kill() { sound_release(sounds); }/' "$chiming/solo.cpp"
+[ "$(grep -c 'sound_' "$chiming/solo.cpp")" -eq 3 ] || fail "chiming: the edit to solo.cpp did not take"
+ready_test "$chiming" || { fail "chiming: a project with the kit's sound library does not build and test"; tail -30 "$chiming.log"; }
+i686-w64-mingw32-objdump -p "$chiming/build/solo.gau" | grep -qi 'DLL Name: dsound.dll' ||
+  fail "chiming: the module does not play through the kit's sound library"
 
 # A fault in a copy of it fails the test that should catch it:
 # name|the ctest test that fails|sed script|file
