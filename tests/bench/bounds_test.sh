@@ -10,11 +10,7 @@ bench=$1 fixtures=$2 modules=$3 work=$4
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work"
 export TMPDIR="$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 bounded() { sh "$here/../support/outer_bound.sh" 3072 4096 timeout 300 "$@"; }
 bounded true || { echo "no cgroup to bound the attacks from outside: skipped"; exit 77; }
 

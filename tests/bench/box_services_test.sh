@@ -7,11 +7,7 @@ set -u
 bench=$1 fixtures=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 export TMPDIR="$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 # Every process under $1, one command line a line.
 under() {
   for p in /proc/[0-9]*; do

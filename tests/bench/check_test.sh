@@ -5,15 +5,11 @@
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
-failed=0
+. "$(dirname "$0")/../support/test_helpers.sh"
 # Windows programs end their lines with CR LF.
 bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
 # One check in the hosting program itself, as a seed is replayed by hand.
 child() { "$GAUGEBENCH_CHILD_RUN" "$GAUGEBENCH_CHILD" "$@" 2>&1 | tr -d '\r'; }
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 "$run" "$bench" check "$modules"/*.gau >"$work/modules.raw" 2>&1
 code=$?
@@ -117,5 +113,4 @@ child __check "$modules/thrustlamp.gau" random --seed 7 --steps 300 >"$work/r2"
 cmp -s "$work/r1" "$work/r2" || fail "seed 7 did not replay the same steps"
 [ "$(grep -c '^@ seed 7 step' "$work/r1")" -eq 300 ] || fail "seed 7 did not run 300 steps"
 
-[ $failed -eq 0 ] && echo "bench_check: all checks passed"
-exit $failed
+finish "bench_check: all checks passed"

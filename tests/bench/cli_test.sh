@@ -5,12 +5,7 @@
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4 work=$5 readme=$6
 rm -rf "$work" && mkdir -p "$work"
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 
 # expect_refusal NAME PATTERN ARGS...: non-zero exit, one stderr line matching PATTERN.
 expect_refusal() {
@@ -371,5 +366,4 @@ if [ "$run" = /usr/bin/env ]; then
     { fail "check --junit: the odd name's failure"; x 'string(//testsuite[4])'; }
 fi
 
-[ $failed -eq 0 ] && echo "bench_cli: all checks passed"
-exit $failed
+finish "bench_cli: all checks passed"

@@ -5,7 +5,7 @@
 # usage: compat_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4
-failed=0
+. "$(dirname "$0")/../support/test_helpers.sh"
 
 # FILE VERDICT EXIT TEXT: the check's verdict, the command's exit code and
 # a text its findings must hold ("" for none).
@@ -13,17 +13,14 @@ expect() {
   out=$("$run" "$bench" check "$1" --check compat 2>&1; echo "exit $?")
   out=$(echo "$out" | tr -d '\r')
   if ! echo "$out" | grep -q "^  $2 compat$"; then
-    echo "FAIL: $(basename "$1"): expected $2 compat:"
+    fail "$(basename "$1"): expected $2 compat:"
     echo "$out"
-    failed=1
   elif ! echo "$out" | grep -q "^exit $3$"; then
-    echo "FAIL: $(basename "$1"): expected exit $3:"
+    fail "$(basename "$1"): expected exit $3:"
     echo "$out"
-    failed=1
   elif [ -n "$4" ] && ! echo "$out" | grep -qF -- "$4"; then
-    echo "FAIL: $(basename "$1"): the findings do not say \"$4\":"
+    fail "$(basename "$1"): the findings do not say \"$4\":"
     echo "$out"
-    failed=1
   else
     echo "ok: $(basename "$1"): $2${4:+: $4}"
   fi

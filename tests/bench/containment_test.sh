@@ -7,11 +7,7 @@
 set -u
 bench=$1 fixtures=$2 modules=$3 prefix=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 listener="" sentinel=""
 # Whatever happens, nothing a fixture started outlives the test.
 cleanup() {
@@ -122,5 +118,4 @@ grep -q "hung: no answer in the install_routine within the 6 s the bench's own c
   { fail "heartbeat: the hang is not named"; cat "$work/heartbeat.out"; }
 [ $took -le 30 ] || fail "heartbeat: check took $took s with --timeout 3"
 
-[ $failed -eq 0 ] && echo "containment: every escape stayed in its sandbox"
-exit $failed
+finish "containment: every escape stayed in its sandbox"

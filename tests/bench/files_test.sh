@@ -6,11 +6,7 @@
 set -u
 bench=$1 modules=$2 fixtures=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 lamp=$modules/thrustlamp.gau
 # The test's own file that every link points at; it must stay as it is.
 victim=$work/victim.txt

@@ -9,11 +9,7 @@ run=$1 bench=$2 fixtures=$3 work=$4 shard=${5:-0} count=${6:-1}
 rm -rf "$work" && mkdir -p "$work"
 row=0
 ran() { [ -f "$work/$1.check" ]; }
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 dumped() { grep -q -i -e 'unhandled exception' -e 'backtrace' -e 'register dump' -e 'wine: ' -e 'winedbg' "$1"; }
 
 # fixture | check that fails | words of its cause | render options | words on render's stderr
@@ -112,5 +108,4 @@ if [ "$shard" -eq 0 ]; then
   "$run" "$bench" check "$fixtures/hostile_none.gau" >"$work/none.out" 2>&1 || { fail "hostile_none fails"; cat "$work/none.out"; }
 fi
 
-[ $failed -eq 0 ] && echo "bench_hostile: all checks passed"
-exit $failed
+finish "bench_hostile: all checks passed"

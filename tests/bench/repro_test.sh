@@ -6,11 +6,7 @@
 set -u
 bench=$1 modules=$2 fixtures=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 # The words of the fault after "GBnnn seed S step K (what): ".
 fault_words() { grep -A1 '^  FAIL random$' "$1" | tail -1 | sed 's/^ *GB[0-9]* seed [0-9]* [^(]*([^)]*): //'; }
 # The steps of a scenario, one a line, its comments left out.
@@ -103,5 +99,4 @@ done
 grep -q -E "(^| )(no )?repro: " "$work/clean.out" && fail "the output of passing modules speaks of a repro"
 ls "$modules"/*.scn >/dev/null 2>&1 && fail "a repro was written beside a shipped module"
 
-[ $failed -eq 0 ] && echo "bench_repro: all checks passed"
-exit $failed
+finish "bench_repro: all checks passed"

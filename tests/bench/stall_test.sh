@@ -11,11 +11,7 @@ absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 bench=$(absolute "$1") fixtures=$(absolute "$2") modules=$(absolute "$3") work=$(absolute "$4")
 rm -rf "$work" && mkdir -p "$work/mods" && cd "$work" || exit 1
 export TMPDIR="$work"
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 # The module's process takes some 3.5 GB of address space under wine, so
 # the bound is above that; a parent that keeps a flood needs more.
 bounded() { timeout -s KILL 300 prlimit --as=4000000000 "$@"; }

@@ -10,11 +10,7 @@ set -u
 source=$1 build=$2 run=$3 bench=$4 work=$5
 rm -rf "$work" && mkdir -p "$work/project"
 project=$work/project
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 bench() { "$run" "$bench" "$@"; }
 
 # The sources without this build, wherever it lies.
@@ -90,5 +86,4 @@ TABLE
 cp "$work/routines.cpp" "$routines"
 cmake --build "$project/build" --target testlamp >"$work/hint.log" 2>&1 || fail "restored gauge does not build"
 
-[ $failed -eq 0 ] && echo "kit_new_gauge: all checks passed"
-exit $failed
+finish "kit_new_gauge: all checks passed"
