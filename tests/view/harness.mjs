@@ -108,10 +108,12 @@ export async function downloaded(file, timeout) {
   return fs.existsSync(file);
 }
 
-// The tally said, and the exit code made of it.
+// The tally said, and the exit code made of it. A run that checked
+// nothing fails: it most likely ended before its checks.
 export function exitWith(results) {
   console.log(`${results.passed} passed, ${results.failed} failed`);
-  process.exit(results.failed ? 1 : 0);
+  if (results.passed + results.failed === 0) console.log('FAIL: the test made no checks');
+  process.exit(results.failed || !results.passed ? 1 : 0);
 }
 
 // The end of a test: the browser closed, every view ended, the tally said.
