@@ -14,11 +14,7 @@ set -u
 source=$1 build=$2 run=$3 bench=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
 kit=$work/kit
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+. "$(dirname "$0")/../support/test_helpers.sh"
 
 cmake --install "$build" --component kit --prefix "$kit" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
