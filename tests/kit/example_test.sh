@@ -8,7 +8,7 @@ set -u
 source=$1 work=$2
 shift 2
 rm -rf "$work" && mkdir -p "$work"
-failed=0
+. "$(dirname "$0")/../support/test_helpers.sh"
 unset GAUGEBENCH_KIT
 while [ $# -ge 2 ]; do
   run=$1 bench=$2
@@ -16,9 +16,8 @@ while [ $# -ge 2 ]; do
   out=$work/$(basename "$bench")
   mkdir -p "$out"
   (cd "$out" && "$run" "$bench" new chime --standalone) >"$out.log" 2>&1 ||
-    { echo "FAIL: $bench new chime --standalone"; cat "$out.log"; failed=1; continue; }
+    { fail "$bench new chime --standalone"; cat "$out.log"; continue; }
   diff -r -x build "$out/chime" "$source/examples/standalone" ||
-    { echo "FAIL: examples/standalone is not what $(basename "$bench") new chime --standalone writes"; failed=1; }
+    fail "examples/standalone is not what $(basename "$bench") new chime --standalone writes"
 done
-[ $failed -eq 0 ] && echo "kit_example: examples/standalone is new's output"
-exit $failed
+finish "kit_example: examples/standalone is new's output"
