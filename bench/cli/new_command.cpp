@@ -11,6 +11,7 @@
 #include "modfile/file_io.h"
 #include "scaffold/templates.h"
 #include "scaffold/placeholder_art.h"
+#include "scaffold/placeholders.h"
 #include "scaffold/standalone_project.h"
 
 namespace bench {
@@ -62,11 +63,9 @@ bool good_name(const std::string& name) {
   return !windows_device(name);
 }
 
-std::string filled(std::string text, const std::string& name) {
-  const std::string key = "@NAME@";
-  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + name.size()))
-    text.replace(at, key.size(), name);
-  return text;
+std::string filled(const std::string& text, const std::string& name) {
+  const Placeholder values[] = {{"NAME", name}};
+  return filled_in(text, values);
 }
 
 // Binary, so every line ends in LF as on the Linux side.
