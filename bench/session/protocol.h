@@ -88,18 +88,10 @@ struct SharedHeader {
   volatile uint32_t exit_said;
   volatile uint32_t exit_code;
   // Bytes of step lines the last check wrote to the frame area, or
-  // STEPS_OVERFLOWED once they no longer fit.
+  // STEPS_OVERFLOWED (checks/hosted/step_record.h) once they no longer fit.
   volatile uint32_t steps_recorded;
 };
 static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 20, "one layout on both sides");
-constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
-// A recorded line that is no step: the run took one a scenario cannot
-// express, and these words say which.
-constexpr char STEPS_UNFIT[] = "#unfit ";
-// The lines between these two are the check's probing of the gauge, not
-// a step of its run: a replay tries first without them.
-constexpr char STEPS_PROBE_BEGIN[] = "#probe";
-constexpr char STEPS_PROBE_END[] = "#probed";
 constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "checks/hosted/step_record.h"
 #include "host/fault_words.h"
 #include "scenario/shrink.h"
 #include "session/protocol.h"
@@ -108,12 +109,12 @@ Repro make_repro(RemoteSession& child, const std::string& record, const ReproTar
     std::string line = record.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
-    if (line == protocol::STEPS_PROBE_BEGIN || line == protocol::STEPS_PROBE_END) {
-      probing = line == protocol::STEPS_PROBE_BEGIN;
+    if (line == STEPS_PROBE_BEGIN || line == STEPS_PROBE_END) {
+      probing = line == STEPS_PROBE_BEGIN;
       continue;
     }
-    if (line.rfind(protocol::STEPS_UNFIT, 0) == 0) {
-      out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof protocol::STEPS_UNFIT - 1, 200));
+    if (line.rfind(STEPS_UNFIT, 0) == 0) {
+      out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof STEPS_UNFIT - 1, 200));
       return out;
     }
     Step st;

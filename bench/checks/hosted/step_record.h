@@ -10,8 +10,19 @@
 
 namespace bench {
 
+// The record's own words, which the parent reads back (session/repro.cpp).
+// Its length once the lines no longer fit.
+constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
+// A recorded line that is no step: the run took one a scenario cannot
+// express, and these words say which.
+constexpr char STEPS_UNFIT[] = "#unfit ";
+// The lines between these two are the check's probing of the gauge, not
+// a step of its run: a replay tries first without them.
+constexpr char STEPS_PROBE_BEGIN[] = "#probe";
+constexpr char STEPS_PROBE_END[] = "#probed";
+
 // Where the lines go: `area` of `size` bytes, with their length in `used`
-// (protocol::STEPS_OVERFLOWED once they no longer fit). Without an area
+// (STEPS_OVERFLOWED once they no longer fit). Without an area
 // (a check run by hand) nothing is kept.
 void set_step_record_area(char* area, size_t size, volatile uint32_t* used);
 // Forgets the last check's steps and its failure.
