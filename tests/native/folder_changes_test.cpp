@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,8 @@ TEST_F(FolderChangesTest, AWriterClosingOrARenameSettlesIn30Ms) {
 }
 
 // A build tool may clean its output folder: once made again, a build in
-// it must still be told. It is not: the watch dies with the folder, and the
-// module watch then waits with no end. Off until that is mended; run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(FolderChangesTest, DISABLED_AFolderRemovedAndMadeAgainIsStillWatched) {
+// it must still be told.
+TEST_F(FolderChangesTest, AFolderRemovedAndMadeAgainIsStillWatched) {
   write_whole(at("a/lamp.gau"), "old");
   FolderChanges changes;
   ASSERT_TRUE(changes.open({at("a/lamp.gau")}));
@@ -136,6 +135,93 @@ TEST_F(FolderChangesTest, DISABLED_AFolderRemovedAndMadeAgainIsStillWatched) {
   fs::create_directories(root_ / "a");
   write_whole(at("a/lamp.gau"), "new");
   EXPECT_EQ(changes.wait(0), Indexes{0});
+}
+
+// Folders removed, moved and made again under the watch, as a build tool
+// cleaning its output does. Each step is some acts done at once, then what
+// the watch tells; a step's looks are 40 ms apart on a fake clock, so a
+// file is whole there only if its close was told.
+struct Step {
+  const char* acts;  // "; " between: rm DIR, mv FROM TO, mkdir DIR, write FILE, rename FILE; or none
+  Indexes told;
+};
+struct Remade {
+  const char* what;
+  std::vector<const char*> files;  // watched, each there at the start
+  std::vector<Step> steps;
+};
+
+const Remade REMADE[] = {
+    {"removed, made again, then written", {"a/lamp.gau"}, {{"rm a", {}}, {"mkdir a", {}}, {"write a/lamp.gau", {0}}}},
+    {"removed, made again and renamed into, at once", {"a/lamp.gau"}, {{"rm a; mkdir a; rename a/lamp.gau", {0}}}},
+    {"removed, made again and written, at once", {"a/lamp.gau"}, {{"rm a; mkdir a; write a/lamp.gau", {0}}}},
+    {"moved away and another made in its place",
+     {"a/lamp.gau"},
+     {{"mv a a.old", {}}, {"mkdir a", {}}, {"write a.old/lamp.gau", {}}, {"rename a/lamp.gau", {0}}}},
+    {"moved away and another made and written, at once",
+     {"a/lamp.gau"},
+     {{"mv a a.old; mkdir a; write a/lamp.gau", {0}}, {"write a.old/lamp.gau", {}}}},
+    {"its parent removed and made again with it, as rm -rf dist && mkdir -p dist/preview",
+     {"d/p/lamp.gau"},
+     {{"rm d", {}}, {"mkdir d/p", {}}, {"write d/p/lamp.gau", {0}}}},
+    {"its parent removed and made again level by level",
+     {"d/p/lamp.gau"},
+     {{"rm d", {}}, {"mkdir d", {}}, {"mkdir d/p", {}}, {"rename d/p/lamp.gau", {0}}}},
+    {"two levels up removed and made again, at once", {"d/p/q/lamp.gau"}, {{"rm d; mkdir d/p/q; write d/p/q/lamp.gau", {0}}}},
+    {"the parent it is awaited in moved away",
+     {"d/p/lamp.gau"},
+     {{"rm d/p", {}}, {"mv d d.old", {}}, {"mkdir d.old/p; write d.old/p/lamp.gau", {}},
+      {"mkdir d/p; write d/p/lamp.gau", {0}}}},
+    {"two files of one folder", {"a/lamp.gau", "a/pane.gau"},
+     {{"rm a", {}}, {"mkdir a; write a/pane.gau", {1}}, {"write a/lamp.gau", {0}}}},
+    {"a folder inside another's, removed and made again",
+     {"a/lamp.gau", "a/b/pane.gau"},
+     {{"rm a/b", {}}, {"mkdir a/b; write a/b/pane.gau", {1}}, {"", {}}, {"write a/lamp.gau", {0}}}},
+};
+
+TEST_F(FolderChangesTest, FoldersRemovedMovedAndMadeAgainAreStillWatched) {
+  int n = 0;
+  for (const Remade& c : REMADE) {
+    const fs::path base = root_ / ("case" + std::to_string(++n));
+    auto at = [&](const std::string& name) { return (base / name).string(); };
+    std::vector<std::string> files;
+    for (const char* f : c.files) {
+      files.push_back(at(f));
+      fs::create_directories(fs::path(files.back()).parent_path());
+      write_whole(files.back(), "old");
+    }
+    FolderChanges changes;
+    ASSERT_TRUE(changes.open(files)) << c.what;
+    const Clock::time_point start{std::chrono::hours(1)};
+    BuildSettle settle(files, start);
+    int ms = 0;
+    size_t wholes = 0;
+    auto look = [&](const Indexes& told) {
+      for (const auto& step : settle.look_again(start + std::chrono::milliseconds(ms += 40), told)) wholes += step.whole;
+    };
+    for (const Step& s : c.steps) {
+      std::istringstream acts(s.acts);
+      for (std::string act; std::getline(acts, act, ';');) {
+        std::istringstream words(act);
+        std::string verb, path, to;
+        words >> verb >> path >> to;
+        if (verb == "rm") fs::remove_all(at(path));
+        if (verb == "mv") fs::rename(at(path), at(to));
+        if (verb == "mkdir") fs::create_directories(at(path));
+        if (verb == "write") write_whole(at(path), "a new build");
+        if (verb == "rename") {
+          write_whole(at(path) + ".part", "a new build");
+          fs::rename(at(path) + ".part", at(path));
+        }
+      }
+      Indexes told = changes.wait(0);
+      EXPECT_EQ(told, s.told) << c.what << ", after " << s.acts;
+      EXPECT_TRUE(changes.all_watched()) << c.what << ", after " << s.acts << ": watched, not looked for by the clock";
+      look(told);
+    }
+    look({});
+    EXPECT_EQ(wholes, files.size()) << c.what << ": each file reloaded once, 40 ms after its build";
+  }
 }
 
 }  // namespace
