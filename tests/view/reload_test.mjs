@@ -1,7 +1,8 @@
 // gaugebench view with module files that change under it: a rebuilt file
 // reloaded with the recording replayed, a broken one refused while the old
-// one runs on, a bad one among good ones on a tab of its own, and a view
-// that outlives the build's wine session. Every wait is on a condition.
+// one runs on, a bad one among good ones on a tab of its own, a build whose
+// folder was removed and made again, and a view that outlives the build's
+// wine session. Every wait is on a condition.
 // usage: node reload_test.mjs GAUGEBENCH MODULE_DIR FIXTURE_DIR WINE_SESSION_SCRIPT WORK_DIR
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -197,6 +198,27 @@ try {
   check(unmarked, 'a module whose file appears is loaded and its tab no longer marked stopped');
 
   await page.close();
+
+  // A build that removes its output folder and makes it again, as the
+  // Makefile's does: each new build in the new folder is reloaded.
+  const dist = path.join(work, 'dist');
+  fs.mkdirSync(dist);
+  const built = path.join(dist, 'lamp.gau');
+  fs.copyFileSync(thrust, built);
+  const remade = await startView([built]);
+  const remadePage = await openPage(remade.url);
+  let rebuilt = 0;
+  for (const [from, want] of [[hatch, 'hatchlamp'], [thrust, 'TOVEKS'], [hatch, 'hatchlamp']]) {
+    fs.rmSync(dist, { recursive: true });
+    fs.mkdirSync(path.join(dist, 'preview'), { recursive: true });
+    replace(built, from);
+    const shown = await reloadShown(remadePage, ++rebuilt);
+    const now = await remadePage.waitForFunction((w) => window.gaugeView.state.name.startsWith(w) && window.gaugeView.state.name,
+      { timeout }, want).then((h) => h.jsonValue(), () => null);
+    check(shown && shown.ok && now, `a build in its folder removed and made again is reloaded, time ${rebuilt} (${shown && shown.text}; ${now})`);
+  }
+  await remadePage.close();
+  remade.proc.kill();
 
   // Five modules rebuilt at once: each is reloaded, and no more than four
   // children wait ready for the next builds (each a whole sandbox).
