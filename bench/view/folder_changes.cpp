@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // A build writes the file in place or renames a new one over it; a folder
-// removed or moved away ends its watch; a folder awaited is made in its
-// parent. One mask for all, as a folder can be both watched and awaited in.
+// removed or moved away ends its watch.
 constexpr uint32_t EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_TO |
                             IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A folder awaited is made or moved into its parent, which may go too.
+// Apart, so that other work in the parent (a project's root) wakes no one.
+constexpr uint32_t AWAIT = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // How often a folder that nothing can be watched for is looked for.
 constexpr int LOOK_MS = 100;
 // Folders made and removed under the watch as it is set: after this many
@@ -37,8 +39,9 @@ bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool FolderChanges::open(const std::vector<std::string>& files) {
   notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  awaits_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   waker_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  bool ok = notify_ >= 0 && waker_ >= 0;
+  bool ok = notify_ >= 0 && awaits_ >= 0 && waker_ >= 0;
   for (size_t i = 0; ok && i < files.size(); ++i) {
     std::vector<fs::path> seen = {fs::path(files[i])};
     std::error_code ec;
@@ -53,23 +56,26 @@ bool FolderChanges::open(const std::vector<std::string>& files) {
     }
   }
   if (ok) return true;
-  if (notify_ >= 0) close(notify_);
-  if (waker_ >= 0) close(waker_);
-  notify_ = waker_ = -1;
+  for (int fd : {notify_, awaits_, waker_})
+    if (fd >= 0) close(fd);
+  notify_ = awaits_ = waker_ = -1;
   names_.clear();
   return false;
 }
 
 FolderChanges::~FolderChanges() {
-  if (notify_ >= 0) close(notify_);
-  if (waker_ >= 0) close(waker_);
+  for (int fd : {notify_, awaits_, waker_})
+    if (fd >= 0) close(fd);
 }
 
-void FolderChanges::drop(int watch) {
-  if (watch < 0) return;
-  for (const Watched& w : names_)
-    if (w.watch == watch || w.parent == watch) return;
-  inotify_rm_watch(notify_, watch);  // fails for one the system ended: no matter
+void FolderChanges::drop(int watch, int parent) {
+  for (const Watched& w : names_) {
+    if (w.watch == watch) watch = -1;
+    if (w.parent == parent) parent = -1;
+  }
+  // Either fails for one the system ended: no matter.
+  if (watch >= 0) inotify_rm_watch(notify_, watch);
+  if (parent >= 0) inotify_rm_watch(awaits_, parent);
 }
 
 void FolderChanges::set_watches(Watched& w, int watch, int parent, std::string awaited) {
@@ -77,8 +83,7 @@ void FolderChanges::set_watches(Watched& w, int watch, int parent, std::string a
   w.watch = watch;
   w.parent = parent;
   w.awaited = std::move(awaited);
-  drop(old_watch);
-  drop(old_parent);
+  drop(old_watch, old_parent);
 }
 
 // Watches the folder, or while it is missing the nearest parent that is
@@ -95,7 +100,7 @@ bool FolderChanges::rewatch(Watched& w) {
     fs::path child = fs::path(w.folder).lexically_normal();
     fs::path up = child.parent_path();
     int parent;
-    while ((parent = inotify_add_watch(notify_, up.c_str(), EVENTS)) < 0 && missing(errno) && up != up.parent_path()) {
+    while ((parent = inotify_add_watch(awaits_, up.c_str(), AWAIT)) < 0 && missing(errno) && up != up.parent_path()) {
       child = up;
       up = up.parent_path();
     }
@@ -116,26 +121,30 @@ bool FolderChanges::all_watched() const {
 std::vector<size_t> FolderChanges::wait(int timeout_ms) {
   std::vector<size_t> finished;
   if (!all_watched()) timeout_ms = timeout_ms < 0 ? LOOK_MS : std::min(timeout_ms, LOOK_MS);
-  pollfd fds[2] = {{notify_, POLLIN, 0}, {waker_, POLLIN, 0}};
-  int ready = poll(fds, 2, timeout_ms);
+  pollfd fds[3] = {{notify_, POLLIN, 0}, {awaits_, POLLIN, 0}, {waker_, POLLIN, 0}};
+  int ready = poll(fds, 3, timeout_ms);
   alignas(inotify_event) char buffer[8192];
   // Each file's last event decides: one written again after its close is
   // not finished.
   std::vector<std::pair<size_t, bool>> last;
-  for (ssize_t n; ready > 0 && (n = read(notify_, buffer, sizeof buffer)) > 0;) {
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += ssize_t(sizeof(inotify_event) + e->len);
-      // Events were dropped: any watch may have ended, any file been closed.
-      if (e->mask & IN_Q_OVERFLOW)
-        for (Watched& w : names_) w.lost = true;
-      const bool gone = e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT);
-      const bool made = e->len && (e->mask & (IN_CREATE | IN_MOVED_TO));
-      for (Watched& w : names_) {
-        if (gone && (w.watch == e->wd || w.parent == e->wd)) w.lost = true;
-        if (made && w.parent == e->wd && w.awaited == e->name) w.lost = true;
-        if (e->len && w.watch == e->wd && w.name == e->name)
-          last.push_back({w.index, (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0});
+  for (int fd : {notify_, awaits_}) {
+    for (ssize_t n; ready > 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+        // Events were dropped: any watch may have ended, any file been closed.
+        if (e->mask & IN_Q_OVERFLOW)
+          for (Watched& w : names_) w.lost = true;
+        const bool gone = e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT);
+        for (Watched& w : names_) {
+          if (fd == awaits_) {
+            if (w.parent == e->wd && (gone || (e->len && w.awaited == e->name))) w.lost = true;
+            continue;
+          }
+          if (gone && w.watch == e->wd) w.lost = true;
+          if (e->len && w.watch == e->wd && w.name == e->name)
+            last.push_back({w.index, (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0});
+        }
       }
     }
   }

@@ -38,10 +38,11 @@ class FolderChanges {
   // looked for by the clock.
   bool rewatch(Watched& w);
   void set_watches(Watched& w, int watch, int parent, std::string awaited);
-  // Ends a watch that no file needs any more.
-  void drop(int watch);
+  // Ends a folder's watch and a parent's that no file needs any more.
+  void drop(int watch, int parent);
 
-  int notify_ = -1;
+  int notify_ = -1;  // the folders
+  int awaits_ = -1;  // the parents that missing folders are awaited in
   int waker_ = -1;
   std::vector<Watched> names_;
 };
