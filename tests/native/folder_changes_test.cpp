@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,24 @@ TEST_F(FolderChangesTest, AFolderRemovedAndMadeAgainIsStillWatched) {
   fs::create_directories(root_ / "a");
   write_whole(at("a/lamp.gau"), "new");
   EXPECT_EQ(changes.wait(0), Indexes{0});
+}
+
+// More events than the system keeps (a clean of a big output folder): the
+// ones that said the folder went are lost, so every file is looked at.
+TEST_F(FolderChangesTest, AFolderRemovedAmongTooManyEventsIsStillWatched) {
+  std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+  size_t most = 0;
+  ASSERT_TRUE(limit >> most);
+  write_whole(at("a/lamp.gau"), "old");
+  FolderChanges changes;
+  ASSERT_TRUE(changes.open({at("a/lamp.gau")}));
+  for (size_t i = 0; i <= most / 2; ++i) write_whole(at("a/" + std::to_string(i)), "");  // two events each
+  fs::remove_all(root_ / "a");
+  fs::create_directories(root_ / "a");
+  write_whole(at("a/lamp.gau"), "new");
+  EXPECT_EQ(changes.wait(0), Indexes{0});
+  write_whole(at("a/lamp.gau"), "newer");
+  EXPECT_EQ(changes.wait(0), Indexes{0}) << "watched again";
 }
 
 // Folders removed, moved and made again under the watch, as a build tool
