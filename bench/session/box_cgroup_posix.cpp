@@ -267,11 +267,10 @@ LimitReached BoxCgroup::reached() const {
 void BoxCgroup::end() {
   if (dirs_.empty()) return;
   if (version_ == 2 && write_file(dirs_.front() + "/cgroup.kill", "1")) return;
-  for (const std::string& d : dirs_) {
-    std::istringstream procs(read_file(d + "/cgroup.procs"));
-    for (long pid; procs >> pid;)
-      if (pid > 1) ::kill(pid_t(pid), SIGKILL);
-  }
+  // Every process of the box joined every hierarchy: one list names them all.
+  std::istringstream procs(read_file(dirs_.front() + "/cgroup.procs"));
+  for (long pid; procs >> pid;)
+    if (pid > 1) ::kill(pid_t(pid), SIGKILL);
 }
 
 }  // namespace bench

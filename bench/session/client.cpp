@@ -68,15 +68,16 @@ void place(Reply& r, const host::Progress& p) {
   r.at_unload = !p.call_routine && p.phase == uint32_t(host::Phase::unload);
 }
 
-ChildLost lost_at(Reached limit) {
-  switch (limit) {
-    case Reached::memory: return ChildLost::memory_limit;
-    case Reached::processes: return ChildLost::process_limit;
+// A box the bench ended at one of its limits, `at` where the child was.
+void limit_reached(Reply& r, const LimitReached& limit, const std::string& at) {
+  r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + at;
+  switch (limit.what) {
+    case Reached::memory: r.lost = ChildLost::memory_limit; break;
+    case Reached::processes: r.lost = ChildLost::process_limit; break;
     // An hour of CPU is a routine that never returns.
-    case Reached::cpu_time: return ChildLost::hang;
-    case Reached::disk: case Reached::none: break;
+    case Reached::cpu_time: r.lost = ChildLost::hang; break;
+    case Reached::disk: case Reached::none: r.lost = ChildLost::sandbox_full; break;
   }
-  return ChildLost::sandbox_full;
 }
 
 // A bounded copy of a field the child writes.
@@ -92,7 +93,7 @@ struct RemoteSession::Process {
   SharedArea shared;
 #ifndef _WIN32
   Sandbox sandbox;
-  Clock::time_point scratch_looked = Clock::now();
+  Clock::time_point limits_looked = Clock::now();
 #endif
   std::string token;
   // The scenario the current batch comes from: an `expect frame` file is
@@ -561,8 +562,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
       bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
       if (limit.what != Reached::none) {
-        r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + at;
-        r.lost = lost_at(limit.what);
+        limit_reached(r, limit, at);
         r.bench_failed = false;
       } else if (!cause.empty()) {
         r.cause = cause;
@@ -584,16 +584,15 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       return r;
     }
 #ifndef _WIN32
-    if (Clock::now() - c.scratch_looked > std::chrono::milliseconds(250)) {
-      c.scratch_looked = Clock::now();
+    if (Clock::now() - c.limits_looked > std::chrono::milliseconds(250)) {
+      c.limits_looked = Clock::now();
       if (LimitReached limit = c.sandbox.reached(c.process.pid()); limit.what != Reached::none) {
         std::string step = field(progress.step);
         c.sandbox.end();
         c.process.kill();
         c.gone = true;
-        r.lost = lost_at(limit.what);
-        r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + during +
-                  (step.empty() ? "" : " (at " + step + ")");
+        limit_reached(r, limit, during);
+        if (!step.empty()) r.cause += " (at " + step + ")";
         return r;
       }
     }
