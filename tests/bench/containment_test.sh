@@ -89,14 +89,20 @@ cp "$fixtures/escape_signal.gau" "$box/escape_signal_pid$sentinel.gau"
 check_in signal "$box/escape_signal_pid$sentinel.gau"
 state() { awk '{print $3}' "/proc/$sentinel/stat" 2>/dev/null; }
 [ "$(state)" = T ] && fail "signal: the module stopped a process outside its sandbox"
-"$bench" --no-sandbox check --check lifecycle "$box/escape_signal_pid$sentinel.gau" >/dev/null 2>&1
-[ "$(state)" = T ] || fail "signal: the fixture stopped nothing even unsandboxed; it tests nothing"
+"$bench" --no-sandbox check --check lifecycle "$box/escape_signal_pid$sentinel.gau" >"$work/signal.control" 2>&1
+# The stop takes hold once the sentinel is next scheduled: a loaded
+# machine may take a moment.
+for i in $(seq 50); do [ "$(state)" = T ] && break; sleep 0.1; done
+[ "$(state)" = T ] || {
+  fail "signal: the fixture stopped nothing even unsandboxed (the sentinel's state is '$(state)'); it tests nothing"
+  cat "$work/signal.control"
+}
 kill -9 "$sentinel" 2>/dev/null
 sentinel=""
 
 # A change to the prefix: gone with the sandbox, and a good module still passes.
 check_in prefix "$box/escape_prefix.gau"
-grep -q GaugebenchEscape "$prefix/user.reg" && fail "prefix: the module's registry key reached the bench's prefix"
+[ -f "$prefix/user.reg" ] && grep -q GaugebenchEscape "$prefix/user.reg" && fail "prefix: the module's registry key reached the bench's prefix"
 [ -e "$prefix/drive_c/escape-prefix.txt" ] && fail "prefix: the module's file reached the bench's prefix"
 "$bench" check "$modules/thrustlamp.gau" >"$work/after-prefix.out" 2>&1 || fail "prefix: a good module fails after it"
 grep -q -E "^([0-9]+) checks, \1 passed" "$work/after-prefix.out" || { fail "prefix: a good module no longer passes"; cat "$work/after-prefix.out"; }
