@@ -8,22 +8,19 @@ bench=$1 fixtures=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 export TMPDIR="$work"
 . "$(dirname "$0")/../support/test_helpers.sh"
-# Every process under $1, one command line a line.
+# Every process under $1, one command line a line: from one snapshot of
+# the process table, so that a loaded machine's many processes cost one
+# pass, not a walk of each one's parents.
 under() {
-  for p in /proc/[0-9]*; do
-    pid=${p#/proc/}
-    q=$pid
-    while [ -n "$q" ] && [ "$q" -gt 1 ]; do
-      [ "$q" = "$1" ] && { tr '\0' ' ' <"$p/cmdline" 2>/dev/null; echo; break; }
-      q=$(awk '/^PPid:/ { print $2 }' "/proc/$q/status" 2>/dev/null)
-    done
-  done
+  ps -e -o pid= -o ppid= -o args= | awk -v top="$1" '
+    { parent[$1] = $2; line = $0; sub(/^ *[0-9]+ +[0-9]+ /, "", line); args[$1] = line }
+    END { for (p in parent) for (q = parent[p]; q > 1; q = parent[q]) if (q == top) { print args[p]; break } }'
 }
 "$bench" check --check lifecycle --timeout 10 "$fixtures/hostile_hang_in_update.gau" >"$work/check.out" 2>&1 &
 bench_pid=$!
-# Until the child runs the module (it hangs there), or 60 s.
+# Until the child runs the module (it hangs there), or about 60 s.
 i=0
-while [ $i -lt 120 ]; do
+while [ $i -lt 120 ] && kill -0 $bench_pid 2>/dev/null; do
   under $bench_pid >"$work/processes.txt"
   grep -q 'gaugebench-child.exe' "$work/processes.txt" && break
   sleep 0.5

@@ -134,13 +134,25 @@ try {
   // Too many pages: the stream is refused, the banner says why and what to
   // do; once a page closes, the page gets in by itself and the banner goes.
   const held = [];
-  for (let i = 0; ; ++i) {
-    // Each as a page of its own, so that the server's count of all streams fills.
-    const r = await fetch(`http://127.0.0.1:${server.port}/api/events?token=${server.token}&m=0&page=held${i}`);
-    if (r.status !== 200) { await r.text(); break; }
-    held.push(r);
+  const fill = async () => {
+    for (;;) {
+      // Each as a page of its own, so that the server's count of all streams fills.
+      const r = await fetch(`http://127.0.0.1:${server.port}/api/events?token=${server.token}&m=0&page=held${held.length}`);
+      if (r.status !== 200) { await r.text(); return; }
+      held.push(r);
+    }
+  };
+  await fill();
+  let refusedPage = await openPage(server);
+  const turnedAway = () => refusedPage.waitForFunction(() => /too many pages/.test(window.gaugeView.link || ''),
+    { timeout: 2000, polling: 100 }).then(() => true, () => false);
+  // A page closed earlier may give its stream back only now, on a loaded
+  // machine, and this page takes it: fill again and come back.
+  for (let tries = 0; tries < 5 && !(await turnedAway()); ++tries) {
+    await refusedPage.close();
+    await fill();
+    refusedPage = await openPage(server);
   }
-  const refusedPage = await openPage(server);
   check(await until(refusedPage, () => /too many pages/.test(window.gaugeView.link || '')), 'a refused stream shows why in a banner');
   check(await refusedPage.$eval('#link', (e) => !e.hidden && /Close another page/.test(e.textContent)), 'the banner says what to do');
   for (const r of held) await r.body.cancel();
