@@ -2,9 +2,10 @@
 # gaugebench new as an author meets it, in a copy of this project that is
 # configured already: a version-610 and a version-800 gauge are picked up
 # by the next build with no other edit, pass every check and replay their
-# previews, which are registered as tests. An existing folder and a bad
-# name are refused in one line; a gauge that uses new, or a global that
-# needs a constructor, fails to build with the reason.
+# previews, which are registered as tests; both build with no warning.
+# An existing folder and a bad name are refused in one line; a gauge that
+# uses new, or a global that needs a constructor, fails to build with the
+# reason.
 # usage: new_gauge_test.sh SOURCE_DIR BUILD_DIR WINE_RUN GAUGEBENCH WORK_DIR
 set -u
 source=$1 build=$2 run=$3 bench=$4 work=$5
@@ -18,8 +19,9 @@ skip_build=$(cd "$build" && pwd)
 skip_build=${skip_build#"$(cd "$source" && pwd)"/}
 tar -C "$source" --exclude="./$skip_build" --exclude="./build*" --exclude=./dist --exclude=./.git \
   --exclude=node_modules -cf - . | tar -C "$project" -xf -
+# Warnings are errors here: what new writes builds clean.
 cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$project/cmake/mingw-i686.cmake" \
-  >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+  -DCMAKE_CXX_FLAGS=-Werror >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 
 # expect_refusal NAME CODE PATTERN ARGS...: in the project, exit CODE and
 # one stderr line that matches.

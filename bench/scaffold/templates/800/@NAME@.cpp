@@ -1,6 +1,7 @@
 #include "@NAME@.h"
+#include "record_builders.h"
 
-constinit HOST_VARIABLE ticks = {.var_id = TICK_VARIABLE};
+constinit HOST_VARIABLE ticks = host_variable(TICK_VARIABLE);
 constinit double lamp_test_until = 0;  // the tick the lamp test ends at
 constinit int32_t lamp_tested = 0;     // 1 while this evaluation is a lamp test's
 

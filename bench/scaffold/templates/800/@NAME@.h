@@ -12,12 +12,12 @@ enum : uint32_t {
   // A host evaluates as often as it draws, so time is its tick counter
   // (host variable 1), 18 ticks a second, not a count of evaluations.
   TICK_VARIABLE = 1,
-  LAMP_TEST_TICKS = 18,
   BACKGROUND_IMAGE = 4096,      // bitmap resources of @NAME@.rc
   LAMP_IMAGE = 8192,            // dark; 8193 lit
   GAUGE_WIDTH = 100,            // the background's size in pixels
   GAUGE_HEIGHT = 100,
 };
+constexpr double LAMP_TEST_TICKS = 18;  // a second of the host's clock
 
 void __stdcall gauge_event(GAUGE_HEADER* header, uint32_t service, uint32_t extra);
 double __stdcall lamp_state(HOST_VARIABLE* state_variable);
