@@ -188,7 +188,8 @@ int new_command(int argc, char** argv) {
   say(stdout, "Wrote %s/, a version-%d gauge: records.cpp, %s.h, %s.cpp, %s.def, %s.rc, res/, preview.scn, "
               "CMakeLists.txt%s\n",
               shown.c_str(), header, name.c_str(), name.c_str(), name.c_str(), name.c_str(),
-              standalone ? ", CMakePresets.json, README.md, .gitignore" : "");
+              !standalone ? "" : kit.empty() ? ", CMakePresets.json, README.md, .gitignore"
+                                          : ", CMakePresets.json, CMakeUserPresets.json, README.md, .gitignore");
   if (standalone)
     std::fputs(standalone_next_steps(host::terminal_text(kit), host::terminal_text(shown)).c_str(), stdout);
   else

@@ -19,17 +19,17 @@ constexpr char SET_KIT[] =
     "set GAUGEKIT to the folder the gauge kit was installed in (the --prefix of cmake --install --component kit "
     "in the gauge project)";
 
-// The kit's words in the project files: @KIT_IN_JSON@ in the presets,
-// @CONFIGURE_HINT@ in the CMake file's refusal, @KIT_NOTE@ in the README.
+// The kit's words in the project files, the same wherever the kit lies,
+// so that the project can be committed and shared: @CONFIGURE_HINT@ in
+// the CMake file's refusal, @KIT_NOTE@ in the README. Only
+// CMakeUserPresets.json, which git is told to ignore, names this
+// machine's kit (@KIT_IN_JSON@).
 std::vector<Placeholder> kit_words(const std::string& kit) {
-  std::string root = kit.empty() ? "$env{GAUGEKIT}" : kit;
-  std::string quoted = nlohmann::json(root).dump();  // escaped as JSON wants, quotes and all
+  std::string quoted = nlohmann::json(kit).dump();  // escaped as JSON wants, quotes and all
   return {{"KIT_IN_JSON", quoted.substr(1, quoted.size() - 2)},
-          {"CONFIGURE_HINT", kit.empty() ? std::string(SET_KIT) + ", then configure with cmake --preset default"
-                                         : "configure with cmake --preset default, whose CMakePresets.json names the kit"},
-          {"KIT_NOTE", kit.empty() ? "First " + std::string(SET_KIT) + "."
-                                   : "CMakePresets.json names the kit in " + kit +
-                                         "; change it there to build with another."}};
+          {"CONFIGURE_HINT", std::string(SET_KIT) + ", then configure with cmake --preset default (or with "
+                                 "cmake --preset local, where CMakeUserPresets.json names this machine's kit)"},
+          {"KIT_NOTE", "First " + std::string(SET_KIT) + "."}};
 }
 
 }  // namespace
@@ -38,14 +38,17 @@ std::vector<ProjectFile> standalone_files(const std::string& kit) {
   std::vector<Placeholder> words = kit_words(kit);
   std::vector<ProjectFile> files;
   for (const TemplateSource& t : template_sources())
-    if (std::string_view(t.set) == "standalone") files.push_back({t.path, filled_in(t.bytes(), words)});
+    if (std::string_view(t.set) == "standalone" || (!kit.empty() && std::string_view(t.set) == "local"))
+      files.push_back({t.path, filled_in(t.bytes(), words)});
   return files;
 }
 
 std::string standalone_next_steps(const std::string& kit, const std::string& folder) {
   std::string first = kit.empty() ? "To build and test it, " + std::string(SET_KIT) + "; then\n"
-                                  : "Build and test it with the kit in " + kit + ":\n";
-  return first + "  cd " + folder + "\n  cmake --preset default && cmake --build --preset default && ctest --preset default\n";
+                                  : "Build and test it with the kit in " + kit + " (CMakeUserPresets.json names it):\n";
+  std::string preset = kit.empty() ? "default" : "local";
+  return first + "  cd " + folder + "\n  cmake --preset " + preset + " && cmake --build --preset " + preset +
+         " && ctest --preset " + preset + "\n";
 }
 
 bool is_kit(const std::string& dir) {

@@ -13,7 +13,8 @@ struct ProjectFile {
 };
 
 // The kit is the folder it was installed in (an absolute path), or empty
-// when it is not known: then the presets read it from $GAUGEKIT.
+// when it is not known. The presets read it from $GAUGEKIT; a known kit
+// is also named in CMakeUserPresets.json, for this machine's preset local.
 std::vector<ProjectFile> standalone_files(const std::string& kit);
 // What the author does next, in the words new prints; `folder` is the
 // project as the author named it.

@@ -55,26 +55,34 @@ solo=$work/solo
 # new starts no wine, so it makes no prefix.
 [ -s "$work/new.err" ] && { fail "new --standalone says more than its output:"; cat "$work/new.err"; }
 [ -e "$XDG_CACHE_HOME/gaugekit/prefix" ] && fail "new --standalone made a wine prefix"
-for file in CMakeLists.txt CMakePresets.json README.md .gitignore preview.scn; do
+for file in CMakeLists.txt CMakePresets.json CMakeUserPresets.json README.md .gitignore preview.scn; do
   [ -f "$solo/$file" ] || fail "new --standalone wrote no $file"
 done
-grep -q "\"toolchainFile\": \"$kit/lib/cmake/GaugeKit/mingw-i686.cmake\"" "$solo/CMakePresets.json" ||
-  fail "the presets do not name the installed kit's toolchain"
+# The project can be committed and shared: only the file git is told to
+# ignore names this machine's kit.
+grep -q "\"GAUGEKIT\": \"$kit\"" "$solo/CMakeUserPresets.json" || fail "the user presets do not name the installed kit"
+grep -rlF "$work" "$solo" | grep -v '/CMakeUserPresets.json$' | grep . && fail "a file to commit names a path of this machine"
+(cd "$solo" && git init -q && git add -A && git ls-files) >"$work/committed.txt" 2>&1
+grep -q '^CMakePresets.json$' "$work/committed.txt" && ! grep -q 'CMakeUserPresets' "$work/committed.txt" ||
+  { fail "git does not ignore CMakeUserPresets.json, or not only it"; cat "$work/committed.txt"; }
+rm -rf "$solo/.git"
 grep -q "cd solo" "$work/new.out" && grep -q "$kit" "$work/new.out" || { fail "new does not say how to build it"; cat "$work/new.out"; }
 # No word stands for something the author must fill in.
-grep -rnE '\bKIT\b|@NAME@|GAUGEKIT|\bDIR\b|\bBUILD\b' "$work/new.out" "$solo" --exclude-dir=res &&
+# (GAUGEKIT is a name the project files rightly read.)
+grep -nE 'GAUGEKIT' "$work/new.out" && fail "new --standalone asks for GAUGEKIT though it knows its kit"
+grep -rnE '\bKIT\b|@NAME@|\bDIR\b|\bBUILD\b' "$work/new.out" "$solo" --exclude-dir=res &&
   fail "new --standalone leaves a placeholder"
 
 # Without the toolchain: one line that says what to do, before any
 # complaint about a resource compiler.
 cmake -S "$solo" -B "$work/plain" >"$work/plain.log" 2>&1 && fail "solo configures without the kit's toolchain"
 grep -q "CMAKE_RC_COMPILER" "$work/plain.log" && { fail "no toolchain: CMake's resource compiler error comes first"; cat "$work/plain.log"; }
-[ "$(grep -c "toolchain: configure with cmake --preset default" "$work/plain.log")" -eq 1 ] ||
+[ "$(grep -c "toolchain: set GAUGEKIT .* then configure with cmake --preset default" "$work/plain.log")" -eq 1 ] ||
   { fail "no toolchain: no one line that names the preset"; cat "$work/plain.log"; }
 
-# ready_test DIR: the presets configure, build and test it.
+# ready_test DIR: this machine's presets configure, build and test it.
 ready_test() {
-  (cd "$1" && cmake --preset default && cmake --build --preset default && ctest --preset default) >"$1.log" 2>&1
+  (cd "$1" && cmake --preset local && cmake --build --preset local && ctest --preset local) >"$1.log" 2>&1
 }
 ready_test "$solo" || { fail "solo: its presets do not configure, build and test it"; tail -30 "$solo.log"; }
 [ -f "$XDG_CACHE_HOME/gaugekit/prefix/system.reg" ] || fail "the kit's bench made no wine prefix in XDG_CACHE_HOME"
@@ -134,7 +142,11 @@ FAULTS
 grep -q 'set GAUGEKIT' "$work/loose.out" && grep -q 'set GAUGEKIT' "$work/loose/README.md" ||
   fail "without a kit, new does not say to set GAUGEKIT"
 grep -q '"toolchainFile": "$env{GAUGEKIT}' "$work/loose/CMakePresets.json" || fail "without a kit, the presets do not read GAUGEKIT"
+[ -e "$work/loose/CMakeUserPresets.json" ] && fail "without a kit, new wrote user presets"
 (cd "$work/loose" && env -u GAUGEKIT cmake --preset default) >"$work/loose.log" 2>&1 && fail "loose configures with no kit"
+# The same project with GAUGEKIT set: the shared presets build it.
+(cd "$work/loose" && GAUGEKIT=$kit cmake --preset default && cmake --build --preset default) >"$work/loose-kit.log" 2>&1 ||
+  { fail "loose with GAUGEKIT set does not build"; tail -20 "$work/loose-kit.log"; }
 grep -q "set GAUGEKIT" "$work/loose.log" || { fail "loose with no kit: not told to set GAUGEKIT"; cat "$work/loose.log"; }
 "$run" "$bench" new other --standalone --kit "$work" >"$work/nokit.out" 2>&1 && fail "--kit takes a folder with no kit"
 grep -q "holds no installed gauge kit" "$work/nokit.out" || { fail "--kit with no kit: not said"; cat "$work/nokit.out"; }
