@@ -96,7 +96,7 @@ soak: build
 
 # Regenerates the committed artwork and click sound.
 art:
-	@sh tools/build-art.sh
+	@bash tools/build-art.sh
 
 clean:
 	rm -rf $(BUILD) $(DIST) $(CLANG_BUILD) $(CLANG_SUITE)
