@@ -5,7 +5,8 @@
 # by default it lives in ${XDG_CACHE_HOME:-~/.cache}/gaugekit, made 0700.
 # What it writes there it writes through no link.
 set -u
-kit=$(cd "$(dirname "$0")/.." && pwd)
+# Through a link too: the kit is the folder above the script itself.
+kit=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 programs=$kit/lib/gaugekit
 own_cache=
 if [ -z "${GAUGEBENCH_WINE_PREFIX:-}" ] || [ -z "${GAUGEBENCH_WINE_HOME:-}" ]; then

@@ -366,4 +366,12 @@ if [ "$run" = /usr/bin/env ]; then
     { fail "check --junit: the odd name's failure"; x 'string(//testsuite[4])'; }
 fi
 
+# The launcher at the top of the checkout, through a link as a user puts
+# it on the PATH, when the build it starts is the one under test.
+top=$(dirname "$readme")
+if [ "$bench" -ef "$top/build/native/bench/gaugebench" ]; then
+  ln -s "$top/gaugebench" "$work/linked-gaugebench"
+  "$work/linked-gaugebench" --version >"$work/linked.out" 2>&1 || { fail "./gaugebench through a link"; cat "$work/linked.out"; }
+fi
+
 finish "bench_cli: all checks passed"

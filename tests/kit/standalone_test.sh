@@ -49,6 +49,9 @@ done
 unset GAUGEBENCH_WINE GAUGEBENCH_WINE_PREFIX GAUGEBENCH_WINE_HOME GAUGEBENCH_CHILD GAUGEBENCH_KIT WINEPREFIX
 export XDG_CACHE_HOME="$work/cache"
 kitbench=$kit/bin/gaugebench
+# Through a link, as a user puts it on the PATH.
+ln -s "$kitbench" "$work/linked-gaugebench"
+"$work/linked-gaugebench" --version >"$work/linked.version" 2>&1 || { fail "the kit's bench through a link"; cat "$work/linked.version"; }
 (cd "$work" && "$kitbench" new solo --standalone) >"$work/new.out" 2>"$work/new.err" ||
   { fail "new --standalone"; cat "$work/new.out" "$work/new.err"; }
 solo=$work/solo
