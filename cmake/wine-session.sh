@@ -10,6 +10,11 @@ shift
 export WINEPREFIX="$(cd "$build" && pwd)/wine/prefix"
 export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+# What the session's programs put in a temporary folder stays in the build
+# tree, so a run leaves nothing in the system's: wine alone leaves a
+# folder there for each prefix its server ran in.
+export TMPDIR="$(cd "$build" && pwd)/wine/tmp"
+mkdir -p "$TMPDIR"
 wineserver -p3 </dev/null >/dev/null 2>&1
 sh "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$(cd "$build" && pwd)/wine/home"
 # The server is held up by a wine process of the session's own, waiting

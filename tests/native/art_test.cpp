@@ -41,8 +41,8 @@ struct Picture {
 class Art : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/art_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "art_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
