@@ -20,7 +20,7 @@ BENCH := $(BUILD)/native/bench/gaugebench
 # child it starts under wine.
 define native_parent
 	@[ -f $(1)/native/build.ninja ] || cmake -S . -B $(1)/native -G Ninja \
-	  -DGAUGEBENCH_WINDOWS_BUILD=$(abspath $(1)) >/dev/null
+	  -DGAUGEBENCH_WINDOWS_BUILD="$$(cd "$(1)" && pwd)" >/dev/null
 	@cmake --build $(1)/native -j $(JOBS)
 endef
 
@@ -64,7 +64,7 @@ test-clang: build
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-i686.cmake >/dev/null
 	@cmake --build $(CLANG_BUILD) -j $(JOBS)
 	@cmake -S . -B $(CLANG_SUITE) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	  -DGAUGE_MODULES_BUILD=$(abspath $(CLANG_BUILD)) -DGAUGE_TEST_PROGRAMS=$(abspath $(BUILD)) >/dev/null
+	  -DGAUGE_MODULES_BUILD="$$(cd "$(CLANG_BUILD)" && pwd)" -DGAUGE_TEST_PROGRAMS="$$(cd "$(BUILD)" && pwd)" >/dev/null
 	@$(SESSION) sh cmake/wine-session.sh $(CLANG_SUITE) \
 	  ctest --test-dir $(CLANG_SUITE) -L modules --output-on-failure -j$(JOBS)
 
