@@ -7,10 +7,12 @@ namespace bench::view {
 
 httplib::Headers guard_headers() {
   return {
-      // The page is one file with its script and style inside; it draws
-      // a frame's diff from data: and saves scenarios through blob: links.
+      // The page's style is inside it and its scripts are its own files:
+      // no script in line, no eval. It draws a frame's diff from data: and
+      // saves scenarios through blob: links.
       {"Content-Security-Policy",
-       "default-src 'self' 'unsafe-inline' data: blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+       "default-src 'self' 'unsafe-inline' data: blob:; script-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+       "form-action 'none'"},
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
       {"X-Content-Type-Options", "nosniff"},

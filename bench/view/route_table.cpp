@@ -1,6 +1,7 @@
 // The table of routes and what the guard asks of each.
 #include "view/route_table.h"
 
+#include "view/page.h"
 #include "view/routes.h"
 
 namespace bench::view {
@@ -25,6 +26,9 @@ const std::vector<Route>& routes() {
         {"GET", "/api/sound", READ, sound_route},
         {"GET", "/api/events", READ, events_route},
     };
+    for (const PageScript& s : page_scripts())
+      t.push_back({"GET", std::string(SCRIPT_PATH) + std::string(s.name), PAGE_FILE,
+                   [text = s.text](Served&, const httplib::Request&, httplib::Response& res) { script_route(text, res); }});
     return t;
   }();
   return table;
