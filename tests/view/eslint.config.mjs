@@ -1,5 +1,6 @@
 // The page's scripts as ES modules: every name defined or imported, none
-// declared twice, and no import cycle among the parts.
+// declared twice or assigned through an import, every name imported
+// exported, and no import cycle among the parts.
 import importPlugin from 'eslint-plugin-import';
 import globals from 'globals';
 
@@ -11,6 +12,7 @@ export default [
     rules: {
       'no-undef': 'error',
       'no-redeclare': 'error',
+      'no-import-assign': 'error',
       'import/no-cycle': 'error',
       'import/named': 'error',
       'import/no-unresolved': 'error',

@@ -1,6 +1,6 @@
 // The page's scripts as ES modules: each parses as one (node --check), and
-// ESLint finds no name undefined or declared twice, no name imported that
-// is not exported and no import cycle. Small bad parts in lint/ show that
+// ESLint finds no name undefined, declared twice or assigned through an
+// import, no name imported that is not exported and no import cycle. Small bad parts in lint/ show that
 // each check fails what it should.
 // usage: node lint_test.mjs SOURCE_DIR
 import { spawnSync } from 'node:child_process';
@@ -41,14 +41,17 @@ check(linted.size === parts.length, `ESLint looked at every part (${linted.size}
 for (const [file, messages] of linted)
   check(!messages.length, `${path.basename(file)} passes ESLint${messages.length ? `: ${messages.map((m) => m.join(': ')).join('; ')}` : ''}`);
 
-// [fixture, what fails it: 'parse' for node --check, else ESLint's rule]
+// [fixture, what fails it: 'parse' for node --check, else ESLint's rule;
+// '' for one that passes, as a part the bad ones lean on]
 const bad = [
   ['undefined.js', 'no-undef'],
   ['twice.js', 'no-redeclare'],
+  ['assigned.js', 'no-import-assign'],
   ['cycle_one.js', 'import/no-cycle'],
   ['cycle_two.js', 'import/no-cycle'],
   ['unnamed.js', 'import/named'],
   ['broken.js', 'parse'],
+  ['offer.js', ''],
 ];
 const fixtures = bad.map(([name]) => path.join(here, 'lint', name));
 const found = await lint(fixtures);
@@ -56,6 +59,10 @@ for (const [name, rule] of bad) {
   const file = path.join(here, 'lint', name);
   const rules = (found.get(file) || []).map(([r]) => r);
   const why = parses(file);
+  if (!rule) {
+    check(!why && !rules.length, `${name} passes (${why || rules.join(' ') || 'nothing found'})`);
+    continue;
+  }
   const failed = rule === 'parse' ? !!why && rules.includes('parse') : !why && rules.includes(rule);
   check(failed, `${name} fails ${rule === 'parse' ? 'node --check' : rule} (${why || rules.join(' ') || 'nothing found'})`);
 }
