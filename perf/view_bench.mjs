@@ -46,7 +46,7 @@ async function measure(browser, format) {
       const n = await page.evaluate(() => window.gaugeView.latencies.length);
       await page.mouse.click(box.x + 50, box.y + (i % 2 ? 50 : 262));
       await page.waitForFunction((n) => window.gaugeView.latencies.length > n, { timeout: 5000 }, n);
-      await page.evaluate(() => fetch('/api/act?m=0', withToken({ method: 'POST', body: 'update 10' })));
+      await page.evaluate(() => fetch('/api/act?m=0', window.gaugeView.withToken({ method: 'POST', body: 'update 10' })));
     }
     const latencies = await page.evaluate(() => window.gaugeView.latencies);
 
@@ -60,6 +60,7 @@ async function measure(browser, format) {
     await page.evaluate(() => { location.hash = 'm=1&zoom=4'; });
     await page.waitForFunction(() => window.gaugeView.zoom === 4, { timeout: 10000 });
     const actions = await page.evaluate(async (n) => {
+      const { act } = window.gaugeView;
       const out = [];
       for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0']) await act(line);
       for (let i = 0; i < n; ++i) {
@@ -74,7 +75,7 @@ async function measure(browser, format) {
     await page.evaluate(() => { location.hash = 'm=1&zoom=fit'; });
     await page.waitForFunction(() => document.getElementById('zoom').value === 'fit', { timeout: 10000 });
     const result = await page.evaluate(async (seconds) => {
-      const act = (line) => fetch('/api/act?m=1', withToken({ method: 'POST', body: line }));
+      const act = (line) => fetch('/api/act?m=1', window.gaugeView.withToken({ method: 'POST', body: line }));
       for (const line of ['set 614 4000', 'named windshield_anti_ice 0', 'named windshield_anti_fog 0', 'clock run']) await act(line);
       const v = window.gaugeView;
       await new Promise((r) => setTimeout(r, 500));

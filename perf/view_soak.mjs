@@ -48,7 +48,7 @@ try {
 
   // The clock running on the module shown, for `seconds`.
   // Measured once the logs it keeps are full: what is bounded may fill.
-  await page.evaluate(() => act('clock run'));
+  await page.evaluate(() => window.gaugeView.act('clock run'));
   await sleep(60000);
   const before = { server: rssKiB(proc.pid), kids: Object.fromEntries(children(proc.pid).map((p) => [p, rssKiB(p)])) };
   await sleep(Number(seconds) * 1000);
@@ -56,7 +56,7 @@ try {
   const server = grew(before.server, rssKiB(proc.pid));
   const kids = Object.entries(before.kids).map(([p, kib]) => { try { return grew(kib, rssKiB(p)); } catch { return NaN; } });
   const lines = await page.evaluate(() => window.gaugeView.lines);
-  await page.evaluate(() => act('clock pause'));
+  await page.evaluate(() => window.gaugeView.act('clock pause'));
   const worst = Math.max(...kids.filter((k) => !Number.isNaN(k)));
   console.log(`| memory growth with the clock running ${seconds} s: the server | ${server.toFixed(2)} MB | — | — | under 1 MB in 10 minutes | ${server < 1 ? 'met' : 'missed'} |`);
   console.log(`| the same, the worst of ${kids.length} module children | ${worst.toFixed(2)} MB | — | — | under 1 MB in 10 minutes | ${worst < 1 ? 'met' : 'missed'} |`);

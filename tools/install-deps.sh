@@ -13,9 +13,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Debian's deb-src entry, in a sources file of our own.
 sources=/etc/apt/sources.list.d/gauges-src.sources
 
-# The browser test's driver, from the lock file; it downloads no browser.
+# The browser test's driver and the page's linter, from the lock file; it
+# downloads no browser.
 npm_ci() {
-  [ -d "$here/../tests/view/node_modules/puppeteer-core" ] && return 0
+  [ -d "$here/../tests/view/node_modules/puppeteer-core" ] && [ -d "$here/../tests/view/node_modules/eslint-plugin-import" ] &&
+    return 0
   echo "install-deps: npm ci in tests/view"
   cd "$here/../tests/view" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 }

@@ -7,18 +7,24 @@ namespace bench::view {
 
 httplib::Headers guard_headers() {
   return {
-      // The page is one file with its script and style inside; it draws
-      // a frame's diff from data: and saves scenarios through blob: links.
+      // The page's style is inside it and its scripts are its own files:
+      // no script in line, no eval. It draws a frame's diff from data: and
+      // saves scenarios through blob: links.
       {"Content-Security-Policy",
-       "default-src 'self' 'unsafe-inline' data: blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+       "default-src 'self' 'unsafe-inline' data: blob:; script-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+       "form-action 'none'"},
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
       {"X-Content-Type-Options", "nosniff"},
   };
 }
 
+bool changes_state(const std::string& method) {
+  return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
 bool from_own_page(const httplib::Request& req, std::string& why) {
-  if (req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS") return true;
+  if (!changes_state(req.method)) return true;
   // A browser sends Origin on every POST; another site's page cannot send ours.
   std::string own = "http://" + req.get_header_value("Host");
   if (req.get_header_value_count("Origin") != 1) {
@@ -52,7 +58,7 @@ bool same_secret(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool admitted(const httplib::Request& req, const std::string& own_host, const std::string& token,
+bool admitted(const httplib::Request& req, const std::string& own_host, const std::string& token, Guard needs,
               std::string& why) {
   // Against DNS rebinding: a page of another site reaches us only under
   // its own name.
@@ -62,10 +68,10 @@ bool admitted(const httplib::Request& req, const std::string& own_host, const st
     why = "gaugebench view answers only requests to " + own_host;
     return false;
   }
-  if (!from_own_page(req, why)) return false;
+  if (needs.origin && !from_own_page(req, why)) return false;
   // The page holds no secret: it takes the token from the address it was
   // opened at, or from its tab after a reload.
-  if (req.path != "/" && !same_secret(token_of(req), token)) {
+  if (needs.token && !same_secret(token_of(req), token)) {
     why = "this needs the token of the address that gaugebench view printed";
     return false;
   }

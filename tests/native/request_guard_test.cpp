@@ -1,5 +1,6 @@
 // The page server's verdict on a request: a table of Host, Origin and token
-// cases, each with the verdict and a word its refusal must name.
+// cases, each with the verdict and a word its refusal must name, under what
+// the route table asks of its path.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "view/request_guard.h"
+#include "view/route_table.h"
 
 namespace {
 
@@ -98,12 +100,31 @@ httplib::Request request_of(const Case& c) {
 TEST(RequestGuard, Table) {
   for (const Case& c : CASES) {
     std::string why;
-    bool admit = admitted(request_of(c), OWN, TOKEN, why);
+    bool admit = admitted(request_of(c), OWN, TOKEN, bench::view::guard_for(c.method, c.path), why);
     EXPECT_EQ(admit, c.admit) << c.what << ": " << why;
     if (!c.admit) {
       EXPECT_NE(why.find(c.refusal), std::string::npos) << c.what << ": " << why;
     }
   }
+}
+
+// The table asks the token of every route but the page's own files, and
+// the Origin of every one that changes state.
+TEST(RequestGuard, EveryRouteIsGuarded) {
+  size_t open = 0;
+  for (const bench::view::Route& r : bench::view::routes()) {
+    bench::view::Guard g = bench::view::guard_for(r.method, r.path);
+    EXPECT_EQ(g.origin, std::string(r.method) != "GET") << r.method << " " << r.path;
+    EXPECT_EQ(g.origin, r.guard.origin) << r.method << " " << r.path;
+    if (!g.token) {
+      ++open;
+      EXPECT_TRUE(r.path == "/" || r.path.rfind("/page/", 0) == 0) << r.path << " goes without the token";
+      EXPECT_EQ(std::string(r.method), "GET") << r.path;
+    }
+  }
+  EXPECT_GE(open, 1u);
+  EXPECT_TRUE(bench::view::guard_for("GET", "/nothing").token);
+  EXPECT_TRUE(bench::view::guard_for("POST", "/nothing").origin);
 }
 
 TEST(RequestGuard, EveryAnswerKeepsThePageOutOfFrames) {

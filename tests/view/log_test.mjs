@@ -21,7 +21,7 @@ async function openPage(server) {
   return page;
 }
 
-const act = (page, line) => page.evaluate((line) => act(line), line);
+const act = (page, line) => page.evaluate((line) => window.gaugeView.act(line), line);
 const logText = (page) => page.$eval('#log', (l) => l.innerText);
 // True once the condition holds, false when it has not within the timeout.
 const until = (page, f, ...args) => page.waitForFunction(f, { timeout, polling: 100 }, ...args).then(() => true, () => false);
@@ -92,7 +92,7 @@ try {
   // then starts afresh.
   await page.click('#modules button[data-index="2"]');
   await until(page, () => window.gaugeView.state && window.gaugeView.state.name === 'slow fixture');
-  await page.evaluate(() => { window.longStep = act('update 1000000'); });
+  await page.evaluate(() => { window.longStep = window.gaugeView.act('update 1000000'); });
   check(await until(page, () => /update \d+ of 1000000/.test(window.gaugeView.progress)),
     'a long step shows its progress');
   await page.click('#cancel');
@@ -107,7 +107,7 @@ try {
   const pointers = (await page.$$eval('#log li:not(.step)', (l) => l.map((e) => e.textContent)))
     .filter((t) => /^\w+\(.*0x/.test(t));
   check(pointers.length === 0, `no call or operation is shown as pointers (${pointers.slice(0, 3).join('; ')})`);
-  const idle = await page.evaluate(async () => (await fetch(url('/api/cancel'), withToken({ method: 'POST' }))).status);
+  const idle = await page.evaluate(async () => (await fetch(window.gaugeView.url('/api/cancel'), window.gaugeView.withToken({ method: 'POST' }))).status);
   check(idle === 409, `with nothing running, a cancel is refused (${idle})`);
 
   // Version 610: no reset or services offered, and reset asked for anyway

@@ -63,8 +63,14 @@ try {
     ['a Host with another port', () => get(`/?token=${token}`, `127.0.0.1:${port + 1}`), 403],
     ['no Host header', () => raw(port, `GET /?token=${token} HTTP/1.1\r\nConnection: close\r\n\r\n`), 403],
     ['two Host headers', () => get(`/?token=${token}`, host, `Host: attacker.example\r\n`), 403],
-    // The page holds no secret; everything it asks for needs the token.
+    // The page and its scripts hold no secret (a browser fetches a script
+    // with no header of ours); everything else they ask for needs the token.
     ['the page, with no token', () => get('/'), 200],
+    ['a script of the page, with no token', () => get('/page/page.js'), 200],
+    ['a script the page has not', () => get('/page/nothing.js'), 403],
+    ['a script the page has not, with the token', () => get(`/page/nothing.js?token=${token}`), 404],
+    ['a script of the page by a near name', () => get(`/page/pagexjs?token=${token}`), 404],
+    ['a script of the page by a path out of it', () => get(`/page/../page/page.js?token=${token}`), 404],
     ['a wrong token', () => get(`/api/modules?token=${'0'.repeat(32)}`), 403],
     ['a token one character short', () => get(`/api/modules?token=${token.slice(1)}`), 403],
     ['the stream without a token', () => get('/api/events?m=0&page=p'), 403],

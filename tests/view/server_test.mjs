@@ -91,6 +91,7 @@ try {
   // the library's own refusals too.
   const guarded = [
     ['the page', () => request('GET', `/?token=${token}`)],
+    ['a script of the page', () => request('GET', '/page/page.js')],
     ['the state', () => request('GET', '/api/state?m=0', withToken)],
     ['a refusal for no token', () => request('GET', '/api/state?m=0')],
     ['an unknown path', () => request('GET', '/nothing', withToken)],
@@ -108,6 +109,18 @@ try {
   // set or taken: a browser sends a cookie of 127.0.0.1 to every port.
   const first = await request('GET', `/?token=${token}`);
   check(first.status === 200 && !first.headers['set-cookie'], `the page sets no cookie (${first.headers['set-cookie']})`);
+  // Its scripts are ES modules of its own, none in line, and the policy
+  // lets no other script run.
+  const policy = first.headers['content-security-policy'] || '';
+  const scripts = [...first.body.matchAll(/<script\b[^>]*>/g)].map((m) => m[0]);
+  check(/(^|; )script-src 'self'(;|$)/.test(policy) && scripts.length === 1 && scripts[0] === '<script type="module" src="/page/page.js">' &&
+    !/<script>/.test(first.body), `the page loads one module and has no script in line, which its policy forbids (${policy}; ${scripts})`);
+  const entry = await request('GET', '/page/page.js');
+  const imports = [...entry.body.matchAll(/^import '\.\/([a-z]+\.js)';$/gm)].map((m) => m[1]);
+  const parts = await Promise.all(imports.map((name) => request('GET', `/page/${name}`)));
+  check(entry.status === 200 && imports.length > 3 && parts.every((r) => r.status === 200 && /^text\/javascript\b/.test(r.headers['content-type'])) &&
+    parts.every((r) => r.headers['cache-control'] === 'no-store'),
+    `the page's scripts are served as JavaScript, not kept (${imports.join(' ')}: ${parts.map((r) => r.status)})`);
   const tokens = [
     ['the token in the header', () => request('GET', '/api/state?m=0', withToken), 200],
     ['a wrong token in the header', () => request('GET', '/api/state?m=0', { 'X-Gaugebench-Token': '0'.repeat(32) }), 403],
@@ -222,7 +235,7 @@ try {
   // brings the stream and the actions.
   await page.reload();
   const reloaded = await page.waitForFunction(() => window.gaugeView.frames > 0, { timeout }).then(() => true, () => false);
-  const after = reloaded && await page.evaluate(() => act('update').then((r) => r.ok));
+  const after = reloaded && await page.evaluate(() => window.gaugeView.act('update').then((r) => r.ok));
   check(reloaded && after, `a reload draws the gauge again and its actions are taken (${reloaded}, ${after})`);
 
   // A tab opened without the token, or with one of an earlier run, says

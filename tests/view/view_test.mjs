@@ -150,7 +150,7 @@ try {
     `the lever stays up for ticks 1 to 8 and is back from tick 9 on (${wrong.length} of ${history.length} wrong)`);
   check(rate > 0, `the page shows the clock's rate (${rate} updates/s)`);
   // The clock's steps are recorded as one step that replays the same calls.
-  const recorded = await page.evaluate(async () => (await fetch(url('/api/scenario', { expect: '0' }), withToken())).text());
+  const recorded = await page.evaluate(async () => (await fetch(window.gaugeView.url('/api/scenario', { expect: '0' }), window.gaugeView.withToken())).text());
   const clockRun = recorded.match(/^clock (\d+)$/m);
   check(clockRun && Number(clockRun[1]) >= 10 && recorded.trim().split('\n').length < 20,
     `the recording keeps the clock's run as one step (${recorded.trim().split('\n').length} lines: ${clockRun && clockRun[0]})`);

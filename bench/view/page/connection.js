@@ -2,6 +2,7 @@
 // messages, each its JSON and its frame's bytes. A lost or refused stream is
 // said in a banner with what to do, and the page tries again, each time
 // waiting longer.
+import { $, url, view, withToken } from './core.js';
 
 // The page's own id, for the server's count of streams per page.
 const pageId = [...crypto.getRandomValues(new Uint8Array(12))].map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -11,11 +12,11 @@ let retryTimer = 0;
 let streamControl = null;  // the stream open now, to abort it
 
 // A 403: the token is not this server's.
-function refusedWords(words) {
+export function refusedWords(words) {
   return `The server refused this page (${words}): open the address gaugebench view printed, since it may have been started again;`;
 }
 
-function showLink(text) {
+export function showLink(text) {
   const e = $('link');
   e.textContent = text;
   e.hidden = !text;
@@ -68,7 +69,7 @@ async function readMessages(body, each) {
 
 // Opens the stream in place of the one before; `again` opens it anew after
 // a loss.
-function openStream(onMessage, again) {
+export function openStream(onMessage, again) {
   if (streamControl) streamControl.abort();
   clearTimeout(retryTimer);
   const control = streamControl = new AbortController();

@@ -1,9 +1,11 @@
 // The URL's fragment keeps the view (#m=1&zoom=fit&bg=checker&outline=1), so a reload or a link returns to it.
+import { $, current, hooks } from './core.js';
+import { select, startAt, startModule } from './panel.js';
 
 function readFragment() {
   const f = new URLSearchParams(location.hash.slice(1));
   const m = Number(f.get('m'));
-  if (Number.isInteger(m) && m >= 0) startModule = m;
+  if (Number.isInteger(m) && m >= 0) startAt(m);
   const z = f.get('zoom');
   if (ZOOM_CHOICES.includes(z)) $('zoom').value = z;
   const bg = f.get('bg') || '';

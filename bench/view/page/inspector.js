@@ -1,4 +1,6 @@
 // The inspector: the gauge's elements and click areas as lists, each outlined on the stage when pointed at, and what is under the pointer.
+import { $, context, gauge, gaugePoint, hooks, view } from './core.js';
+import { shown } from './panel.js';
 
 const mark = document.createElement('canvas');
 mark.id = 'mark';

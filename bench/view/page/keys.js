@@ -1,4 +1,5 @@
 // The page's keys: the clock, a reload and their list, not while typing.
+import { $, act, view } from './core.js';
 
 const KEYS = [
   [' ', 'Space', 'run or pause the clock', () => $('run').click()],

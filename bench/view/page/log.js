@@ -46,7 +46,7 @@ function entryItem(e, times) {
 }
 
 // The log's <li> elements, newest first, for the filter's text and kinds.
-function logItems(entries, text, kinds) {
+export function logItems(entries, text, kinds) {
   const matches = (e) => kinds.has(e.kind) && (!text || e.text.toLowerCase().includes(text));
   const groups = folded(logGroups(entries), groupKey);
   const out = [];

@@ -1,6 +1,7 @@
 // A long step's progress, in the child's words, and the button that calls it off.
+import { $, showError, url, view, withToken } from './core.js';
 
-function showProgress(words) {
+export function showProgress(words) {
   const p = $('progress');
   p.hidden = !words;
   if (words) $('progress-words').textContent = words;

@@ -1,4 +1,6 @@
 // The module loaded afresh: the Reload button, the banner that says what was loaded or why not, and each tab's stopped mark.
+import { $, act, current, hooks, url, view, withToken } from './core.js';
+import { sounds } from './panel.js';
 
 // The last reload of the module shown, for tests: {count, ok, text}.
 view.reload = null;

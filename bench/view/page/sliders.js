@@ -4,7 +4,7 @@
 // {min, max, step} around the variable's boundaries, or null when the
 // gauge flips nothing on it. A quarter of the span each side, at least 10,
 // rounded outwards to the step.
-function sliderFit(boundaries, id) {
+export function sliderFit(boundaries, id) {
   const at = (boundaries || []).filter((b) => b.variable === id)
     .flatMap((b) => [b.below, b.above]).filter((v) => typeof v === 'number' && Number.isFinite(v));
   if (!at.length) return null;
@@ -17,7 +17,7 @@ function sliderFit(boundaries, id) {
 // At most one send each 100 ms a slider, and the last value always sent.
 const DRAG_PERIOD = 100;
 const dragging = new Map();  // key -> {timer, send}
-function dragSend(key, send) {
+export function dragSend(key, send) {
   let d = dragging.get(key);
   if (!d) dragging.set(key, d = { timer: 0, send: null, last: 0 });
   d.send = send;

@@ -1,4 +1,5 @@
 // The stage: its zoom (fit or 1x to 8x) and the background seen through the gauge.
+import { $, gauge, hooks, setZoom, sizeStage, view, zoom } from './core.js';
 
 // What the host leaves undrawn is pure black in the frame: the panel shows
 // through there. A filter on #gauge makes those pixels transparent as they
@@ -27,7 +28,7 @@ function applyZoom() {
   const z = choice === 'fit' ? fitZoom(w, h) : Number(choice);
   view.zoom = z;
   if (z === zoom && gauge.style.width) return;
-  zoom = z;
+  setZoom(z);
   sizeStage(w, h);
 }
 

@@ -1,0 +1,74 @@
+// What every part of the page shares: the token, the module shown, the
+// stage's canvases and scale, the hooks, and the one way to act.
+
+// The token comes once in the address; then it goes in a header, kept for
+// reloads of this tab only, and leaves the address bar and its history.
+export const token = new URLSearchParams(location.search).get('token') || sessionStorage.getItem('gaugebench-token') || '';
+sessionStorage.setItem('gaugebench-token', token);
+if (location.search) history.replaceState(null, '', location.pathname + location.hash);
+export const withToken = (init = {}) => ({ ...init, headers: { ...init.headers, 'X-Gaugebench-Token': token } });
+export const $ = (id) => document.getElementById(id);
+export const gauge = $('gauge');
+export const overlay = $('areas');
+export const context = gauge.getContext('2d');
+
+export let current = 0;  // the module shown
+export let zoom = 2;     // the stage's scale (stage.js fits it)
+export function setCurrent(i) { current = i; }
+export function setZoom(z) { zoom = z; }
+
+// The other parts of the page hear of each frame drawn, state shown,
+// module chosen and message drawn.
+export const hooks = { frame: [], state: [], select: [], message: [] };
+
+// For tests and the benchmark: what the page has drawn, and how fast, and
+// act, url and withToken to call as the page does.
+export const view = window.gaugeView = {
+  frames: 0, messages: 0, frameSeq: 0, stopped: '', lines: 0,
+  latencies: [],  // ms from a click to its message drawn
+  drawn: [],      // [seq, time] of the last messages drawn
+  state: null, tick: 0,
+  ticks: [],    // [time, tick] of each message while the clock runs
+  history: [],  // {tick, elements} of the last messages
+  sounds: [],   // {resource, bytes} of each sound handed to Web Audio
+};
+
+export function url(path, extra = {}) {
+  const u = new URL(path, location.href);
+  u.searchParams.set('m', String(current));
+  for (const [k, v] of Object.entries(extra)) u.searchParams.set(k, v);
+  return u.toString();
+}
+
+export function showError(text) {
+  const e = $('error');
+  // Said once: the fault banner may already say it.
+  if (text && !$('fault').hidden && $('fault').textContent.includes(text)) text = '';
+  e.textContent = text;
+  e.hidden = !text;
+}
+
+export async function act(line) {
+  const r = await fetch(url('/api/act'), withToken({ method: 'POST', body: line }));
+  let j;
+  try { j = await r.json(); } catch { j = { ok: false, error: await r.text() }; }
+  showError(j.ok ? '' : j.error || ('the server answered ' + r.status));
+  return j;
+}
+
+Object.assign(view, { act, url, withToken });
+
+export function sizeStage(w, h) {
+  if (gauge.width !== w || gauge.height !== h) {
+    gauge.width = overlay.width = w;
+    gauge.height = overlay.height = h;
+  }
+  for (const c of [gauge, overlay]) {
+    c.style.width = w * zoom + 'px';
+    c.style.height = h * zoom + 'px';
+  }
+}
+
+export function gaugePoint(e) {
+  return [Math.floor(e.offsetX / zoom), Math.floor(e.offsetY / zoom)];
+}

@@ -1,0 +1,2 @@
+// A part that does not parse.
+export const five = (;

@@ -1,0 +1,3 @@
+// A part that imports the part that imports it.
+import { two } from './cycle_two.js';
+export const one = () => two;
