@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/bitmap.h"
 
@@ -55,10 +56,21 @@ class Art : public ::testing::Test {
     return file;
   }
 
-  // Runs the bench; its exit code, with stdout and stderr kept.
-  int bench(const std::string& args) {
-    std::string line = std::string(GAUGEBENCH) + " " + args + " >" + path("out") + " 2>" + path("err");
-    int status = std::system(line.c_str());
+  // Runs the bench on `args`, no shell between (the paths may hold
+  // spaces); its exit code, with stdout and stderr kept.
+  int bench(std::vector<std::string> args) {
+    args.insert(args.begin(), GAUGEBENCH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!std::freopen(path("out").c_str(), "w", stdout) || !std::freopen(path("err").c_str(), "w", stderr)) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     out_ = slurp(path("out"));
     err_ = slurp(path("err"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -102,7 +114,7 @@ TEST_F(Art, FewColoursAreKeptExactlyBlackIsSeeThroughAndTooDarkIsLifted) {
   p.at(6, 2) = {0, 255, 0, 255};
   p.at(0, 2) = {255, 255, 254, 255};
   std::string png = write_png("few.png", p);
-  ASSERT_EQ(bench("art " + png + " -o " + path("few.bmp")), 0) << err_;
+  ASSERT_EQ(bench({"art", png, "-o", path("few.bmp")}), 0) << err_;
   EXPECT_NE(out_.find("7 x 3, 6 colours, moved 2 near-black pixels to (8,8,8) so they show; 2 see-through"),
             std::string::npos)
       << out_;
@@ -133,9 +145,9 @@ TEST_F(Art, ManyColoursAreCutTo256TheSameEachTimeWithBoundedError) {
   for (int y = 60; y < 64; ++y)
     for (int x = 60; x < 64; ++x) p.at(x, y) = {uint8_t(x - 58), uint8_t(y - 58), 1, 255};
   std::string png = write_png("many.png", p);
-  ASSERT_EQ(bench("art " + png + " -o " + path("one.bmp")), 0) << err_;
+  ASSERT_EQ(bench({"art", png, "-o", path("one.bmp")}), 0) << err_;
   EXPECT_NE(out_.find("256 colours (median cut from"), std::string::npos) << out_;
-  ASSERT_EQ(bench("art " + png + " -o " + path("two.bmp")), 0) << err_;
+  ASSERT_EQ(bench({"art", png, "-o", path("two.bmp")}), 0) << err_;
   EXPECT_EQ(slurp(path("one.bmp")), slurp(path("two.bmp"))) << "two runs, two different files";
 
   host::Bitmap b = decode(path("one.bmp"));
@@ -185,28 +197,30 @@ TEST_F(Art, WhatCannotBeMadeIsRefusedInWords) {
 
   struct Case {
     const char* name;
-    std::string args;
+    std::vector<std::string> args;
     int exit;
     std::string words;
   } cases[] = {
-      {"partly transparent", path("partly.png") + " -o " + path("x.bmp"), 1,
+      {"partly transparent", {path("partly.png"), "-o", path("x.bmp")}, 1,
        "partly.png': 2 pixels are partly transparent (alpha between 1 and 254), the first at 3,1 with alpha 128; "
        "the host either draws a pixel or leaves it, so flatten the picture onto black or make each pixel fully "
        "opaque or fully transparent"},
-      {"too wide", path("wide.png") + " -o " + path("x.bmp"), 1,
+      {"too wide", {path("wide.png"), "-o", path("x.bmp")}, 1,
        "wide.png' is 4097 x 1 pixels; a frame is at most 4096 x 4096, so make the picture smaller"},
-      {"too tall", path("tall.png") + " -o " + path("x.bmp"), 1, "tall.png' is 1 x 4097 pixels"},
-      {"no pixels", path("empty.png") + " -o " + path("x.bmp"), 1, "0 pixels wide or high"},
-      {"not a PNG", path("text.png") + " -o " + path("x.bmp"), 1,
+      {"too tall", {path("tall.png"), "-o", path("x.bmp")}, 1, "tall.png' is 1 x 4097 pixels"},
+      {"no pixels", {path("empty.png"), "-o", path("x.bmp")}, 1, "0 pixels wide or high"},
+      {"not a PNG", {path("text.png"), "-o", path("x.bmp")}, 1,
        "text.png': it is not a PNG file (it does not start with the PNG signature); save the picture as PNG"},
-      {"missing file", path("missing.png") + " -o " + path("x.bmp"), 1, "cannot open '" + path("missing.png")},
-      {"output cannot be written", one + " -o " + path("folder"), 1, "choose a path in a folder you can write"},
-      {"no output", one, 2, "needs an IN.png and -o ID.bmp"},
-      {"two inputs", one + " " + one + " -o " + path("x.bmp"), 2, "one IN.png only"},
-      {"unknown option", one + " --dither -o " + path("x.bmp"), 2, "unknown option '--dither'"},
+      {"missing file", {path("missing.png"), "-o", path("x.bmp")}, 1, "cannot open '" + path("missing.png")},
+      {"output cannot be written", {one, "-o", path("folder")}, 1, "choose a path in a folder you can write"},
+      {"no output", {one}, 2, "needs an IN.png and -o ID.bmp"},
+      {"two inputs", {one, one, "-o", path("x.bmp")}, 2, "one IN.png only"},
+      {"unknown option", {one, "--dither", "-o", path("x.bmp")}, 2, "unknown option '--dither'"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(bench("art " + c.args), c.exit) << c.name << ": " << err_;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "art");
+    EXPECT_EQ(bench(args), c.exit) << c.name << ": " << err_;
     EXPECT_NE(err_.find(std::string("gaugebench art: ")), std::string::npos) << c.name << ": " << err_;
     EXPECT_NE(err_.find(c.words), std::string::npos) << c.name << ": " << err_;
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << c.name << ": one line, not " << err_;
