@@ -1,4 +1,5 @@
-// The box options, taken wherever they stand on the command line.
+// --no-sandbox and the box's limits: tables of options taken wherever
+// they stand on the command line.
 #include "cli/box_options.h"
 
 #include "cli/options.h"
@@ -19,25 +20,22 @@ Option limit(const char* flag, const char* value, const char* help, long long le
           .take = [set](const std::string&, long long v) { return set(box_limits(), v), GO_ON; }};
 }
 
-const Options& box_options() {
-  static const Options options = {
-      limit("--box-memory", "MIB", "memory of the module's processes, tmpfs and kernel\nmemory together", 64, 1 << 20,
-            STANDARD.memory_bytes >> 20, [](BoxLimits& l, long long v) { l.memory_bytes = uint64_t(v) << 20; }),
-      limit("--box-processes", "N", "processes and threads", 32, 1 << 20, STANDARD.processes,
-            [](BoxLimits& l, long long v) { l.processes = uint32_t(v); }),
-      limit("--box-cpus", "N", "cores' worth of CPU time", 1, 1024, STANDARD.cpus,
-            [](BoxLimits& l, long long v) { l.cpus = uint32_t(v); }),
-      limit("--box-disk", "MIB", "what it may write, in bytes ({bounds}),\nand in files: 64 for every MiB", 16, 1 << 20,
-            STANDARD.disk_bytes >> 20,
-            [](BoxLimits& l, long long v) {
-              l.disk_bytes = uint64_t(v) << 20;
-              l.disk_inodes = uint64_t(v) * 64;
-            }),
-      {.flag = "--require-limits", .help = "refuse to run a module where the machine cannot hold a limit",
-       .take = [](const std::string&, long long) { return box_limits_required() = true, GO_ON; }},
-  };
-  return options;
-}
+const Options BOX_OPTIONS = {
+    limit("--box-memory", "MIB", "memory of the module's processes, tmpfs and kernel\nmemory together", 64, 1 << 20,
+          STANDARD.memory_bytes >> 20, [](BoxLimits& l, long long v) { l.memory_bytes = uint64_t(v) << 20; }),
+    limit("--box-processes", "N", "processes and threads", 32, 1 << 20, STANDARD.processes,
+          [](BoxLimits& l, long long v) { l.processes = uint32_t(v); }),
+    limit("--box-cpus", "N", "cores' worth of CPU time", 1, 1024, STANDARD.cpus,
+          [](BoxLimits& l, long long v) { l.cpus = uint32_t(v); }),
+    limit("--box-disk", "MIB", "what it may write, in bytes ({bounds}),\nand in files: 64 for every MiB", 16, 1 << 20,
+          STANDARD.disk_bytes >> 20,
+          [](BoxLimits& l, long long v) {
+            l.disk_bytes = uint64_t(v) << 20;
+            l.disk_inodes = uint64_t(v) * 64;
+          }),
+    {.flag = "--require-limits", .help = "refuse to run a module where the machine cannot hold a limit",
+     .take = [](const std::string&, long long) { return box_limits_required() = true, GO_ON; }},
+};
 
 // Told apart from the limits first, so that it is never a limit's value.
 const Options SANDBOX_OPTION = {
@@ -47,7 +45,7 @@ const Options SANDBOX_OPTION = {
 
 std::string box_options_help() {
   return "Every sandbox is bounded by the kernel; these, given anywhere, change its limits:\n" +
-         options_help(box_options(), 23);
+         options_help(BOX_OPTIONS, 23);
 }
 
 nlohmann::json limits_json() {
@@ -66,7 +64,7 @@ nlohmann::json limits_json() {
 }
 
 bool take_box_options(std::vector<char*>& args, std::string& error) {
-  return take_options_anywhere(SANDBOX_OPTION, args, error) && take_options_anywhere(box_options(), args, error);
+  return take_options_anywhere(SANDBOX_OPTION, args, error) && take_options_anywhere(BOX_OPTIONS, args, error);
 }
 
 }  // namespace bench

@@ -94,16 +94,15 @@ bool take_options_anywhere(const Options& options, std::vector<char*>& args, std
   std::vector<char*> kept;
   for (size_t i = 0; i < args.size(); ++i) {
     const Option* o = find(options, args[i]);
-    int code = GO_ON;
-    if (!o)
+    if (!o) {
       kept.push_back(args[i]);
-    else if (!o->value)
-      code = o->take("", 0);
-    else if (i + 1 >= args.size())
-      error = worded("", o->missing, *o, ""), code = 2;
-    else
-      code = take("", options, *o, args[++i], error);
-    if (code != GO_ON) return false;
+      continue;
+    }
+    if (o->value && i + 1 >= args.size()) {
+      error = worded("", o->missing, *o, "");
+      return false;
+    }
+    if ((o->value ? take("", options, *o, args[++i], error) : o->take("", 0)) != GO_ON) return false;
   }
   args = std::move(kept);
   return true;
