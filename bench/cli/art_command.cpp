@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/options.h"
 #include "modfile/file_io.h"
 #include "pictures/bmp.h"
 #include "pictures/indexed_art.h"
@@ -36,29 +37,14 @@ const char* ART_HELP =
 
 int art_command(int argc, char** argv) {
   std::string input, output;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(ART_HELP, stdout);
-      return 0;
-    }
-    if (a == "-o") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench art: -o needs a value; see gaugebench art --help\n");
-        return 2;
-      }
-      output = argv[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench art: unknown option '%s'; see gaugebench art --help\n", a.c_str());
-      return 2;
-    } else if (input.empty()) {
-      input = a;
-    } else {
-      say(stderr, "gaugebench art: one IN.png only, and '%s' is a second; see gaugebench art --help\n",
-                   a.c_str());
-      return 2;
-    }
-  }
+  const Options options = {text_option("-o", "ID.bmp", output)};
+  auto help = [] { std::fputs(ART_HELP, stdout); };
+  auto given = [&](const std::string& a) {
+    if (input.empty()) return input = a, GO_ON;
+    say(stderr, "gaugebench art: one IN.png only, and '%s' is a second; see gaugebench art --help\n", a.c_str());
+    return 2;
+  };
+  if (int code = parse_options("art", options, argc, argv, given, help); code != GO_ON) return code;
   if (input.empty() || output.empty()) {
     say(stderr, "gaugebench art: needs an IN.png and -o ID.bmp; see gaugebench art --help\n");
     return 2;

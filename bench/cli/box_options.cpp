@@ -1,42 +1,52 @@
-// The box options, taken wherever they stand on the command line.
+// --no-sandbox and the box's limits: tables of options taken wherever
+// they stand on the command line.
 #include "cli/box_options.h"
 
-#include <cstring>
-
-#include "scenario/numbers.h"
+#include "cli/options.h"
 #include "session/box_limits.h"
 #include "session/child_program.h"
 
 namespace bench {
-
-const char BOX_OPTIONS_HELP[] =
-    "Every sandbox is bounded by the kernel; these, given anywhere, change its limits:\n"
-    "  --box-memory MIB     memory of the module's processes, tmpfs and kernel memory together (1024)\n"
-    "  --box-processes N    processes and threads (512)\n"
-    "  --box-cpus N         cores' worth of CPU time (2)\n"
-    "  --box-disk MIB       what it may write, in bytes (512), and in files: 64 for every MiB\n"
-    "  --require-limits     refuse to run a module where the machine cannot hold a limit\n";
-
 namespace {
 
-struct Numbered {
-  const char* name;
-  long long least, most;
-  void (*set)(BoxLimits&, long long);
+constexpr const char* TAKES = "{flag} takes a whole number from {least} to {most}";
+const BoxLimits STANDARD;
+
+// A limit of the box, in MiB or a count: `standard` unless given.
+Option limit(const char* flag, const char* value, const char* help, long long least, long long most, uint64_t standard,
+             void (*set)(BoxLimits&, long long)) {
+  return {.flag = flag, .value = value, .help = help, .number = true, .least = least, .most = most,
+          .default_words = std::to_string(standard), .bad = TAKES, .missing = TAKES,
+          .take = [set](const std::string&, long long v) { return set(box_limits(), v), GO_ON; }};
+}
+
+const Options BOX_OPTIONS = {
+    limit("--box-memory", "MIB", "memory of the module's processes, tmpfs and kernel\nmemory together", 64, 1 << 20,
+          STANDARD.memory_bytes >> 20, [](BoxLimits& l, long long v) { l.memory_bytes = uint64_t(v) << 20; }),
+    limit("--box-processes", "N", "processes and threads", 32, 1 << 20, STANDARD.processes,
+          [](BoxLimits& l, long long v) { l.processes = uint32_t(v); }),
+    limit("--box-cpus", "N", "cores' worth of CPU time", 1, 1024, STANDARD.cpus,
+          [](BoxLimits& l, long long v) { l.cpus = uint32_t(v); }),
+    limit("--box-disk", "MIB", "what it may write, in bytes ({bounds}),\nand in files: 64 for every MiB", 16, 1 << 20,
+          STANDARD.disk_bytes >> 20,
+          [](BoxLimits& l, long long v) {
+            l.disk_bytes = uint64_t(v) << 20;
+            l.disk_inodes = uint64_t(v) * 64;
+          }),
+    {.flag = "--require-limits", .help = "refuse to run a module where the machine cannot hold a limit",
+     .take = [](const std::string&, long long) { return box_limits_required() = true, GO_ON; }},
 };
 
-const Numbered NUMBERED[] = {
-    {"--box-memory", 64, 1 << 20, [](BoxLimits& l, long long v) { l.memory_bytes = uint64_t(v) << 20; }},
-    {"--box-processes", 32, 1 << 20, [](BoxLimits& l, long long v) { l.processes = uint32_t(v); }},
-    {"--box-cpus", 1, 1024, [](BoxLimits& l, long long v) { l.cpus = uint32_t(v); }},
-    {"--box-disk", 16, 1 << 20,
-     [](BoxLimits& l, long long v) {
-       l.disk_bytes = uint64_t(v) << 20;
-       l.disk_inodes = uint64_t(v) * 64;
-     }},
-};
+// Told apart from the limits first, so that it is never a limit's value.
+const Options SANDBOX_OPTION = {
+    {.flag = "--no-sandbox", .take = [](const std::string&, long long) { return sandbox_off(), GO_ON; }}};
 
 }  // namespace
+
+std::string box_options_help() {
+  return "Every sandbox is bounded by the kernel; these, given anywhere, change its limits:\n" +
+         options_help(BOX_OPTIONS, 23);
+}
 
 nlohmann::json limits_json() {
   if (!sandbox_wanted()) return nullptr;
@@ -54,30 +64,7 @@ nlohmann::json limits_json() {
 }
 
 bool take_box_options(std::vector<char*>& args, std::string& error) {
-  std::vector<char*> kept;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (!std::strcmp(args[i], "--require-limits")) {
-      box_limits_required() = true;
-      continue;
-    }
-    const Numbered* option = nullptr;
-    for (const Numbered& n : NUMBERED)
-      if (!std::strcmp(args[i], n.name)) option = &n;
-    if (!option) {
-      kept.push_back(args[i]);
-      continue;
-    }
-    long long value = 0;
-    if (i + 1 >= args.size() || !parse_int(args[i + 1], value) || value < option->least || value > option->most) {
-      error = std::string(option->name) + " takes a whole number from " + std::to_string(option->least) + " to " +
-              std::to_string(option->most);
-      return false;
-    }
-    option->set(box_limits(), value);
-    ++i;
-  }
-  args = std::move(kept);
-  return true;
+  return take_options_anywhere(SANDBOX_OPTION, args, error) && take_options_anywhere(BOX_OPTIONS, args, error);
 }
 
 }  // namespace bench

@@ -25,7 +25,6 @@
 #include "session/repro.h"
 #include "modfile/file_io.h"
 #include "modfile/pe_file.h"
-#include "scenario/numbers.h"
 
 namespace bench {
 namespace {
@@ -45,47 +44,7 @@ const char* CHECK_HELP =
     "Every finding carries the ID of its kind (GB001 to GB099): --explain ID\n"
     "and docs/authoring.md#ID say what it means and how to fix it.\n"
     "\n"
-    "  --only-failed     show only the checks that fail or warn\n"
-    "  --seed N          seed of the random lifecycle (default 1); a failure names\n"
-    "                    its seed and step, and the same seed replays it\n"
-    "  --steps N         steps of the random lifecycle (default 500)\n"
-    "  --repro DIR       where a failing random lifecycle's repro goes: the steps\n"
-    "                    it took, shrunk to the fewest and simplest that still\n"
-    "                    fail in the same words, as a scenario for gaugebench run\n"
-    "                    (DIR/MODULE.random.scn; made when missing). By default\n"
-    "                    beside the module, or in the temp folder where that\n"
-    "                    takes no file; the check's output names it\n"
-    "  --shrink-runs N   replays a shrink may make (default 1000); the output says\n"
-    "                    when that bound stopped it\n"
-    "  --check PATTERN   run only the checks whose names match (* and ? match any\n"
-    "                    text and any one letter); may be given more than once\n"
-    "  --skip PATTERN    leave out the checks whose names match\n"
-    "  --jobs N          check up to N modules at once, each in its own child\n"
-    "                    (default: one a core); the output keeps the modules' order\n"
-    "  --timeout S       a call into the module that has not returned after S\n"
-    "                    seconds has hung (default 60)\n"
-    "  --allow ID        waive the findings of kind ID: they show as warnings\n"
-    "                    (\"waived ID: ...\"), and a check whose every failing\n"
-    "                    finding is waived warns instead of failing; the summary\n"
-    "                    counts them. May be given more than once\n"
-    "  --json            write the results as one JSON document instead:\n"
-    "                    {\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
-    "                    \"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\":\n"
-    "                    [{\"id\": \"GB012\" (null for a check not run), \"text\"}],\n"
-    "                    \"warnings\": [{\"id\", \"text\", \"waived\": true|false}], \"seed\",\n"
-    "                    \"source\": \"file\"|\"run time\"|\"file and run time\",\n"
-    "                    \"repro\"?: {\"path\", \"steps\", \"shrunk_from\", \"runs\",\n"
-    "                    \"seconds\", \"bounded\"} or {\"not_written\": why}}],\n"
-    "                    \"summary\": {\"checks\", \"passed\", \"warned\", \"failed\",\n"
-    "                    \"not_run\", \"waived\": {ID: count}}}\n"
-    "  --junit FILE      also write the results as JUnit XML to FILE, for CI: a\n"
-    "                    testsuite a module, a testcase a check; a failure's type\n"
-    "                    is its first finding's ID, a check not run is skipped, one\n"
-    "                    the bench itself could not run an error\n"
-    "  --list            list the checks (after --check and --skip) and exit\n"
-    "  --list-findings   list every finding's ID, name and summary, and exit\n"
-    "  --explain ID      say what finding ID means and how to fix it (all: every\n"
-    "                    one), and exit\n"
+    "{options}"
     "\n"
     "Checks:\n";
 
@@ -387,78 +346,106 @@ int check_command(int argc, char** argv) {
     say(stderr, "gaugebench check: %s; see gaugebench check --help\n", what.c_str());
     return 2;
   };
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(CHECK_HELP, stdout);
-      for (const Check& c : all_checks()) say(stdout, "  %-12s %s\n", c.name, c.what);
-      return 0;
-    }
-    if (a == "--only-failed" || a == "--json" || a == "--list") {
-      (a == "--json" ? as_json : a == "--list" ? list : only_failed) = true;
-      continue;
-    }
-    if (a == "--list-findings") {
-      list_findings();
-      return 0;
-    }
-    if (a == "--allow" || a == "--explain" || a == "--junit") {
-      if (i + 1 >= argc) return usage(a + " needs a value");
-      std::string v = argv[++i];
-      if (a == "--junit") {
-        junit_path = v;
-        continue;
-      }
-      const FindingKind* k = find_finding(v);
-      if (!k && !(a == "--explain" && v == "all"))
-        return usage(a + " '" + v + "' is no finding's ID (GB001 to GB099); gaugebench check --list-findings lists them");
-      if (a == "--explain") {
-        explain(k);
-        return 0;
-      }
-      allowed.insert(k->id);
-      continue;
-    }
-    if (a == "--seed" || a == "--steps" || a == "--check" || a == "--skip" || a == "--timeout" || a == "--jobs" ||
-        a == "--repro" || a == "--shrink-runs") {
-      long long n = 0;
-      if (i + 1 >= argc) return usage(a + " needs a value");
-      std::string v = argv[++i];
-      if (a == "--repro") {
-        std::string why;
-        if (v.empty() || !usable_repro_folder(v, why)) {
-          say(stderr, "gaugebench check: %s\n", v.empty() ? "--repro needs a folder" : why.c_str());
-          return 2;
-        }
-        ro.dir = v;
-        continue;
-      }
-      if (a == "--shrink-runs") {
-        if (!parse_int(v, n) || n < 1 || n > 100000000) return usage("--shrink-runs '" + v + "' is not a number from 1 to 100000000");
-        ro.most_runs = n;
-        continue;
-      }
-      if (a == "--check" || a == "--skip") {
-        bool any = false;
-        for (const Check& c : all_checks()) any |= matches(v.c_str(), c.name);
-        if (!any) return usage("no check matches '" + v + "'");
-        (a == "--check" ? only : skip).push_back(v);
-        continue;
-      }
-      if (a == "--timeout") {
-        if (!parse_timeout("check", v, o.timeout_seconds)) return 2;
-        continue;
-      }
-      if (!parse_int(v, n) || n < 0 || (a == "--steps" && n > 10000000) || (a == "--jobs" && (n < 1 || n > 256)))
-        return usage(a + " '" + v + "' is not a number in range" + (a == "--jobs" ? " (1 to 256)" : ""));
-      if (a == "--jobs") jobs = int(n);
-      else if (a == "--seed") o.seed = uint64_t(n);
-      else o.steps = int(n);
-      continue;
-    }
-    if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
-    modules.push_back(a);
-  }
+  // A finding's ID for --allow and --explain; null after saying why not.
+  auto finding = [&](const char* flag, const std::string& v, const FindingKind*& k) {
+    k = find_finding(v);
+    if (k || (!std::strcmp(flag, "--explain") && v == "all")) return GO_ON;
+    return usage(std::string(flag) + " '" + v + "' is no finding's ID (GB001 to GB099); gaugebench check --list-findings lists them");
+  };
+  auto pattern = [&](std::vector<std::string>& into) {
+    return [&into, &usage](const std::string& v, long long) {
+      bool any = false;
+      for (const Check& c : all_checks()) any |= matches(v.c_str(), c.name);
+      if (!any) return usage("no check matches '" + v + "'");
+      into.push_back(v);
+      return GO_ON;
+    };
+  };
+  const char* IN_RANGE = "{flag} '{value}' is not a number in range{see}";
+  const Options options = {
+      switch_option("--only-failed", only_failed, "show only the checks that fail or warn"),
+      {.flag = "--seed", .value = "N",
+       .help = "seed of the random lifecycle ({bounds});\na failure names its seed and step, and the same seed\n"
+               "replays it",
+       .number = true, .least = 0, .default_words = std::to_string(CheckOptions{}.seed), .bad = IN_RANGE,
+       .take = [&](const std::string&, long long n) { return o.seed = uint64_t(n), GO_ON; }},
+      {.flag = "--steps", .value = "N", .help = "steps of the random lifecycle", .number = true, .least = 0,
+       .most = 10000000, .default_words = std::to_string(CheckOptions{}.steps), .bad = IN_RANGE,
+       .take = [&](const std::string&, long long n) { return o.steps = int(n), GO_ON; }},
+      {.flag = "--repro", .value = "DIR",
+       .help = "where a failing random lifecycle's repro goes: the steps\n"
+               "it took, shrunk to the fewest and simplest that still\n"
+               "fail in the same words, as a scenario for gaugebench run\n"
+               "(DIR/MODULE.random.scn; made when missing). By default\n"
+               "beside the module, or in the temp folder where that\n"
+               "takes no file; the check's output names it",
+       .take = [&](const std::string& v, long long) {
+         std::string why;
+         if (v.empty() || !usable_repro_folder(v, why)) {
+           say(stderr, "gaugebench check: %s\n", v.empty() ? "--repro needs a folder" : why.c_str());
+           return 2;
+         }
+         return ro.dir = v, GO_ON;
+       }},
+      {.flag = "--shrink-runs", .value = "N",
+       .help = "replays a shrink may make ({bounds}); the\noutput says when that bound stopped it", .number = true,
+       .least = 1, .most = 100000000, .default_words = std::to_string(DEFAULT_SHRINK_RUNS),
+       .bad = "{flag} '{value}' is not a number from {least} to {most}{see}",
+       .take = [&](const std::string&, long long n) { return ro.most_runs = n, GO_ON; }},
+      {.flag = "--check", .value = "PATTERN",
+       .help = "run only the checks whose names match (* and ? match any\n"
+               "text and any one letter); may be given more than once",
+       .take = pattern(only)},
+      {.flag = "--skip", .value = "PATTERN", .help = "leave out the checks whose names match", .take = pattern(skip)},
+      {.flag = "--jobs", .value = "N",
+       .help = "check up to N modules at once, each in its own child\n({bounds}); the output keeps\nthe modules' order",
+       .number = true, .least = 1, .most = 256, .default_words = "one a core",
+       .bad = "{flag} '{value}' is not a number in range ({least} to {most}){see}",
+       .take = [&](const std::string&, long long n) { return jobs = int(n), GO_ON; }},
+      timeout_option(o.timeout_seconds, "a call into the module that has not returned after S\nseconds has hung"),
+      {.flag = "--allow", .value = "ID",
+       .help = "waive the findings of kind ID: they show as warnings\n"
+               "(\"waived ID: ...\"), and a check whose every failing\n"
+               "finding is waived warns instead of failing; the summary\n"
+               "counts them. May be given more than once",
+       .take = [&](const std::string& v, long long) {
+         const FindingKind* k = nullptr;
+         if (int code = finding("--allow", v, k); code != GO_ON) return code;
+         return allowed.insert(k->id), GO_ON;
+       }},
+      switch_option("--json", as_json,
+                    "write the results as one JSON document instead:\n"
+                    "{\"gaugebench\": VERSION, \"results\": [{\"module\", \"check\",\n"
+                    "\"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\":\n"
+                    "[{\"id\": \"GB012\" (null for a check not run), \"text\"}],\n"
+                    "\"warnings\": [{\"id\", \"text\", \"waived\": true|false}], \"seed\",\n"
+                    "\"source\": \"file\"|\"run time\"|\"file and run time\",\n"
+                    "\"repro\"?: {\"path\", \"steps\", \"shrunk_from\", \"runs\",\n"
+                    "\"seconds\", \"bounded\"} or {\"not_written\": why}}],\n"
+                    "\"summary\": {\"checks\", \"passed\", \"warned\", \"failed\",\n"
+                    "\"not_run\", \"waived\": {ID: count}}}"),
+      text_option("--junit", "FILE", junit_path,
+                  "also write the results as JUnit XML to FILE, for CI: a\n"
+                  "testsuite a module, a testcase a check; a failure's type\n"
+                  "is its first finding's ID, a check not run is skipped, one\n"
+                  "the bench itself could not run an error"),
+      switch_option("--list", list, "list the checks (after --check and --skip) and exit"),
+      {.flag = "--list-findings", .help = "list every finding's ID, name and summary, and exit",
+       .take = [](const std::string&, long long) { return list_findings(), 0; }},
+      {.flag = "--explain", .value = "ID",
+       .help = "say what finding ID means and how to fix it (all: every\none), and exit",
+       .take = [&](const std::string& v, long long) {
+         const FindingKind* k = nullptr;
+         if (int code = finding("--explain", v, k); code != GO_ON) return code;
+         return explain(k), 0;
+       }},
+  };
+  auto help = [&] {
+    std::fputs(filled_help(CHECK_HELP, options, 20).c_str(), stdout);
+    for (const Check& c : all_checks()) say(stdout, "  %-12s %s\n", c.name, c.what);
+  };
+  auto given = [&](const std::string& a) { return modules.push_back(a), GO_ON; };
+  if (int code = parse_options("check", options, argc, argv, given, help); code != GO_ON) return code;
   std::vector<const Check*> checks;
   for (const Check& c : all_checks()) {
     bool in = only.empty(), out = false;

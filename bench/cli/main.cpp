@@ -14,18 +14,26 @@
 #include "session/child_program.h"
 #include "session/cleanup.h"
 
-static const char* HELP =
-    "usage: gaugebench COMMAND [ARGS]\n"
-    "\n"
-    "Commands:\n"
-    "  check    validate modules the way a host meets them, by named checks\n"
-    "  render   draw one frame of a module to PNG\n"
-    "  run      replay a scenario, check its expect steps, write frames and a trace\n"
-    "  sheet    run a scenario and lay its labelled frames out in one PNG\n"
-    "  new      write a complete starting gauge: records, routines, artwork, preview\n"
-    "  view     a live page of modules: see, click, drive and record them\n"
-    "  art      make a PNG into the 8-bit bitmap a gauge carries\n"
-    "\n"
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;  // its line in --help
+  int (*entry)(int argc, char** argv);
+  bool boxed;  // runs a module, in a box unless --no-sandbox
+};
+
+const Command COMMANDS[] = {
+    {"check", "validate modules the way a host meets them, by named checks", bench::check_command, true},
+    {"render", "draw one frame of a module to PNG", bench::render_command, true},
+    {"run", "replay a scenario, check its expect steps, write frames and a trace", bench::run_command, true},
+    {"sheet", "run a scenario and lay its labelled frames out in one PNG", bench::sheet_command, true},
+    {"new", "write a complete starting gauge: records, routines, artwork, preview", bench::new_command, false},
+    {"view", "a live page of modules: see, click, drive and record them", bench::view_command, true},
+    {"art", "make a PNG into the 8-bit bitmap a gauge carries", bench::art_command, false},
+};
+
+const char* ABOUT =
     "\n"
     "A module runs in a child process, on Linux in a sandbox: no network, none of\n"
     "your files, nothing it does outliving it. --no-sandbox, given anywhere, runs it\n"
@@ -34,21 +42,23 @@ static const char* HELP =
     "\n"
     "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
 
-static void help() {
-  std::fputs(HELP, stdout);
+void help() {
+  std::fputs("usage: gaugebench COMMAND [ARGS]\n\nCommands:\n", stdout);
+  for (const Command& c : COMMANDS) std::printf("  %-8s %s\n", c.name, c.summary);
   std::fputs("\n", stdout);
-  std::fputs(bench::BOX_OPTIONS_HELP, stdout);
+  std::fputs(ABOUT, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(bench::box_options_help().c_str(), stdout);
 }
+
+}  // namespace
 
 int main(int argc_in, char** argv_in) {
   // Before any thread starts: each inherits the signals blocked.
   bench::end_cleanly_on_signals();
   modfile::ProgramArguments args(argc_in, argv_in);
-  // --no-sandbox is the bench's, whatever the command.
-  std::vector<char*> kept;
-  for (int i = 0; i < args.argc(); ++i)
-    if (std::strcmp(args.argv()[i], "--no-sandbox") != 0) kept.push_back(args.argv()[i]);
-    else bench::sandbox_off();
+  // --no-sandbox and the box's limits are the bench's, whatever the command.
+  std::vector<char*> kept(args.argv(), args.argv() + args.argc());
   if (std::string error; !bench::take_box_options(kept, error)) {
     bench::say(stderr, "gaugebench: %s\n", error.c_str());
     return 2;
@@ -70,19 +80,17 @@ int main(int argc_in, char** argv_in) {
     bench::say(stdout, "gaugebench %s\n", GAUGEBENCH_VERSION);
     return 0;
   }
-  // Refused before anything runs, where a module would run in a box.
-  if (std::strcmp(argv[1], "new") && std::strcmp(argv[1], "art") && bench::sandbox_wanted())
+  const Command* command = nullptr;
+  for (const Command& c : COMMANDS)
+    if (!std::strcmp(argv[1], c.name)) command = &c;
+  // Refused before anything runs, where a module would run in a box (and,
+  // as ever, for a name that is no command).
+  if ((!command || command->boxed) && bench::sandbox_wanted())
     if (std::string refusal = bench::box_limits_refusal(); !refusal.empty()) {
       bench::say(stderr, "gaugebench: %s\n", refusal.c_str());
       return 3;
     }
-  if (!std::strcmp(argv[1], "render")) return bench::render_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "sheet")) return bench::sheet_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "run")) return bench::run_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "view")) return bench::view_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "check")) return bench::check_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "new")) return bench::new_command(argc - 2, argv + 2);
-  if (!std::strcmp(argv[1], "art")) return bench::art_command(argc - 2, argv + 2);
+  if (command) return command->entry(argc - 2, argv + 2);
   bench::say(stderr, "gaugebench: unknown command '%s'; see gaugebench --help\n", argv[1]);
   return 2;
 }

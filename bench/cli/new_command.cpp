@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/options.h"
 #include "modfile/file_io.h"
 #include "scaffold/templates.h"
 #include "scaffold/placeholder_art.h"
@@ -26,14 +27,7 @@ const char* NEW_HELP =
     "and .rc, placeholder 8-bit artwork, a preview.scn with expect steps and\n"
     "its CMake file. It is one push-to-test lamp on host variable 100.\n"
     "\n"
-    "  --header 610  seven routines that forward to the host (the default)\n"
-    "  --header 800  one event routine that the host sends services to\n"
-    "  --dir DIR     write DIR/NAME/ instead of gauges/NAME/\n"
-    "  --standalone  write NAME/ (or DIR/NAME/) as a project of its own that\n"
-    "                builds and tests with the installed kit: CMakePresets.json,\n"
-    "                README.md, .gitignore, and its check and preview as tests\n"
-    "  --kit DIR     the kit it builds with, installed in DIR; by default the\n"
-    "                kit this gaugebench came with, else $GAUGEKIT when built\n"
+    "{options}"
     "\n"
     "By default the gauge goes into gauges/NAME/ of the project this is run at\n"
     "the top of; the next make builds it into dist/NAME.gau with a preview\n"
@@ -80,41 +74,30 @@ int new_command(int argc, char** argv) {
   int header = 610;
   bool standalone = false;
   std::string kit;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(NEW_HELP, stdout);
-      return 0;
-    }
-    if (a == "--header" || a == "--dir" || a == "--kit") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench new: %s needs a value; see gaugebench new --help\n", a.c_str());
-        return 2;
-      }
-      std::string v = argv[++i];
-      if (a == "--dir") {
-        dir = v;
-      } else if (a == "--kit") {
-        kit = v;
-      } else if (v == "610" || v == "800") {
-        header = std::stoi(v);
-      } else {
-        say(stderr, "gaugebench new: --header is 610 or 800, not '%s'\n", v.c_str());
-        return 2;
-      }
-    } else if (a == "--standalone") {
-      standalone = true;
-    } else if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench new: unknown option '%s'; see gaugebench new --help\n", a.c_str());
-      return 2;
-    } else if (name.empty()) {
-      name = a;
-    } else {
-      say(stderr, "gaugebench new: one NAME only, and '%s' is a second; see gaugebench new --help\n",
-                   a.c_str());
-      return 2;
-    }
-  }
+  auto layout = [&](const char* value, bool is_default, const char* help) {
+    return Option{.flag = "--header", .value = value, .help = help, .choice = true, .is_default = is_default,
+                  .bad = "{flag} is 610 or 800, not '{value}'",
+                  .take = [&header](const std::string& v, long long) { return header = std::stoi(v), GO_ON; }};
+  };
+  const Options options = {
+      layout("610", header == 610, "seven routines that forward to the host"),
+      layout("800", header == 800, "one event routine that the host sends services to"),
+      text_option("--dir", "DIR", dir, "write DIR/NAME/ instead of gauges/NAME/"),
+      switch_option("--standalone", standalone,
+                    "write NAME/ (or DIR/NAME/) as a project of its own that\n"
+                    "builds and tests with the installed kit: CMakePresets.json,\n"
+                    "README.md, .gitignore, and its check and preview as tests"),
+      text_option("--kit", "DIR", kit,
+                  "the kit it builds with, installed in DIR; by default the\n"
+                  "kit this gaugebench came with, else $GAUGEKIT when built"),
+  };
+  auto help = [&] { std::fputs(filled_help(NEW_HELP, options, 16).c_str(), stdout); };
+  auto given = [&](const std::string& a) {
+    if (name.empty()) return name = a, GO_ON;
+    say(stderr, "gaugebench new: one NAME only, and '%s' is a second; see gaugebench new --help\n", a.c_str());
+    return 2;
+  };
+  if (int code = parse_options("new", options, argc, argv, given, help); code != GO_ON) return code;
   if (name.empty()) {
     say(stderr, "gaugebench new: needs a NAME; see gaugebench new --help\n");
     return 2;

@@ -1,6 +1,5 @@
 // gaugebench render: one frame of a module to PNG.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
@@ -9,7 +8,6 @@
 #include "pictures/png.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"
-#include "scenario/numbers.h"
 
 namespace bench {
 namespace {
@@ -22,9 +20,9 @@ const char* RENDER_HELP =
     "variable VAR := VALUE, named variable NAME := INT, a click at X,Y, N update\n"
     "calls), draws one frame as the host would and writes it to FILE.png.\n"
     "VALUE is a number, nan, inf or -inf. The module runs in a child process; a\n"
-    "call into it that has not returned after S seconds (default 60) has hung.\n"
-    "Exits non-zero, with the cause, when the module faults at any point, the\n"
-    "final draw and kill included.\n";
+    "call into it that has not returned after S seconds ({--timeout})\n"
+    "has hung. Exits non-zero, with the cause, when the module faults at any\n"
+    "point, the final draw and kill included.\n";
 
 // "--set 200=-1" becomes the step line "set 200 -1".
 std::string step_line(const char* verb, std::string arg, char separator) {
@@ -39,52 +37,35 @@ int render_command(int argc, char** argv) {
   std::string module, output;
   int timeout = DEFAULT_TIMEOUT_SECONDS;
   Scenario sc{"command line", {}};
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(RENDER_HELP, stdout);
-      return 0;
-    }
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench render: %s needs a value; see gaugebench render --help\n", a.c_str());
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v, line;
-    if (a == "-o") {
-      if (!value(output)) return 2;
-      continue;
-    }
-    if (a == "--timeout") {
-      if (!value(v) || !parse_timeout("render", v, timeout)) return 2;
-      continue;
-    }
-    if (a == "--set" || a == "--named" || a == "--click" || a == "--updates") {
-      if (!value(v)) return 2;
-      line = a == "--set" ? step_line("set", v, '=') : a == "--named" ? step_line("named", v, '=')
-           : a == "--click" ? step_line("click", v, ',') : "update " + v;
-      Step step;
-      std::string error;
-      if (v.empty() || !parse_scenario_line(line, step, error)) {
-        say(stderr, "gaugebench render: %s %s: %s\n", a.c_str(), v.c_str(), error.c_str());
-        return 2;
-      }
-      sc.steps.push_back(step);
-      continue;
-    }
-    if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench render: unknown option '%s'; see gaugebench render --help\n", a.c_str());
-      return 2;
-    }
-    if (!module.empty()) {
-      say(stderr, "gaugebench render: one module at a time ('%s' and '%s')\n", module.c_str(), a.c_str());
-      return 2;
-    }
-    module = a;
-  }
+  // Each becomes a step of the scenario, in the order given.
+  auto step = [&](const char* flag, const char* value, const char* verb, char separator) {
+    return Option{.flag = flag, .value = value, .take = [&sc, flag, verb, separator](const std::string& v, long long) {
+                    std::string line = separator ? step_line(verb, v, separator) : std::string(verb) + " " + v;
+                    Step made;
+                    std::string error;
+                    if (v.empty() || !parse_scenario_line(line, made, error)) {
+                      say(stderr, "gaugebench render: %s %s: %s\n", flag, v.c_str(), error.c_str());
+                      return 2;
+                    }
+                    sc.steps.push_back(made);
+                    return GO_ON;
+                  }};
+  };
+  const Options options = {
+      text_option("-o", "FILE.png", output),
+      timeout_option(timeout),
+      step("--set", "VAR=VALUE", "set", '='),
+      step("--named", "NAME=INT", "named", '='),
+      step("--click", "X,Y", "click", ','),
+      step("--updates", "N", "update", 0),
+  };
+  auto help = [&] { std::fputs(filled_help(RENDER_HELP, options, 0).c_str(), stdout); };
+  auto given = [&](const std::string& a) {
+    if (module.empty()) return module = a, GO_ON;
+    say(stderr, "gaugebench render: one module at a time ('%s' and '%s')\n", module.c_str(), a.c_str());
+    return 2;
+  };
+  if (int code = parse_options("render", options, argc, argv, given, help); code != GO_ON) return code;
   if (module.empty() || output.empty()) {
     say(stderr, "gaugebench render: needs a MODULE and -o FILE.png; see gaugebench render --help\n");
     return 2;

@@ -25,8 +25,8 @@ const char* RUN_HELP =
     "variable write as JSON lines, each with the scenario line that caused it\n"
     "(0 for the install before the first step, \"kill\" for the final kill). The\n"
     "module runs in a child process; a call into it that has not returned\n"
-    "after S seconds (default 60) has hung. Files are written only when the\n"
-    "child has finished.\n"
+    "after S seconds ({--timeout}) has hung. Files are written only\n"
+    "when the child has finished.\n"
     "\n"
     "An expect frame step compares the frame with its PNG beside the scenario;\n"
     "where they differ, NAME.diff.png beside it shows where (in magenta, on the\n"
@@ -67,35 +67,18 @@ int run_command(int argc, char** argv) {
   std::string frames, trace;
   int timeout = DEFAULT_TIMEOUT_SECONDS;
   bool update_frames = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(RUN_HELP, stdout);
-      std::fputs(scenario_grammar_help("  ").c_str(), stdout);
-      return 0;
-    }
-    if (a == "--update-frames") {
-      update_frames = true;
-      continue;
-    }
-    if (a == "--frames" || a == "--trace" || a == "--timeout") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench run: %s needs a value; see gaugebench run --help\n", a.c_str());
-        return 2;
-      }
-      std::string v = argv[++i];
-      if (a == "--timeout") {
-        if (!parse_timeout("run", v, timeout)) return 2;
-      } else {
-        (a == "--frames" ? frames : trace) = v;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench run: unknown option '%s'; see gaugebench run --help\n", a.c_str());
-      return 2;
-    } else {
-      positional.push_back(a);
-    }
-  }
+  const Options options = {
+      text_option("--frames", "DIR", frames),
+      text_option("--trace", "FILE", trace),
+      timeout_option(timeout),
+      switch_option("--update-frames", update_frames),
+  };
+  auto help = [&] {
+    std::fputs(filled_help(RUN_HELP, options, 0).c_str(), stdout);
+    std::fputs(scenario_grammar_help("  ").c_str(), stdout);
+  };
+  auto given = [&](const std::string& a) { return positional.push_back(a), GO_ON; };
+  if (int code = parse_options("run", options, argc, argv, given, help); code != GO_ON) return code;
   if (positional.size() != 2) {
     say(stderr, "gaugebench run: needs MODULE and SCENARIO; see gaugebench run --help\n");
     return 2;

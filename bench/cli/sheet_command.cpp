@@ -20,8 +20,8 @@ const char* SHEET_HELP =
     "Runs SCENARIO against MODULE and lays every frame it draws side by side,\n"
     "each with its label under it, in one picture. The scenario's expect steps\n"
     "are checked too; see gaugebench run --help for the language. The module\n"
-    "runs in a child process (--timeout as for run); the sheet is written only\n"
-    "when it has finished.\n";
+    "runs in a child process (--timeout S as for run: {--timeout}); the\n"
+    "sheet is written only when it has finished.\n";
 
 constexpr int PAD = 12;
 constexpr int LABEL_PIXELS = 13;
@@ -111,31 +111,14 @@ int sheet_command(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string output;
   int timeout = DEFAULT_TIMEOUT_SECONDS;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(SHEET_HELP, stdout);
-      return 0;
-    }
-    if (a == "-o") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench sheet: -o needs a file name\n");
-        return 2;
-      }
-      output = argv[++i];
-    } else if (a == "--timeout") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench sheet: --timeout needs a value; see gaugebench sheet --help\n");
-        return 2;
-      }
-      if (!parse_timeout("sheet", argv[++i], timeout)) return 2;
-    } else if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench sheet: unknown option '%s'; see gaugebench sheet --help\n", a.c_str());
-      return 2;
-    } else {
-      positional.push_back(a);
-    }
-  }
+  const Options options = {
+      {.flag = "-o", .value = "FILE.png", .missing = "{flag} needs a file name",
+       .take = [&](const std::string& v, long long) { return output = v, GO_ON; }},
+      timeout_option(timeout),
+  };
+  auto help = [&] { std::fputs(filled_help(SHEET_HELP, options, 0).c_str(), stdout); };
+  auto given = [&](const std::string& a) { return positional.push_back(a), GO_ON; };
+  if (int code = parse_options("sheet", options, argc, argv, given, help); code != GO_ON) return code;
   if (positional.size() != 2 || output.empty()) {
     say(stderr, "gaugebench sheet: needs MODULE SCENARIO -o FILE.png; see gaugebench sheet --help\n");
     return 2;

@@ -29,12 +29,7 @@ const char* VIEW_HELP =
     "line on stdout is the page's address with this run's token; it runs until\n"
     "interrupted.\n"
     "\n"
-    "  --port N         listen on port N (default: any free port)\n"
-    "  --scenario FILE  play FILE's steps into every module first\n"
-    "  --open           open the page in the system's browser\n"
-    "  --png            push frames as PNG rather than raw RGBA\n"
-    "  --timeout S      a module that takes longer than S seconds (default 5)\n"
-    "                   over one step hangs: its process is ended\n"
+    "{options}"
     "\n"
     "Each module runs in a process of its own: one that crashes, hangs or ends\n"
     "its process is shown stopped with the cause, and Install or Reset on the\n"
@@ -45,6 +40,11 @@ const char* VIEW_HELP =
     "A module file that is built anew is loaded once it stands still, and the\n"
     "recording so far is replayed into it; if it does not load, the page says\n"
     "why and the one loaded before runs on. Reload on the page does the same.\n";
+
+// A module's step that takes longer than this has hung, unless --timeout
+// says otherwise: a page waits on its module, so far less than a check.
+constexpr int STEP_TIMEOUT_SECONDS = 5;
+constexpr int MAX_STEP_TIMEOUT_SECONDS = 3600;
 
 bool open_browser = false;
 
@@ -59,44 +59,22 @@ void ready(const std::string& url) {
 int view_command(int argc, char** argv) {
   std::vector<std::string> modules;
   std::string scenario;
-  std::chrono::seconds timeout{5};
+  int timeout_seconds = STEP_TIMEOUT_SECONDS;
   view::ServerOptions o;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(VIEW_HELP, stdout);
-      return 0;
-    }
-    if (a == "--port" || a == "--scenario" || a == "--timeout") {
-      if (i + 1 >= argc) {
-        say(stderr, "gaugebench view: %s needs a value; see gaugebench view --help\n", a.c_str());
-        return 2;
-      }
-      std::string v = argv[++i];
-      long long port = 0;
-      if (a == "--scenario") {
-        scenario = v;
-      } else if (a == "--timeout") {
-        int s = 0;
-        if (!parse_timeout("view", v, s, 3600)) return 2;
-        timeout = std::chrono::seconds(s);
-      } else if (!parse_int(v, port) || port < 1 || port > 65535) {
-        say(stderr, "gaugebench view: port '%s' is not a number from 1 to 65535\n", v.c_str());
-        return 2;
-      } else {
-        o.port = int(port);
-      }
-    } else if (a == "--open") {
-      open_browser = true;
-    } else if (a == "--png") {
-      o.png_frames = true;
-    } else if (!a.empty() && a[0] == '-') {
-      say(stderr, "gaugebench view: unknown option '%s'; see gaugebench view --help\n", a.c_str());
-      return 2;
-    } else {
-      modules.push_back(a);
-    }
-  }
+  const Options options = {
+      {.flag = "--port", .value = "N", .help = "listen on port N", .number = true, .least = 1, .most = 65535,
+       .default_words = "any free port", .bad = "port '{value}' is not a number from {least} to {most}",
+       .take = [&](const std::string&, long long n) { return o.port = int(n), GO_ON; }},
+      text_option("--scenario", "FILE", scenario, "play FILE's steps into every module first"),
+      switch_option("--open", open_browser, "open the page in the system's browser"),
+      switch_option("--png", o.png_frames, "push frames as PNG rather than raw RGBA"),
+      timeout_option(timeout_seconds, "a module that takes longer than S seconds ({bounds})\nover one step hangs: its process is ended",
+                     MAX_STEP_TIMEOUT_SECONDS, STEP_TIMEOUT_SECONDS),
+  };
+  auto help = [&] { std::fputs(filled_help(VIEW_HELP, options, 19).c_str(), stdout); };
+  auto given = [&](const std::string& a) { return modules.push_back(a), GO_ON; };
+  if (int code = parse_options("view", options, argc, argv, given, help); code != GO_ON) return code;
+  const std::chrono::seconds timeout{timeout_seconds};
   if (modules.empty()) {
     say(stderr, "gaugebench view: needs at least one MODULE; see gaugebench view --help\n");
     return 2;

@@ -209,6 +209,28 @@ for command in "" render sheet art; do
   grep -q usage "$work/out" || fail "$command --help: no usage"
 done
 
+# Each command's options come from one table: the range and default its
+# --help shows are the ones its parser holds to, in the same words.
+for case in "check|--timeout|86401|(1-86400, default 60)|seconds from 1 to 86400" \
+    "run|--timeout|0|(1-86400, default 60)|seconds from 1 to 86400" \
+    "render|--timeout|0|(1-86400, default 60)|seconds from 1 to 86400" \
+    "sheet|--timeout|0|1-86400, default 60|seconds from 1 to 86400" \
+    "view|--timeout|3601|(1-3600, default 5)|seconds from 1 to 3600" \
+    "view|--port|0|(1-65535, default: any free port)|from 1 to 65535" \
+    "check|--jobs|257|(1-256, default: one a core)|in range (1 to 256)" \
+    "check|--shrink-runs|0|(1-100000000, default 1000)|from 1 to 100000000"; do
+  IFS='|' read -r command flag bad shown said <<EOF
+$case
+EOF
+  "$run" "$bench" $command --help | tr -d '\r' | grep -q -F -- "$shown" || fail "$command --help does not show $flag as '$shown'"
+  expect_refusal "$command $flag $bad" "$said" $command "$modules/thrustlamp.gau" "$flag" "$bad"
+done
+"$run" "$bench" --help | tr -d '\r' | grep -q -F -- "--box-cpus N         cores' worth of CPU time (1-1024, default 2)" ||
+  fail "--help does not show the box's range of CPUs"
+expect_refusal "--box-cpus 0" "--box-cpus takes a whole number from 1 to 1024" --box-cpus 0 check "$modules/thrustlamp.gau"
+expect_refusal "missing value" "--frames needs a value; see gaugebench run --help" run "$modules/thrustlamp.gau" "$work/ok.scn" --frames
+expect_refusal "--flag=value" "unknown option '--timeout=5'" check --timeout=5 "$modules/thrustlamp.gau"
+
 # Paths: a directory, a device and a huge file are refused in one line; a
 # good module at a path with spaces and non-ASCII letters works.
 mkdir -p "$work/folder.gau"
