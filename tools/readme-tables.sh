@@ -2,19 +2,27 @@
 # Copies the tables the bench's own help prints into the docs, between
 # their markers: the scenario grammar (`gaugebench run --help`, the table
 # the parser uses) into README.md, the checks (`gaugebench check --help`,
-# the check table) into README.md and docs/authoring.md, and every
+# the check table) into README.md and docs/authoring.md, the exit codes
+# (`gaugebench --help`) into README.md, and every
 # finding's ID, with what it means and how to fix it (`gaugebench check
 # --explain all`, the catalogue of findings), into docs/authoring.md.
 # usage: tools/readme-tables.sh [GAUGEBENCH]   (default ./gaugebench)
-#        tools/readme-tables.sh --findings [GAUGEBENCH]   prints the findings' section only
+#        tools/readme-tables.sh --section NAME [GAUGEBENCH]   prints one
+#        section as the docs hold it: grammar, checks, exit-codes or findings
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-only_findings=false
-if [ "${1:-}" = --findings ]; then
-  only_findings=true
-  shift
+section=
+if [ "${1:-}" = --section ]; then
+  section=$2
+  shift 2
 fi
 bench=${1:-"$root/gaugebench"}
+# The block of a help text from its heading to the first blank line,
+# without the heading, each line's indent of two taken off.
+block() { tr -d '\r' | sed -n "/^$1/,/^\$/p" | sed -n '2,$s/^  //p'; }
+grammar() { "$bench" run --help | block 'Scenario steps'; }
+checks() { "$bench" check --help | block 'Checks:'; }
+exit_codes() { "$bench" --help | block 'Exit codes'; }
 # One heading a finding, its anchor the ID: "GB012  name  (check)", the
 # summary, a blank line and the paragraph become a level-4 section.
 findings() {
@@ -24,12 +32,14 @@ findings() {
     line == 2 { line = 3; next }
     line == 3 { print ""; print $0; print ""; line = 0 }' | sed '$d'
 }
-if $only_findings; then
-  findings
-  exit 0
-fi
-grammar=$("$bench" run --help | tr -d '\r' | sed -n '/^Scenario steps/,$p' | sed -n '2,$s/^  //p')
-checks=$("$bench" check --help | tr -d '\r' | sed -n '/^Checks:/,$p' | sed -n '2,$s/^  //p')
+case "$section" in
+  "") ;;
+  grammar) grammar; exit 0 ;;
+  checks) checks; exit 0 ;;
+  exit-codes) exit_codes; exit 0 ;;
+  findings) findings; exit 0 ;;
+  *) echo "readme-tables.sh: no section '$section'; there are grammar, checks, exit-codes and findings" >&2; exit 2 ;;
+esac
 # fill FILE MARKER TEXT [plain]: TEXT, fenced unless plain, between
 # "<!-- MARKER -->" and "<!-- end of MARKER -->".
 fill() {
@@ -39,7 +49,8 @@ fill() {
     !skip { print }' "$1" >"$1.new"
   mv "$1.new" "$1"
 }
-fill "$root/README.md" "scenario grammar" "$grammar"
-fill "$root/README.md" "checks" "$checks"
-fill "$root/docs/authoring.md" "checks" "$checks"
+fill "$root/README.md" "scenario grammar" "$(grammar)"
+fill "$root/README.md" "checks" "$(checks)"
+fill "$root/README.md" "exit codes" "$(exit_codes)"
+fill "$root/docs/authoring.md" "checks" "$(checks)"
 fill "$root/docs/authoring.md" "findings" "$(findings)" plain

@@ -10,6 +10,7 @@
 #include "pictures/bmp.h"
 #include "pictures/indexed_art.h"
 #include "pictures/png.h"
+#include "session/exit_codes.h"
 
 namespace bench {
 namespace {
@@ -52,9 +53,9 @@ int art_command(int argc, char** argv) {
 
   RgbaPicture picture;
   std::string error;
-  if (!read_png_rgba(input, picture, error)) {
+  if (bool unreadable = false; !read_png_rgba(input, picture, error, &unreadable)) {
     say(stderr, "gaugebench art: %s\n", error.c_str());
-    return 1;
+    return unreadable ? EXIT_BENCH_FAILED : EXIT_FAILED;
   }
   // stb refuses a 0-pixel PNG already; this keeps the rule in one sight.
   if (picture.width <= 0 || picture.height <= 0) {
@@ -69,7 +70,7 @@ int art_command(int argc, char** argv) {
   }
   if (!modfile::write_file(output, bmp8_file(art.width, art.height, art.palette, art.indices), error)) {
     say(stderr, "gaugebench art: %s; choose a path in a folder you can write\n", error.c_str());
-    return 1;
+    return EXIT_BENCH_FAILED;
   }
   std::string colours = std::to_string(art.palette.size()) + " colours";
   if (art.quantised) colours += " (median cut from " + std::to_string(art.picture_colours) + ")";

@@ -9,6 +9,7 @@
 #include "cli/box_options.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "session/exit_codes.h"
 #include "modfile/file_io.h"
 #include "session/box_limits.h"
 #include "session/child_program.h"
@@ -40,7 +41,8 @@ const char* ABOUT =
     "with your rights instead: only for modules you built (GAUGEBENCH_SANDBOX=off\n"
     "does the same).\n"
     "\n"
-    "gaugebench COMMAND --help tells more; gaugebench --version tells the version.\n";
+    "gaugebench COMMAND --help (or gaugebench help COMMAND) tells more;\n"
+    "gaugebench --version tells the version.\n";
 
 void help() {
   std::fputs("usage: gaugebench COMMAND [ARGS]\n\nCommands:\n", stdout);
@@ -49,6 +51,7 @@ void help() {
   std::fputs(ABOUT, stdout);
   std::fputs("\n", stdout);
   std::fputs(bench::box_options_help().c_str(), stdout);
+  std::printf("\n%s", bench::EXIT_CODES_HELP);
 }
 
 }  // namespace
@@ -72,7 +75,17 @@ int main(int argc_in, char** argv_in) {
     bench::say(stderr, "gaugebench: no command given; see gaugebench --help for the usage\n");
     return 2;
   }
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    if (!std::strcmp(argv[1], "help") && argc > 2) {
+      // help COMMAND is COMMAND --help.
+      for (const Command& c : COMMANDS) {
+        char flag[] = "--help";
+        char* words[] = {flag, nullptr};
+        if (!std::strcmp(argv[2], c.name)) return c.entry(1, words);
+      }
+      bench::say(stderr, "gaugebench help: unknown command '%s'; see gaugebench --help\n", argv[2]);
+      return bench::EXIT_USAGE;
+    }
     help();
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/console.h"
+#include "session/exit_codes.h"
 #include "scenario/numbers.h"
 
 namespace bench {
@@ -71,6 +72,7 @@ int parse_options(const char* command, const Options& options, int argc, char** 
     const Option* o = find(options, a);
     if (a == "--help" || a == "-h") {
       help();
+      std::printf("\n%s", EXIT_CODES_HELP);
       return 0;
     } else if (!o && !a.empty() && a[0] == '-') {
       error = "unknown option '" + a + "'; see gaugebench " + command + " --help";

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "session/exit_codes.h"
 #include "pictures/png.h"
 #include "cli/console.h"
 #include "session/replay.h"
@@ -85,9 +86,9 @@ int run_command(int argc, char** argv) {
   }
   Scenario sc;
   std::string error;
-  if (!parse_scenario_file(positional[1], sc, error)) {
+  if (ScenarioRefusal why; !parse_scenario_file(positional[1], sc, error, &why)) {
     say(stderr, "gaugebench run: %s\n", error.c_str());
-    return 1;
+    return scenario_exit_code(why);
   }
   // Frames are kept as PNG bytes until the child has finished.
   std::vector<std::vector<uint8_t>> pngs;

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "session/exit_codes.h"
 #include "pictures/png.h"
 #include "pictures/label_font.h"
 #include "session/replay.h"
@@ -125,9 +126,9 @@ int sheet_command(int argc, char** argv) {
   }
   Scenario sc;
   std::string error;
-  if (!parse_scenario_file(positional[1], sc, error)) {
+  if (ScenarioRefusal why; !parse_scenario_file(positional[1], sc, error, &why)) {
     say(stderr, "gaugebench sheet: %s\n", error.c_str());
-    return 1;
+    return scenario_exit_code(why);
   }
   std::vector<Labelled> cells;
   RemoteRunOptions o;

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "session/exit_codes.h"
 #include "cli/console.h"
 #include "session/token.h"
 #include "scenario/scenario.h"
@@ -81,9 +82,9 @@ int view_command(int argc, char** argv) {
   }
   Scenario sc;
   std::string error;
-  if (!scenario.empty() && !parse_scenario_file(scenario, sc, error)) {
+  if (ScenarioRefusal why; !scenario.empty() && !parse_scenario_file(scenario, sc, error, &why)) {
     say(stderr, "gaugebench view: %s\n", error.c_str());
-    return 1;
+    return scenario_exit_code(why);
   }
   std::vector<std::string> lines;
   for (const Step& step : sc.steps)

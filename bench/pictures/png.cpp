@@ -71,11 +71,13 @@ bool write_png(const std::string& path, const host::Frame& f, std::string& error
   return encode_png(f, png, error, fast) && modfile::write_file(path, png, error);
 }
 
-bool read_png_rgba(const std::string& path, RgbaPicture& out, std::string& error) {
+bool read_png_rgba(const std::string& path, RgbaPicture& out, std::string& error, bool* unreadable) {
   std::vector<uint8_t> bytes;
   std::string why;
+  if (unreadable) *unreadable = false;
   if (!modfile::read_file(path, bytes, why)) {
     error = why;
+    if (unreadable) *unreadable = true;
     return false;
   }
   int w, h, channels;

@@ -24,7 +24,8 @@ struct RgbaPicture {
   std::vector<uint8_t> rgba;
 };
 // Any PNG, of any depth and colour type, no larger than a frame; false
-// with the reason in words.
-bool read_png_rgba(const std::string& path, RgbaPicture& out, std::string& error);
+// with the reason in words, and `*unreadable` set when the file itself
+// could not be read (not the picture in it).
+bool read_png_rgba(const std::string& path, RgbaPicture& out, std::string& error, bool* unreadable = nullptr);
 
 }  // namespace bench

@@ -1,8 +1,10 @@
 // The scenario grammar's table and the parser that reads it.
 #include "scenario/scenario.h"
 #include "scenario/mouse_events.h"
+#include "modfile/file_io.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 
 namespace bench {
+namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> words(const std::string& line) {
@@ -378,15 +381,30 @@ std::string format_step(const Step& s) {
   return "";
 }
 
-bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open scenario '" + path + "'";
+bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error, ScenarioRefusal* refusal) {
+  auto refused = [&](ScenarioRefusal why, std::string words) {
+    if (refusal) *refusal = why;
+    error = std::move(words);
     return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_scenario_text(text.str(), path, out, error);
+  };
+  if (refusal) *refusal = ScenarioRefusal::none;
+  std::error_code ec;
+  if (fs::is_directory(modfile::utf8_path(path), ec))
+    return refused(ScenarioRefusal::not_a_scenario,
+                   "'" + path + "' is a folder, not a scenario; give a scenario file (.scn)");
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!modfile::read_file(path, bytes, why)) return refused(ScenarioRefusal::unreadable, "cannot open scenario '" + path + "'");
+  // A module in the scenario's place: its bytes are no steps to quote.
+  if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z')
+    return refused(ScenarioRefusal::not_a_scenario, "'" + path +
+                                                        "' is a gauge module, not a scenario; give the module "
+                                                        "first and the scenario after it");
+  if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end())
+    return refused(ScenarioRefusal::not_a_scenario, "'" + path + "' is not a scenario: it is not text");
+  if (!parse_scenario_text(std::string(bytes.begin(), bytes.end()), path, out, error))
+    return refused(ScenarioRefusal::bad_step, error);
+  return true;
 }
 
 bool parse_scenario_text(const std::string& text, const std::string& path, Scenario& out, std::string& error) {

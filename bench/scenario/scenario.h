@@ -71,8 +71,13 @@ const std::vector<StepForm>& scenario_grammar();
 // The grammar one form a line, "INDENT" + form + meaning, as help shows it.
 std::string scenario_grammar_help(const char* indent);
 
+// Why a scenario file was not taken, for the exit code: a file that
+// cannot be read, one that is no scenario (a module or a folder given in
+// its place), or a step the grammar does not know.
+enum class ScenarioRefusal { none, unreadable, not_a_scenario, bad_step };
 // Errors read "FILE:LINE: what".
-bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error);
+bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error,
+                         ScenarioRefusal* refusal = nullptr);
 // A scenario's text; `path` names it in errors, which read "LINE: what"
 // without one.
 bool parse_scenario_text(const std::string& text, const std::string& path, Scenario& out, std::string& error);

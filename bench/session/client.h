@@ -75,6 +75,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/frame.h"
+#include "session/exit_codes.h"
 #include "session/expected_frame.h"
 #include "session/protocol.h"
 
@@ -108,10 +109,6 @@ struct Reply {
   json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 
-// The bench's exit code when its own part failed (it could not start the
-// module's process, or met a limit of its own): not a module's FAIL (1),
-// nor a mistake in the command (2).
-constexpr int EXIT_BENCH_FAILED = 3;
 
 class RemoteSession {
  public:

@@ -18,6 +18,15 @@ expect_refusal() {
   if [ "$lines" -ne 1 ]; then fail "$name: $lines lines on stderr:"; cat "$work/err"; fi
   if ! grep -q -- "$pattern" "$work/err"; then fail "$name: stderr lacks '$pattern':"; cat "$work/err"; fi
   if grep -qi -e 'exception' -e 'backtrace' -e 'page fault' "$work/err"; then fail "$name: crashed"; fi
+  if [ -n "${want:-}" ] && [ "$code" -ne "$want" ]; then fail "$name: exit $code, where the table of exit codes says $want"; fi
+}
+# expect_exit CODE NAME PATTERN ARGS...: the same, with the exit code the
+# table of exit codes gives it.
+expect_exit() {
+  want=$1
+  shift
+  expect_refusal "$@"
+  want=
 }
 
 printf 'not a module\n' >"$work/text.gau"
@@ -331,28 +340,37 @@ tr -d '\r' <"$work/err" | grep -q -F "silent.scn:4: sound CLICK was not played i
 "$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "run with a host fault: exit 0"
 tr -d '\r' <"$work/err" | grep -v -q '^gaugebench run: ' && { fail "an error line without the prefix"; cat "$work/err"; }
-# The README's scenario grammar is the one the parser reads.
-"$run" "$bench" run --help | tr -d '\r' | sed -n '/^Scenario steps/,$p' | sed -n '2,$s/^  //p' >"$work/grammar.help"
-sed -n '/^<!-- scenario grammar -->$/,/^<!-- end of scenario grammar -->$/p' "$readme" | sed '1,2d;$d' | sed '$d' >"$work/grammar.readme"
-cmp -s "$work/grammar.help" "$work/grammar.readme" ||
-  { fail "README's scenario grammar differs from run --help (run tools/readme-tables.sh)"; diff "$work/grammar.help" "$work/grammar.readme"; }
-# And the docs' tables of checks are the check table.
-"$run" "$bench" check --help | tr -d '\r' | sed -n '/^Checks:/,$p' | sed -n '2,$s/^  //p' >"$work/checks.help"
-for doc in "$readme" "$(dirname "$readme")/docs/authoring.md"; do
-  sed -n '/^<!-- checks -->$/,/^<!-- end of checks -->$/p' "$doc" | sed '1,2d;$d' | sed '$d' >"$work/checks.doc"
-  cmp -s "$work/checks.help" "$work/checks.doc" ||
-    { fail "$doc's table of checks differs from check --help (run tools/readme-tables.sh)"; diff "$work/checks.help" "$work/checks.doc"; }
-done
-
-# And its section of findings is the catalogue's, an anchor an ID.
+# The docs' tables are what the bench's own help and catalogue say, as
+# tools/readme-tables.sh copies them: the scenario grammar the parser reads,
+# the check table, the exit codes, and the findings, an anchor an ID.
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$run" "$bench" >"$work/bench.sh"
 chmod +x "$work/bench.sh"
-doc="$(dirname "$readme")/docs/authoring.md"
-sh "$(dirname "$readme")/tools/readme-tables.sh" --findings "$work/bench.sh" >"$work/findings.made" ||
-  fail "readme-tables.sh --findings failed"
-sed -n '/^<!-- findings -->$/,/^<!-- end of findings -->$/p' "$doc" | sed '1d;$d' >"$work/findings.doc"
-cmp -s "$work/findings.made" "$work/findings.doc" ||
-  { fail "$doc's findings differ from the catalogue (run tools/readme-tables.sh)"; diff "$work/findings.made" "$work/findings.doc"; }
+top=$(dirname "$readme")
+# doc_section FILE MARKER FENCED: what the docs hold between the markers.
+# A hyphen in MARKER stands for a space.
+doc_section() {
+  m=$(printf %s "$2" | tr '-' ' ')
+  if [ "$3" = fenced ]; then
+    sed -n "/^<!-- $m -->\$/,/^<!-- end of $m -->\$/p" "$1" | sed '1,2d;$d' | sed '$d'
+  else
+    sed -n "/^<!-- $m -->\$/,/^<!-- end of $m -->\$/p" "$1" | sed '1d;$d'
+  fi
+}
+while read -r section doc marker fenced; do
+  sh "$top/tools/readme-tables.sh" --section "$section" "$work/bench.sh" >"$work/$section.made" ||
+    fail "readme-tables.sh --section $section failed"
+  [ -s "$work/$section.made" ] || fail "the bench's help gives no $section"
+  doc_section "$top/$doc" "$marker" "$fenced" >"$work/$section.doc"
+  cmp -s "$work/$section.made" "$work/$section.doc" ||
+    { fail "$doc's $marker differ from the bench's (run tools/readme-tables.sh)"; diff "$work/$section.made" "$work/$section.doc"; }
+done <<'SECTIONS'
+grammar README.md scenario-grammar fenced
+checks README.md checks fenced
+checks docs/authoring.md checks fenced
+exit-codes README.md exit-codes fenced
+findings docs/authoring.md findings plain
+SECTIONS
+doc="$top/docs/authoring.md"
 for id in $(awk '{print $1}' "$work/findings"); do
   grep -q "<a id=\"$id\"></a>$id " "$doc" || fail "$doc has no anchor for $id"
 done
@@ -387,6 +405,33 @@ if [ "$run" = /usr/bin/env ]; then
     grep -q -F "GB002 '$work/junit/odd <&\"\\x01\\xff name.gau' is not a gauge module: it exports no Linkage" ||
     { fail "check --junit: the odd name's failure"; x 'string(//testsuite[4])'; }
 fi
+
+# Each command's bad inputs against the table of exit codes (--help): 3 for
+# a file the bench cannot read or write, 2 for a wrong command line, 1
+# for what the input failed.
+mkdir -p "$work/a folder"
+printf 'update\n' >"$work/one.scn"
+printf 'fly to the moon\n' >"$work/bad.scn"
+good=$modules/thrustlamp.gau
+expect_exit 3 "run: no scenario" "cannot open scenario" run "$good" "$work/missing.scn"
+expect_exit 3 "sheet: no scenario" "cannot open scenario" sheet "$good" "$work/missing.scn" -o "$work/x.png"
+expect_exit 3 "view: no scenario" "cannot open scenario" view "$good" --scenario "$work/missing.scn"
+expect_exit 3 "art: no picture" "cannot open" art "$work/no-such-picture.png" -o "$work/x.bmp"
+expect_exit 3 "art: a folder for the picture" "not a regular file" art "$work/a folder" -o "$work/x.bmp"
+expect_exit 2 "run: a folder for the scenario" "is a folder, not a scenario" run "$good" "$work/a folder"
+expect_exit 2 "sheet: a folder for the scenario" "is a folder, not a scenario" sheet "$good" "$work/a folder" -o "$work/x.png"
+expect_exit 2 "run: a module for the scenario" "is a gauge module, not a scenario; give the module first" run "$good" "$good"
+expect_exit 2 "run: an unknown option" "unknown option" run "$good" "$work/one.scn" --frobnicate
+expect_exit 2 "help of no command" "unknown command 'nosuch'" help nosuch
+expect_exit 1 "run: a step the grammar lacks" "bad.scn:1: " run "$good" "$work/bad.scn"
+expect_exit 1 "render: no gauge module" "is not a gauge module" render "$work/text.gau" -o "$work/x.png"
+[ -e "$work/x.png" ] && fail "a refusal wrote its output"
+"$run" "$bench" help run | tr -d '\r' >"$work/help-run.out"
+"$run" "$bench" run --help | tr -d '\r' | cmp -s - "$work/help-run.out" || fail "help run is not run --help"
+for command in "" check render run sheet new view art; do
+  "$run" "$bench" $command --help | tr -d '\r' | grep -q '^Exit codes, the same for every command:$' ||
+    fail "gaugebench $command --help has no table of exit codes"
+done
 
 # The launcher at the top of the checkout, through a link as a user puts
 # it on the PATH, when the build it starts is the one under test.
