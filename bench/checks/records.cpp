@@ -12,6 +12,7 @@
 
 #include "host/bitmap.h"
 #include "host/fault_words.h"
+#include "modfile/header_routines.h"
 #include "modfile/words.h"
 
 namespace bench {
@@ -20,10 +21,8 @@ namespace {
 using modfile::GaugeRecords;
 using modfile::hex;
 using modfile::hex_value;
+using modfile::MAX_NAME_BYTES;
 using modfile::ModuleMemory;
-
-// The host reads this much of a name.
-constexpr size_t MAX_TEXT = 256;
 
 template <size_t N>
 void expect_zero(Findings& out, Finding id, const uint32_t (&words)[N], const std::string& where) {
@@ -32,12 +31,11 @@ void expect_zero(Findings& out, Finding id, const uint32_t (&words)[N], const st
 }
 
 // The seven routines of a version-610 header, in field order, each named
-// as the host names its call.
+// as the host names its call (modfile/header_routines.h).
 std::vector<std::pair<std::string, uint32_t>> header_routines(const modfile::Header32& g) {
-  return {{"query_routine", g.query_routine},   {"install_routine", g.install_routine},
-          {"initialize_routine", g.initialize_routine}, {"update_routine", g.update_routine},
-          {"generate_routine", g.generate_routine}, {"draw_routine", g.draw_routine},
-          {"kill_routine", g.kill_routine}};
+  std::vector<std::pair<std::string, uint32_t>> out;
+  for (const modfile::HeaderRoutineField& f : modfile::HEADER_ROUTINES) out.push_back({f.name, g.*f.word});
+  return out;
 }
 
 // The mouse-area list's shape, as the host walks it: GROUP_START,
@@ -123,10 +121,13 @@ enum class RecordKind { linkage, import_entry, header, text, list, element, icon
 const char* field_name(RecordKind kind, uint32_t at, bool v800) {
   static const char* const LINKAGE[] = {"module_id", "module_init", "module_deinit", nullptr, nullptr,
                                         "module_version", "gauges[0]", "gauges[1]"};
-  static const char* const HEADER[] = {"header_version", "name", "elements", "query_routine", "install_routine",
-                                       "initialize_routine", "update_routine", "generate_routine", "draw_routine",
-                                       "kill_routine", nullptr, "gauge_size", nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, "mouse_areas", "event_routine"};
+  // The seven routines sit in field order from header word 3 on.
+  constexpr const auto& R = modfile::HEADER_ROUTINES;
+  static_assert(offsetof(modfile::Header32, query_routine) == 3 * 4 && modfile::HEADER_ROUTINE_COUNT == 7);
+  static const char* const HEADER[] = {"header_version", "name", "elements", R[0].name, R[1].name, R[2].name,
+                                       R[3].name, R[4].name, R[5].name, R[6].name, nullptr, "gauge_size",
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "mouse_areas", "event_routine"};
   static const char* const HEAD[] = {"element_kind", "image_id", "position_x", "position_y", nullptr, nullptr,
                                      nullptr, nullptr, "owner_header", nullptr, "children", "failures",
                                      "image_flags"};
@@ -190,7 +191,7 @@ void name_field_rule(const modfile::MappedImage& m, uint32_t name, Findings& out
                 s.writable();
   if (!writable) return;
   bool ended = false;
-  const std::string text = m.text_at(name, MAX_TEXT, &ended);
+  const std::string text = m.text_at(name, MAX_NAME_BYTES, &ended);
   uint32_t first_other = 0;
   for (uint32_t slot : m.pointer_slots) {
     uint32_t target = 0;
@@ -209,8 +210,8 @@ void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
   // Pointers outside the image are the pointers check's to report.
   if (m.inside(g.name, 1)) {
     bool ended = false;
-    const std::string name = m.text_at(g.name, MAX_TEXT, &ended);
-    if (!ended) out.fail(Finding::name_unended, "name is not NUL-terminated within " + std::to_string(MAX_TEXT) + " bytes");
+    const std::string name = m.text_at(g.name, MAX_NAME_BYTES, &ended);
+    if (!ended) out.fail(Finding::name_unended, "name is not NUL-terminated within " + std::to_string(MAX_NAME_BYTES) + " bytes");
     if (name.empty()) out.fail(Finding::name_unended, "name is empty");
     // The host shows the name as it is: a control byte shows as garbage.
     if (host::has_control_byte(name))
@@ -420,7 +421,7 @@ void loaded_records_rules(const ModuleMemory& file, const GaugeRecords& r, const
                               "the gauge header", K::header}};
   if (file.inside(r.head.name, 1)) {
     bool ended = false;
-    size_t n = file.text_at(r.head.name, MAX_TEXT, &ended).size() + ended;
+    size_t n = file.text_at(r.head.name, MAX_NAME_BYTES, &ended).size() + ended;
     spans.push_back({r.head.name, uint32_t(n), "the gauge name", K::text});
   }
   if (file.inside(r.head.elements, 4)) spans.push_back({r.head.elements, 4, "the element list", K::list});
