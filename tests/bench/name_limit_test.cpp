@@ -44,7 +44,7 @@ TEST(LongestName, OneByteLongerIsRefusedByTheHostAndTheChecksAlike) {
     bench::Findings found;
     bench::header_rules(h, r, found);
     bool checks_refused = false;
-    for (const bench::Found& f : found.problems) checks_refused |= f.id == bench::Finding::name_unended;
+    for (const bench::Found& f : found.problems) checks_refused |= f.id == bench::FindingId::name_unended;
 
     const bool too_long = length > MAX_NAME_BYTES;
     EXPECT_EQ(host_refused, too_long) << length << " bytes";

@@ -38,7 +38,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   // The host itself faults a routine that passes its call on otherwise
   // than a host expects, here as in run: those faults are findings too.
   h.install();
-  if (!h.areas_registered()) out.fail(Finding::areas_not_registered, "install did not register the mouse areas");
+  if (!h.areas_registered()) out.fail(FindingId::areas_not_registered, "install did not register the mouse areas");
   for (int i = 0; i < 5; ++i) h.update();
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
@@ -54,7 +54,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   });
   for (const Press& p : presses) {
     if (!h.click(p.x, p.y, p.event))
-      out.fail(Finding::click_no_handler,
+      out.fail(FindingId::click_no_handler,
                "a click at " + std::to_string(p.x) + "," + std::to_string(p.y) + " reached no handler");
     h.update();
   }
@@ -66,13 +66,13 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
     h.generate(0x1234);
     for (size_t i = mark; i < h.calls().size(); ++i)
       if (h.calls()[i].name == "elements_generate" && h.calls()[i].args.size() == 2 && h.calls()[i].args[1] != 0x1234)
-        out.fail(Finding::generate_value, "generate did not pass its value on unchanged");
+        out.fail(FindingId::generate_value, "generate did not pass its value on unchanged");
   } else {
     h.reset();
   }
   h.draw();
   h.kill();
-  if (h.areas_registered()) out.fail(Finding::areas_left_registered, "kill left the mouse areas registered");
+  if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
   report_faults(out, h);
 }
 
@@ -81,14 +81,14 @@ void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Fi
   // Install and kill may allocate (a sound library does); the hot paths not.
   h.install();
   if (!watch.attach(h.module_handle())) {
-    out.fail(Finding::allocation_unwatched, "cannot read the module's import table to watch its allocations");
+    out.fail(FindingId::allocation_unwatched, "cannot read the module's import table to watch its allocations");
     return;
   }
   auto phase = [&](const char* what, auto run) {
     watch.reset();
     run();
     for (auto& [routine, n] : watch.counts())
-      out.fail(Finding::allocation, std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
+      out.fail(FindingId::allocation, std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
   };
   phase("update (with the state routines)", [&] {
     for (int i = 0; i < 20; ++i) h.update();
