@@ -35,7 +35,7 @@ bool parse_verdict(const std::string& text, Verdict& out);
 
 // One finding: its kind (checks/findings.h) and its words.
 struct Found {
-  Finding id = Finding::none;
+  FindingId id = FindingId::none;
   std::string text;
   bool operator==(const Found&) const = default;
 };
@@ -49,8 +49,8 @@ struct Findings {
   // The module is not fit for this check at all (no records); a later
   // check of the same kind need not say why again.
   bool unfit = false;
-  void fail(Finding id, std::string what) { problems.push_back({id, std::move(what)}); }
-  void warn(Finding id, std::string what) { warnings.push_back({id, std::move(what)}); }
+  void fail(FindingId id, std::string what) { problems.push_back({id, std::move(what)}); }
+  void warn(FindingId id, std::string what) { warnings.push_back({id, std::move(what)}); }
   bool passed() const { return problems.empty(); }
   Verdict verdict() const { return !passed() ? Verdict::fail : warnings.empty() ? Verdict::pass : Verdict::warn; }
 };

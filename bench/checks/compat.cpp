@@ -45,23 +45,23 @@ bool pentium_runs(ZydisISASet set) {
 void check_versions(const modfile::PeFile& pe, Findings& out) {
   auto above_4 = [](uint16_t major, uint16_t minor) { return major > 4 || (major == 4 && minor > 0); };
   if (above_4(pe.os_major, pe.os_minor))
-    out.fail(Finding::os_version, "the PE header asks for OS version " + std::to_string(pe.os_major) + "." + std::to_string(pe.os_minor) +
+    out.fail(FindingId::os_version, "the PE header asks for OS version " + std::to_string(pe.os_major) + "." + std::to_string(pe.os_minor) +
              ", and Windows 95 and NT 4 load nothing above 4.0: link with --major-os-version 4 "
              "--minor-os-version 0");
   if (above_4(pe.subsystem_major, pe.subsystem_minor))
-    out.fail(Finding::os_version, "the PE header asks for subsystem version " + std::to_string(pe.subsystem_major) + "." +
+    out.fail(FindingId::os_version, "the PE header asks for subsystem version " + std::to_string(pe.subsystem_major) + "." +
              std::to_string(pe.subsystem_minor) +
              ", and Windows 95 and NT 4 load nothing above 4.0: link with --subsystem windows:4.0");
 }
 
 void check_tls(const modfile::PeFile& pe, Findings& out) {
   if (!pe.tls_callbacks.empty())
-    out.fail(Finding::tls_callback, "it has " + std::to_string(pe.tls_callbacks.size()) + " TLS callback" +
+    out.fail(FindingId::tls_callback, "it has " + std::to_string(pe.tls_callbacks.size()) + " TLS callback" +
              (pe.tls_callbacks.size() > 1 ? "s" : "") + " (the first at " + hex(pe.tls_callbacks[0]) +
              "), which Windows before Vista does not run for a DLL that a host loads at run time: drop "
              "thread_local and __declspec(thread), and any TLS callback");
   else if (pe.tls_rva)
-    out.warn(Finding::tls_directory, "it has a TLS directory: thread-local data of a DLL that a host loads at run time does not work "
+    out.warn(FindingId::tls_directory, "it has a TLS directory: thread-local data of a DLL that a host loads at run time does not work "
              "before Windows Vista");
 }
 
@@ -77,22 +77,22 @@ void check_imports(const modfile::PeFile& pe, Findings& out) {
     if (!system_dll(i.dll))
       unknown[i.dll].push_back(i.function);
     else if (i.function[0] == '#')
-      out.fail(Finding::import_by_ordinal, "it imports ordinal " + i.function.substr(1) + " of " + i.dll +
+      out.fail(FindingId::import_by_ordinal, "it imports ordinal " + i.function.substr(1) + " of " + i.dll +
                ", which may not exist on Windows 95 or NT 4: import by name");
     else if (!compat_import_exists(i.dll, i.function))
-      out.fail(Finding::import_not_in_era, "it imports " + i.function + " from " + i.dll +
+      out.fail(FindingId::import_not_in_era, "it imports " + i.function + " from " + i.dll +
                ", which is not among the functions that exist since Windows 95 and NT 4");
   }
   for (const auto& [dll, functions] : unknown) {
     std::string names;
     for (size_t k = 0; k < functions.size() && k < 4; ++k) names += (k ? ", " : "") + functions[k];
     if (functions.size() > 4) names += " and " + std::to_string(functions.size() - 4) + " more";
-    out.fail(Finding::unknown_dll, "it imports " + names + " from " + dll +
+    out.fail(FindingId::unknown_dll, "it imports " + names + " from " + dll +
              ", a DLL outside the bench's table of what Windows 95 and NT 4 both have");
   }
   for (const std::string& dll : pe.imports)
     if (is_dsound(dll))
-      out.warn(Finding::static_dsound,
+      out.warn(FindingId::static_dsound,
                "it imports dsound.dll statically, as a gauge linked with GaugeKit::sound does, so it loads only on "
                "a machine with DirectX: a Windows 95 or NT 4 machine without DirectX installed refuses the whole "
                "module, not just its sound. Most hosts of the era had DirectX; to load without it too, call "
@@ -140,7 +140,7 @@ void check_instructions(const modfile::PeFile& pe, Findings& out) {
     list += mnemonic + " (" + ZydisISASetGetString(seen.set) + ") at " + hex(seen.first);
     if (seen.count > 1) list += " and " + std::to_string(seen.count - 1) + " more";
   }
-  out.fail(Finding::instructions, std::to_string(total) + " instruction" + (total > 1 ? "s" : "") +
+  out.fail(FindingId::instructions, std::to_string(total) + " instruction" + (total > 1 ? "s" : "") +
            " beyond the Pentium's (i586 with x87), which fault there: " + list +
            "; build with -march=pentium -mfpmath=387 -mno-mmx -mno-sse");
 }

@@ -9,15 +9,15 @@ void check_exports(const ModuleFile& f, Findings& out) {
   for (const char* name : {"Linkage", "ImportTable"}) {
     auto it = pe.exports.find(name);
     if (it == pe.exports.end()) {
-      out.fail(Finding::export_missing, std::string("exports no ") + name);
+      out.fail(FindingId::export_missing, std::string("exports no ") + name);
       continue;
     }
     const modfile::PeSection* s = pe.section_at(it->second, 8);
     if (!s || !s->writable() || s->executable())
-      out.fail(Finding::export_not_writable, std::string(name) + " is not exported from writable data (the host writes into it)");
+      out.fail(FindingId::export_not_writable, std::string(name) + " is not exported from writable data (the host writes into it)");
   }
   for (const std::string& dll : pe.imports)
-    if (!system_dll(dll)) out.fail(Finding::non_system_import, "imports " + dll + ", which a user's machine may not have; link it statically");
+    if (!system_dll(dll)) out.fail(FindingId::non_system_import, "imports " + dll + ", which a user's machine may not have; link it statically");
 }
 
 }  // namespace bench

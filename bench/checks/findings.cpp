@@ -7,7 +7,7 @@
 
 namespace bench {
 
-using F = Finding;
+using F = FindingId;
 
 const std::vector<FindingKind>& all_findings() {
   static const std::vector<FindingKind> table = {
@@ -336,14 +336,14 @@ const std::vector<FindingKind>& all_findings() {
   return table;
 }
 
-const FindingKind* finding_kind(Finding f) {
+const FindingKind* finding_kind(FindingId f) {
   for (const FindingKind& k : all_findings())
     if (k.id == f) return &k;
   return nullptr;
 }
 
-std::string finding_id(Finding f) {
-  if (f == Finding::none) return "";
+std::string finding_id(FindingId f) {
+  if (f == FindingId::none) return "";
   char id[8];
   std::snprintf(id, sizeof id, "GB%03u", unsigned(f));
   return id;
@@ -355,7 +355,7 @@ const FindingKind* find_finding(const std::string& id) {
   return nullptr;
 }
 
-Finding finding_of(host::FaultKind kind) {
+FindingId finding_of(host::FaultKind kind) {
   using K = host::FaultKind;
   switch (kind) {
     case K::trap: return F::trap;

@@ -15,7 +15,7 @@ namespace bench {
 // A kind of finding, its value the number of its ID, grouped by the check
 // that finds it in the table's order, with room after each group. A number
 // once given is never given to another kind.
-enum class Finding : uint8_t {
+enum class FindingId : uint8_t {
   // Not a finding of the module: a check not run, the bench's own failure.
   none = 0,
   // The module as a whole.
@@ -115,7 +115,7 @@ enum class Finding : uint8_t {
 
 // One row of the catalogue.
 struct FindingKind {
-  Finding id;
+  FindingId id;
   const char* name;     // kebab-case, unique
   const char* check;    // the check that finds it, or which checks do
   const char* summary;  // one line
@@ -125,13 +125,13 @@ struct FindingKind {
 // Every kind, in the order of their IDs.
 const std::vector<FindingKind>& all_findings();
 // The kind's row; null for none or a number with no row.
-const FindingKind* finding_kind(Finding f);
+const FindingKind* finding_kind(FindingId f);
 // "GB012"; "" for none.
-std::string finding_id(Finding f);
+std::string finding_id(FindingId f);
 // The kind whose ID is `id` ("GB012"), or null.
 const FindingKind* find_finding(const std::string& id);
 // The kind of a fault the host met.
-Finding finding_of(host::FaultKind kind);
+FindingId finding_of(host::FaultKind kind);
 
 // Where each ID has its paragraph, as "docs/authoring.md#GB012" says it.
 constexpr char FINDINGS_DOC[] = "docs/authoring.md";

@@ -12,6 +12,7 @@
 
 #include "host/bitmap.h"
 #include "host/fault_words.h"
+#include "modfile/header_routines.h"
 #include "modfile/words.h"
 
 namespace bench {
@@ -20,24 +21,21 @@ namespace {
 using modfile::GaugeRecords;
 using modfile::hex;
 using modfile::hex_value;
+using modfile::MAX_NAME_BYTES;
 using modfile::ModuleMemory;
 
-// The host reads this much of a name.
-constexpr size_t MAX_TEXT = 256;
-
 template <size_t N>
-void expect_zero(Findings& out, Finding id, const uint32_t (&words)[N], const std::string& where) {
+void expect_zero(Findings& out, FindingId id, const uint32_t (&words)[N], const std::string& where) {
   for (size_t i = 0; i < N; ++i)
     if (words[i] != 0) out.fail(id, where + " word " + std::to_string(i) + " is " + hex_value(words[i]) + ", must be zero");
 }
 
 // The seven routines of a version-610 header, in field order, each named
-// as the host names its call.
+// as the host names its call (modfile/header_routines.h).
 std::vector<std::pair<std::string, uint32_t>> header_routines(const modfile::Header32& g) {
-  return {{"query_routine", g.query_routine},   {"install_routine", g.install_routine},
-          {"initialize_routine", g.initialize_routine}, {"update_routine", g.update_routine},
-          {"generate_routine", g.generate_routine}, {"draw_routine", g.draw_routine},
-          {"kill_routine", g.kill_routine}};
+  std::vector<std::pair<std::string, uint32_t>> out;
+  for (const modfile::HeaderRoutineField& f : modfile::HEADER_ROUTINES) out.push_back({f.name, g.*f.word});
+  return out;
 }
 
 // The mouse-area list's shape, as the host walks it: GROUP_START,
@@ -123,10 +121,13 @@ enum class RecordKind { linkage, import_entry, header, text, list, element, icon
 const char* field_name(RecordKind kind, uint32_t at, bool v800) {
   static const char* const LINKAGE[] = {"module_id", "module_init", "module_deinit", nullptr, nullptr,
                                         "module_version", "gauges[0]", "gauges[1]"};
-  static const char* const HEADER[] = {"header_version", "name", "elements", "query_routine", "install_routine",
-                                       "initialize_routine", "update_routine", "generate_routine", "draw_routine",
-                                       "kill_routine", nullptr, "gauge_size", nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, "mouse_areas", "event_routine"};
+  // The seven routines sit in field order from header word 3 on.
+  constexpr const auto& R = modfile::HEADER_ROUTINES;
+  static_assert(offsetof(modfile::Header32, query_routine) == 3 * 4 && modfile::HEADER_ROUTINE_COUNT == 7);
+  static const char* const HEADER[] = {"header_version", "name", "elements", R[0].name, R[1].name, R[2].name,
+                                       R[3].name, R[4].name, R[5].name, R[6].name, nullptr, "gauge_size",
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "mouse_areas", "event_routine"};
   static const char* const HEAD[] = {"element_kind", "image_id", "position_x", "position_y", nullptr, nullptr,
                                      nullptr, nullptr, "owner_header", nullptr, "children", "failures",
                                      "image_flags"};
@@ -161,21 +162,21 @@ const char* field_name(RecordKind kind, uint32_t at, bool v800) {
 
 void linkage_rules(const ModuleMemory& m, const GaugeRecords& r, uint32_t import_word_in_file, Findings& out) {
   const modfile::Linkage32& l = r.link;
-  if (l.module_id != MODULE_ID) out.fail(Finding::module_id, "module_id is " + hex_value(l.module_id) + ", not 0x13");
-  if (!m.in_code(l.module_init)) out.fail(Finding::module_routine, "module_init is not a routine of the module");
-  if (!m.in_code(l.module_deinit)) out.fail(Finding::module_routine, "module_deinit is not a routine of the module");
-  if (l.zero_0c || l.zero_10) out.fail(Finding::linkage_zero_words, "Linkage words at 0x0c and 0x10 must be zero");
-  if (l.gauges[1]) out.fail(Finding::one_gauge, "gauges[1] is not null: one gauge per module, then the end");
+  if (l.module_id != MODULE_ID) out.fail(FindingId::module_id, "module_id is " + hex_value(l.module_id) + ", not 0x13");
+  if (!m.in_code(l.module_init)) out.fail(FindingId::module_routine, "module_init is not a routine of the module");
+  if (!m.in_code(l.module_deinit)) out.fail(FindingId::module_routine, "module_deinit is not a routine of the module");
+  if (l.zero_0c || l.zero_10) out.fail(FindingId::linkage_zero_words, "Linkage words at 0x0c and 0x10 must be zero");
+  if (l.gauges[1]) out.fail(FindingId::one_gauge, "gauges[1] is not null: one gauge per module, then the end");
   uint32_t want = r.v800 ? MODULE_VERSION_800 : MODULE_VERSION_610;
   if (l.module_version != want)
-    out.fail(Finding::version_mismatch, "module_version " + hex_value(l.module_version) + " disagrees with header version " +
+    out.fail(FindingId::version_mismatch, "module_version " + hex_value(l.module_version) + " disagrees with header version " +
              std::to_string(r.head.header_version) + " (wants " + hex_value(want) + ")");
   const auto t0 = m.read<modfile::ImportEntry32>(r.import_table);
   const auto t1 = m.read<modfile::ImportEntry32>(r.import_table + 8);
-  if (t0.import_id != IMPORT_ID_PANELS) out.fail(Finding::import_table, "ImportTable[0].import_id is " + hex_value(t0.import_id) + ", not 0x0F");
-  if (t1.import_id || t1.import_table) out.fail(Finding::import_table, "ImportTable[1] must be the zero end entry");
+  if (t0.import_id != IMPORT_ID_PANELS) out.fail(FindingId::import_table, "ImportTable[0].import_id is " + hex_value(t0.import_id) + ", not 0x0F");
+  if (t1.import_id || t1.import_table) out.fail(FindingId::import_table, "ImportTable[1] must be the zero end entry");
   // In the file, before the host writes it, the table word is null.
-  if (import_word_in_file) out.fail(Finding::import_table, "ImportTable[0].import_table is not null in the file");
+  if (import_word_in_file) out.fail(FindingId::import_table, "ImportTable[0].import_table is not null in the file");
 }
 
 // A name in writable data that runs over the start of another object the
@@ -190,7 +191,7 @@ void name_field_rule(const modfile::MappedImage& m, uint32_t name, Findings& out
                 s.writable();
   if (!writable) return;
   bool ended = false;
-  const std::string text = m.text_at(name, MAX_TEXT, &ended);
+  const std::string text = m.text_at(name, MAX_NAME_BYTES, &ended);
   uint32_t first_other = 0;
   for (uint32_t slot : m.pointer_slots) {
     uint32_t target = 0;
@@ -199,7 +200,7 @@ void name_field_rule(const modfile::MappedImage& m, uint32_t name, Findings& out
     if (target > name && target <= name + text.size() && (!first_other || target < first_other)) first_other = target;
   }
   if (!first_other) return;
-  out.fail(Finding::name_unended, "name \"" + host::shown_text(text) + "\" has no NUL of its own: after " +
+  out.fail(FindingId::name_unended, "name \"" + host::shown_text(text) + "\" has no NUL of its own: after " +
            std::to_string(first_other - name) + " bytes it runs into another object the module uses, so a host "
            "shows both; give the name's field room for its NUL");
 }
@@ -209,25 +210,25 @@ void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
   // Pointers outside the image are the pointers check's to report.
   if (m.inside(g.name, 1)) {
     bool ended = false;
-    const std::string name = m.text_at(g.name, MAX_TEXT, &ended);
-    if (!ended) out.fail(Finding::name_unended, "name is not NUL-terminated within " + std::to_string(MAX_TEXT) + " bytes");
-    if (name.empty()) out.fail(Finding::name_unended, "name is empty");
+    const std::string name = m.text_at(g.name, MAX_NAME_BYTES, &ended);
+    if (!ended) out.fail(FindingId::name_unended, "name is not NUL-terminated within " + std::to_string(MAX_NAME_BYTES) + " bytes");
+    if (name.empty()) out.fail(FindingId::name_unended, "name is empty");
     // The host shows the name as it is: a control byte shows as garbage.
     if (host::has_control_byte(name))
-      out.fail(Finding::name_control_byte, "name \"" + host::shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
+      out.fail(FindingId::name_control_byte, "name \"" + host::shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
                "to printable text");
   }
-  if (g.zero_28) out.fail(Finding::header_zero_words, "header word 0x28 must be zero");
-  expect_zero(out, Finding::header_zero_words, g.zero_30, "header 0x30..0x4f");
+  if (g.zero_28) out.fail(FindingId::header_zero_words, "header word 0x28 must be zero");
+  expect_zero(out, FindingId::header_zero_words, g.zero_30, "header 0x30..0x4f");
   if (r.v800) {
     for (const auto& [name, routine] : header_routines(g))
-      if (routine) out.fail(Finding::version_fields, "a version-800 header has a " + name + "; all seven must be null");
+      if (routine) out.fail(FindingId::version_fields, "a version-800 header has a " + name + "; all seven must be null");
     if (!m.inside(g.mouse_areas, sizeof(modfile::MouseArea32)))
-      out.fail(Finding::version_fields, "version-800 mouse_areas " + hex(g.mouse_areas) + " lies outside the module image");
-    expect_zero(out, Finding::header_zero_words, m.read<modfile::Header800_32>(r.header).zero_58, "version-800 header 0x58..0xc3");
+      out.fail(FindingId::version_fields, "version-800 mouse_areas " + hex(g.mouse_areas) + " lies outside the module image");
+    expect_zero(out, FindingId::header_zero_words, m.read<modfile::Header800_32>(r.header).zero_58, "version-800 header 0x58..0xc3");
   } else {
-    if (g.mouse_areas) out.fail(Finding::version_fields, "a version-610 header's mouse_areas must be null");
-    if (g.event_routine) out.fail(Finding::version_fields, "a version-610 header's event_routine must be null");
+    if (g.mouse_areas) out.fail(FindingId::version_fields, "a version-610 header's mouse_areas must be null");
+    if (g.event_routine) out.fail(FindingId::version_fields, "a version-610 header's event_routine must be null");
   }
 }
 
@@ -235,11 +236,11 @@ void pointer_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) 
   const modfile::Header32& g = r.head;
   auto inside = [&](uint32_t p, uint32_t size, const std::string& what) {
     if (m.inside(p, size)) return true;
-    out.fail(Finding::pointer_outside_image, what + " " + hex(p) + " lies outside the module image");
+    out.fail(FindingId::pointer_outside_image, what + " " + hex(p) + " lies outside the module image");
     return false;
   };
   auto code = [&](uint32_t p, const std::string& what) {
-    if (p && !m.in_code(p)) out.fail(Finding::pointer_not_code, what + " " + hex(p) + " does not point into the module's code");
+    if (p && !m.in_code(p)) out.fail(FindingId::pointer_not_code, what + " " + hex(p) + " does not point into the module's code");
   };
   inside(g.name, 1, "header name");
   code(r.link.module_init, "module_init");
@@ -267,73 +268,73 @@ void element_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) 
   const modfile::Header32& g = r.head;
   bool v800 = r.v800;
   if (!m.inside(g.elements, 4)) {
-    out.fail(Finding::element_list, "the element list lies outside the module image");
+    out.fail(FindingId::element_list, "the element list lies outside the module image");
     return;
   }
   if (!v800 && (!m.inside(g.elements + 4, 4) || m.read<uint32_t>(g.elements + 4)))
-    out.fail(Finding::element_list, "the element list has no null after the root");
+    out.fail(FindingId::element_list, "the element list has no null after the root");
   modfile::walk_chain(
       m, v800, r.root,
       [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace& at) {
         std::string where = at.text();
-        if (at.depth == 0 && h.element_kind != STATIC_ELEMENT_KIND) out.fail(Finding::root_not_static, "the root element is not static");
+        if (at.depth == 0 && h.element_kind != STATIC_ELEMENT_KIND) out.fail(FindingId::root_not_static, "the root element is not static");
         bool icon = h.element_kind == ICON_ELEMENT_KIND;
-        if (h.owner_header != r.header) out.fail(Finding::element_owner, where + " owner_header is not the gauge header");
-        expect_zero(out, Finding::element_zero_words, h.zero_10, where + " 0x10..0x1f");
-        if (h.zero_24) out.fail(Finding::element_zero_words, where + " word 0x24 must be zero");
-        expect_zero(out, Finding::element_zero_words, h.zero_34, where + " 0x34..0x3b");
+        if (h.owner_header != r.header) out.fail(FindingId::element_owner, where + " owner_header is not the gauge header");
+        expect_zero(out, FindingId::element_zero_words, h.zero_10, where + " 0x10..0x1f");
+        if (h.zero_24) out.fail(FindingId::element_zero_words, where + " word 0x24 must be zero");
+        expect_zero(out, FindingId::element_zero_words, h.zero_34, where + " 0x34..0x3b");
         if (icon) {
           // The host writes the embedded variable's cells; the data leaves them null.
           const modfile::Variable32 var = modfile::icon_words(m, v800, e).var;
           if (var.var_data)
-            out.fail(Finding::host_written_field, where + " state_variable.var_data is " + hex(var.var_data) +
+            out.fail(FindingId::host_written_field, where + " state_variable.var_data is " + hex(var.var_data) +
                      ", must be null in the module's data: the host writes it");
           if (var.host_08 || var.host_14[0] || var.host_14[1])
-            out.fail(Finding::host_written_field, where + " state_variable words 0x08, 0x14 and 0x18 are the host's and must be zero in the "
+            out.fail(FindingId::host_written_field, where + " state_variable words 0x08, 0x14 and 0x18 are the host's and must be zero in the "
                              "module's data");
         }
         if (icon && v800) {
           const auto i = m.read<modfile::Icon800_32>(e);
           // 0x3c..0x57 is the embedded variable: any var_id may be bound there.
-          if (i.zero_58) out.fail(Finding::element_zero_words, where + " word 0x58 must be zero");
-          expect_zero(out, Finding::element_zero_words, i.zero_60, where + " 0x60..0x6f");
-          expect_zero(out, Finding::element_zero_words, i.zero_74, where + " 0x74..0x83");
-          if (i.zero_88) out.fail(Finding::element_zero_words, where + " word 0x88 must be zero");
-          if (i.image_count == 0) out.fail(Finding::icon_no_images, where + " has image_count 0");
+          if (i.zero_58) out.fail(FindingId::element_zero_words, where + " word 0x58 must be zero");
+          expect_zero(out, FindingId::element_zero_words, i.zero_60, where + " 0x60..0x6f");
+          expect_zero(out, FindingId::element_zero_words, i.zero_74, where + " 0x74..0x83");
+          if (i.zero_88) out.fail(FindingId::element_zero_words, where + " word 0x88 must be zero");
+          if (i.image_count == 0) out.fail(FindingId::icon_no_images, where + " has image_count 0");
         } else if (icon) {
           const auto i = m.read<modfile::Icon32>(e);
-          expect_zero(out, Finding::element_zero_words, i.zero_5c, where + " 0x5c..0x6f");
-          expect_zero(out, Finding::element_zero_words, i.zero_74, where + " 0x74..0x83");
-          if (i.image_count == 0) out.fail(Finding::icon_no_images, where + " has image_count 0");
+          expect_zero(out, FindingId::element_zero_words, i.zero_5c, where + " 0x5c..0x6f");
+          expect_zero(out, FindingId::element_zero_words, i.zero_74, where + " 0x74..0x83");
+          if (i.image_count == 0) out.fail(FindingId::icon_no_images, where + " has image_count 0");
         } else if (v800) {
-          expect_zero(out, Finding::element_zero_words, m.read<modfile::Static800_32>(e).zero_3c, where + " 0x3c..0x5f");
+          expect_zero(out, FindingId::element_zero_words, m.read<modfile::Static800_32>(e).zero_3c, where + " 0x3c..0x5f");
         } else {
           const auto s = m.read<modfile::Static32>(e);
-          if (at.depth == 0 && s.image_data) out.fail(Finding::host_written_field, where + " image_data is not null in the module's data");
-          expect_zero(out, Finding::element_zero_words, s.zero_40, where + " 0x40..0x4f");
+          if (at.depth == 0 && s.image_data) out.fail(FindingId::host_written_field, where + " image_data is not null in the module's data");
+          expect_zero(out, FindingId::element_zero_words, s.zero_40, where + " 0x40..0x4f");
         }
         if (h.failures) {
           for (int n = 0;; ++n) {
             uint32_t f = h.failures + uint32_t(n) * sizeof(modfile::Failure32);
             if (n == 16 || !m.inside(f, sizeof(modfile::Failure32))) {
-              out.fail(Finding::failure_list, where + " failure list has no end entry inside the image within 16 entries");
+              out.fail(FindingId::failure_list, where + " failure list has no end entry inside the image within 16 entries");
               break;
             }
             const auto entry = m.read<modfile::Failure32>(f);
-            if (entry.zero_08) out.fail(Finding::failure_list, where + " failure entry word 0x08 must be zero");
+            if (entry.zero_08) out.fail(FindingId::failure_list, where + " failure entry word 0x08 must be zero");
             if (entry.failure_id == FAILURE_LIST_END) break;
           }
         }
       },
-      [&](const std::string& words, const modfile::ChainPlace& at) { out.fail(Finding::element_chain, at.text() + ": " + words); });
+      [&](const std::string& words, const modfile::ChainPlace& at) { out.fail(FindingId::element_chain, at.text() + ": " + words); });
 }
 
 void routine_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
   if (r.v800) {
-    if (!m.in_code(r.head.event_routine)) out.fail(Finding::routine_missing, "a version-800 header needs an event_routine inside the module's code");
+    if (!m.in_code(r.head.event_routine)) out.fail(FindingId::routine_missing, "a version-800 header needs an event_routine inside the module's code");
   } else {
     for (const auto& [name, routine] : header_routines(r.head))
-      if (!m.in_code(routine)) out.fail(Finding::routine_missing, name + " is not a routine of the module");
+      if (!m.in_code(routine)) out.fail(FindingId::routine_missing, name + " is not a routine of the module");
   }
   modfile::walk_chain(
       m, r.v800, r.root,
@@ -341,7 +342,7 @@ void routine_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) 
         if (h.element_kind != ICON_ELEMENT_KIND) return;
         uint32_t routine = modfile::icon_words(m, r.v800, e).state_routine;
         if (routine && !m.in_code(routine))
-          out.fail(Finding::routine_missing, "icon " + std::to_string(h.image_id) + " state_routine is not a routine of the module");
+          out.fail(FindingId::routine_missing, "icon " + std::to_string(h.image_id) + " state_routine is not a routine of the module");
       },
       [](const std::string&, const modfile::ChainPlace&) {});
 }
@@ -352,39 +353,39 @@ void area_list_rules(const ModuleMemory& m, uint32_t list, bool v800, host::Canv
   // Every entry, the AREA_LIST_END included; false where the shape breaks.
   auto entry = [&](const modfile::MouseArea32& a, int n) {
     std::string where = "mouse area " + std::to_string(n);
-    if (a.zero_18 || a.zero_20 || a.zero_28) out.fail(Finding::area_fields, where + ": words 0x18, 0x20 and 0x28 must be zero");
+    if (a.zero_18 || a.zero_20 || a.zero_28) out.fail(FindingId::area_fields, where + ": words 0x18, 0x20 and 0x28 must be zero");
     bool zero_box = !a.box_x && !a.box_y && !a.box_width && !a.box_height;
     if (a.area_kind == AREA_CLICK) {
-      if (at != IN_GROUP && at != AT_START) out.fail(Finding::area_shape, where + ": AREA_CLICK outside the group");
-      if (at == AT_START) out.fail(Finding::area_shape, where + ": the list does not start with AREA_GROUP_START");
+      if (at != IN_GROUP && at != AT_START) out.fail(FindingId::area_shape, where + ": AREA_CLICK outside the group");
+      if (at == AT_START) out.fail(FindingId::area_shape, where + ": the list does not start with AREA_GROUP_START");
       at = IN_GROUP;
-      if (!m.in_code(a.handler)) out.fail(Finding::area_handler, where + ": handler is not a routine of the module");
-      if (!a.event_mask) out.fail(Finding::area_event_mask, where + ": event_mask is zero, so no event reaches the handler");
+      if (!m.in_code(a.handler)) out.fail(FindingId::area_handler, where + ": handler is not a routine of the module");
+      if (!a.event_mask) out.fail(FindingId::area_event_mask, where + ": event_mask is zero, so no event reaches the handler");
       if (a.box_width <= 0 || a.box_height <= 0)
-        out.fail(Finding::area_empty_box, where + ": empty box");
+        out.fail(FindingId::area_empty_box, where + ": empty box");
       else if (canvas.width > 0 &&
                (a.box_x < 0 || a.box_y < 0 || int64_t(a.box_x) + a.box_width > canvas.width ||
                 int64_t(a.box_y) + a.box_height > canvas.height))
-        out.fail(Finding::area_outside, where + ": its box " + std::to_string(a.box_x) + "," + std::to_string(a.box_y) + " " +
+        out.fail(FindingId::area_outside, where + ": its box " + std::to_string(a.box_x) + "," + std::to_string(a.box_y) + " " +
                  std::to_string(a.box_width) + " x " + std::to_string(a.box_height) +
                  " reaches outside the gauge's drawn area, 0,0 " + std::to_string(canvas.width) + " x " +
                  std::to_string(canvas.height) + " (" + drawn +
                  "): the host shows nothing of the gauge there; keep the box inside it");
       return true;
     }
-    if (a.handler) out.fail(Finding::area_fields, where + ": only AREA_CLICK entries have a handler");
+    if (a.handler) out.fail(FindingId::area_fields, where + ": only AREA_CLICK entries have a handler");
     if (a.event_mask)
-      out.fail(Finding::area_fields, where + ": event_mask is " + hex_value(a.event_mask) + "; only AREA_CLICK entries have one, it must be zero");
-    if (!zero_box) out.fail(Finding::area_fields, where + ": only AREA_CLICK entries have a box");
+      out.fail(FindingId::area_fields, where + ": event_mask is " + hex_value(a.event_mask) + "; only AREA_CLICK entries have one, it must be zero");
+    if (!zero_box) out.fail(FindingId::area_fields, where + ": only AREA_CLICK entries have a box");
     if (!step_past_marker(at, a.area_kind)) {
-      out.fail(Finding::area_shape, area_out_of_place(n, a.area_kind));
+      out.fail(FindingId::area_shape, area_out_of_place(n, a.area_kind));
       return false;
     }
     return true;
   };
   modfile::AreaListWalk w =
       modfile::walk_areas(m, list, [&](uint32_t, const modfile::MouseArea32& a, int n) { return entry(a, n); });
-  if (!w.ended()) out.fail(Finding::area_shape, modfile::area_list_unended());
+  if (!w.ended()) out.fail(FindingId::area_shape, modfile::area_list_unended());
   else if (w.how == modfile::AreaListEnd::end)
     entry(m.read<modfile::MouseArea32>(list + uint32_t(w.count) * sizeof(modfile::MouseArea32)), w.count);
 }
@@ -396,12 +397,12 @@ void area_shape_rules(const ModuleMemory& m, uint32_t list, Findings& out) {
   modfile::AreaListWalk w = modfile::walk_areas(m, list, [&](uint32_t, const modfile::MouseArea32& a, int n) {
     if (a.area_kind == AREA_CLICK && at == IN_GROUP) return true;
     if (step_past_marker(at, a.area_kind)) return true;
-    out.fail(Finding::area_shape, area_out_of_place(n, a.area_kind));
+    out.fail(FindingId::area_shape, area_out_of_place(n, a.area_kind));
     return false;
   });
-  if (!w.ended()) out.fail(Finding::area_shape, modfile::area_list_unended());
+  if (!w.ended()) out.fail(FindingId::area_shape, modfile::area_list_unended());
   else if (w.how == modfile::AreaListEnd::end && !step_past_marker(at, AREA_LIST_END))
-    out.fail(Finding::area_shape, area_out_of_place(w.count, AREA_LIST_END));
+    out.fail(FindingId::area_shape, area_out_of_place(w.count, AREA_LIST_END));
 }
 
 void loaded_records_rules(const ModuleMemory& file, const GaugeRecords& r, const ModuleMemory& loaded,
@@ -420,7 +421,7 @@ void loaded_records_rules(const ModuleMemory& file, const GaugeRecords& r, const
                               "the gauge header", K::header}};
   if (file.inside(r.head.name, 1)) {
     bool ended = false;
-    size_t n = file.text_at(r.head.name, MAX_TEXT, &ended).size() + ended;
+    size_t n = file.text_at(r.head.name, MAX_NAME_BYTES, &ended).size() + ended;
     spans.push_back({r.head.name, uint32_t(n), "the gauge name", K::text});
   }
   if (file.inside(r.head.elements, 4)) spans.push_back({r.head.elements, 4, "the element list", K::list});
@@ -451,15 +452,15 @@ void loaded_records_rules(const ModuleMemory& file, const GaugeRecords& r, const
       loaded.copy(s.address + at, &is, width);
       if (was == is) continue;
       if (changed++ == 0)
-        out.fail(Finding::records_rewritten, "the module rewrote its records as it loaded, and a host reads them as loaded, so the checks of "
+        out.fail(FindingId::records_rewritten, "the module rewrote its records as it loaded, and a host reads them as loaded, so the checks of "
                  "the file do not speak for them: leave the records as the file has them");
       if (changed > MOST) continue;
       const char* field = field_name(s.kind, at, r.v800);
-      out.fail(Finding::records_rewritten, s.what + " word " + hex_value(at) + (field ? std::string(" (") + field + ")" : "") + " is " + hex(is) +
+      out.fail(FindingId::records_rewritten, s.what + " word " + hex_value(at) + (field ? std::string(" (") + field + ")" : "") + " is " + hex(is) +
                " once loaded, " + hex(was) + " in the file");
     }
   }
-  if (changed > MOST) out.fail(Finding::records_rewritten, "... and " + std::to_string(changed - MOST) + " more rewritten words of the records");
+  if (changed > MOST) out.fail(FindingId::records_rewritten, "... and " + std::to_string(changed - MOST) + " more rewritten words of the records");
 }
 
 host::Canvas file_canvas(const ModuleFile& f) {
@@ -496,7 +497,7 @@ void check_mouse_areas(const ModuleFile& f, Findings& out) {
   // part of this check that loads the module reads that one.
   if (!has_records(f, out) || !f.records.v800) return;
   if (!f.image.inside(f.records.head.mouse_areas, sizeof(modfile::MouseArea32)))
-    return out.fail(Finding::area_list_missing, "no mouse-area list was handed to the host");
+    return out.fail(FindingId::area_list_missing, "no mouse-area list was handed to the host");
   area_list_rules(f.image, f.records.head.mouse_areas, true, file_canvas(f), out);
 }
 
@@ -539,12 +540,12 @@ void check_placement(const ModuleFile& f, Findings& out) {
     std::string what = std::string(e.element_kind == ICON_ELEMENT_KIND ? "icon " : "static element ") +
                        std::to_string(e.image_id);
     if (host::beyond_canvas(at)) {
-      out.fail(Finding::beyond_canvas, what + " lies at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+      out.fail(FindingId::beyond_canvas, what + " lies at " + std::to_string(at.x) + "," + std::to_string(at.y) +
                ", beyond any canvas the host composes");
       continue;
     }
     if (at.x < 0 || at.y < 0 || int64_t(at.x) + width > frame.width || int64_t(at.y) + height > frame.height)
-      out.fail(Finding::element_outside_frame, what + " at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", " + std::to_string(width) +
+      out.fail(FindingId::element_outside_frame, what + " at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", " + std::to_string(width) +
                " x " + std::to_string(height) + ", reaches outside the gauge's frame, 0,0 " +
                std::to_string(frame.width) + " x " + std::to_string(frame.height) + " (" + whose +
                "): the host clips what lies outside; move it inside");
@@ -565,7 +566,7 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
       const modfile::IconWords icon = modfile::icon_words(m, f.records.v800, c.address);
       if (icon.state_routine || icon.var.var_id) count = icon.image_count;
       if (count > modfile::MAX_ICON_IMAGES) {
-        out.fail(Finding::icon_too_many_images, name + " has image_count " + std::to_string(count) + "; the host draws at most " +
+        out.fail(FindingId::icon_too_many_images, name + " has image_count " + std::to_string(count) + "; the host draws at most " +
                  std::to_string(modfile::MAX_ICON_IMAGES) + " images an icon, so give the number of its bitmaps");
         count = 1;
       }
@@ -573,9 +574,9 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
     // Missing images in a row read as one finding.
     uint64_t missing_from = 0, missing = 0;
     auto say_missing = [&] {
-      if (missing == 1) out.fail(Finding::bitmap_missing, "bitmap " + std::to_string(missing_from) + " is missing from the module");
+      if (missing == 1) out.fail(FindingId::bitmap_missing, "bitmap " + std::to_string(missing_from) + " is missing from the module");
       if (missing > 1)
-        out.fail(Finding::bitmap_missing, "bitmaps " + std::to_string(missing_from) + " to " + std::to_string(missing_from + missing - 1) +
+        out.fail(FindingId::bitmap_missing, "bitmaps " + std::to_string(missing_from) + " to " + std::to_string(missing_from + missing - 1) +
                  " are missing from the module (" + name + " has image_count " + std::to_string(count) + ")");
       missing = 0;
     };
@@ -583,7 +584,7 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
       uint64_t id = uint64_t(e.image_id) + k;
       if (id > 0xffff) {
         say_missing();
-        out.fail(Finding::image_number, "image " + std::to_string(id) + " cannot be a bitmap: resource numbers end at 65535");
+        out.fail(FindingId::image_number, "image " + std::to_string(id) + " cannot be a bitmap: resource numbers end at 65535");
         break;
       }
       if (bitmaps.get(uint32_t(id))) {
@@ -593,7 +594,7 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
         ++missing;
       } else {
         say_missing();
-        out.fail(Finding::bitmap_unusable, bitmaps.why(uint32_t(id)));
+        out.fail(FindingId::bitmap_unusable, bitmaps.why(uint32_t(id)));
       }
     }
     say_missing();

@@ -107,7 +107,7 @@ bool read_module_file(const std::string& path, ModuleFile& f, Findings& out) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!modfile::read_file(path, bytes, reason) || !modfile::parse_pe(std::move(bytes), f.pe, reason)) {
-    out.fail(Finding::not_a_module, reason);
+    out.fail(FindingId::not_a_module, reason);
     return false;
   }
   lay_out(f);
@@ -128,7 +128,7 @@ void lay_out(ModuleFile& f) {
 
 bool has_records(const ModuleFile& f, Findings& out) {
   if (f.unfound.empty()) return true;
-  out.fail(Finding::no_records, "'" + f.path + "' is not a gauge module: " + f.unfound);
+  out.fail(FindingId::no_records, "'" + f.path + "' is not a gauge module: " + f.unfound);
   out.unfit = true;
   return false;
 }

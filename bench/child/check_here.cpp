@@ -1,4 +1,4 @@
-// `gaugebench __check MODULE CHECK [--seed N] [--steps N]`: one check in
+// `gaugebench-child __check MODULE CHECK [--seed N] [--steps N]`: one check in
 // this process, its findings on stdout, for replaying a seed by hand.
 #include <cstring>
 

@@ -92,7 +92,7 @@ struct Result {
 };
 
 // Words that are no finding of the module: why a check was not run.
-Found said(std::string text) { return {Finding::none, std::move(text)}; }
+Found said(std::string text) { return {FindingId::none, std::move(text)}; }
 
 // What check does with a failing driving check's steps.
 struct ReproOptions {
@@ -145,25 +145,25 @@ std::vector<Found> findings_of(const json& list) {
 }
 
 // What the module did to its process when the child did not answer.
-Finding finding_of(ChildLost how) {
+FindingId finding_of(ChildLost how) {
   switch (how) {
-    case ChildLost::crash: return Finding::crash;
-    case ChildLost::trap: return Finding::trap;
-    case ChildLost::hang: return Finding::hang;
-    case ChildLost::exit: return Finding::process_ended;
-    case ChildLost::channel: return Finding::channel_broken;
-    case ChildLost::malformed: return Finding::malformed_report;
-    case ChildLost::sandbox_full: return Finding::sandbox_full;
-    case ChildLost::memory_limit: return Finding::memory_limit;
-    case ChildLost::process_limit: return Finding::process_limit;
+    case ChildLost::crash: return FindingId::crash;
+    case ChildLost::trap: return FindingId::trap;
+    case ChildLost::hang: return FindingId::hang;
+    case ChildLost::exit: return FindingId::process_ended;
+    case ChildLost::channel: return FindingId::channel_broken;
+    case ChildLost::malformed: return FindingId::malformed_report;
+    case ChildLost::sandbox_full: return FindingId::sandbox_full;
+    case ChildLost::memory_limit: return FindingId::memory_limit;
+    case ChildLost::process_limit: return FindingId::process_limit;
     case ChildLost::no: break;  // found gone before it was asked
   }
-  return Finding::process_ended;
+  return FindingId::process_ended;
 }
 
 // --allow: a failing finding of an allowed kind becomes a warning, marked
 // waived; a check whose every failing finding is waived warns instead.
-void waive(Result& r, const std::set<Finding>& allowed) {
+void waive(Result& r, const std::set<FindingId>& allowed) {
   if (r.verdict != Verdict::fail || allowed.empty()) return;
   std::vector<Found> kept;
   for (Found& f : r.causes) (allowed.count(f.id) ? r.waived : kept).push_back(std::move(f));
@@ -174,7 +174,7 @@ void waive(Result& r, const std::set<Finding>& allowed) {
 json findings_json(const std::vector<Found>& found, const char* waived = nullptr) {
   json out = json::array();
   for (const Found& f : found) {
-    json one = {{"id", f.id == Finding::none ? json(nullptr) : json(finding_id(f.id))}, {"text", f.text}};
+    json one = {{"id", f.id == FindingId::none ? json(nullptr) : json(finding_id(f.id))}, {"text", f.text}};
     if (waived) one["waived"] = *waived == 'y';
     out.push_back(one);
   }
@@ -198,7 +198,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       if (!readable)
         results.push_back({Verdict::not_run, {said("not run: " + unreadable)}, {}, true});
       else if (checks[i]->file)
-        results.push_back({Verdict::fail, {{Finding::not_a_module, "'" + module + "' is not a gauge module: " + why}}, {},
+        results.push_back({Verdict::fail, {{FindingId::not_a_module, "'" + module + "' is not a gauge module: " + why}}, {},
                            false, true}),
             first = checks[i]->name;
       else {
@@ -305,7 +305,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         if (!reply.finished)
           r.causes.push_back({finding_of(reply.lost), reply.cause});
         else
-          r.causes.push_back({Finding::malformed_report, body.contains("error") && body["error"].is_string()
+          r.causes.push_back({FindingId::malformed_report, body.contains("error") && body["error"].is_string()
                                                               ? body["error"].get<std::string>()
                                                               : "the child's report was malformed: it gave no verdict"});
         // A hang at load or unload would cost every later check its timeout.
@@ -338,7 +338,7 @@ int check_command(int argc, char** argv) {
   CheckOptions o;
   ReproOptions ro;
   bool only_failed = false, as_json = false, list = false;
-  std::set<Finding> allowed;
+  std::set<FindingId> allowed;
   std::string junit_path;
   // As many modules at once as the machine has cores.
   int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -469,7 +469,7 @@ int check_command(int argc, char** argv) {
     return 2;
   }
   std::vector<JunitSuite> suites;
-  std::map<Finding, int> waived;
+  std::map<FindingId, int> waived;
   bool progress = on_terminal() && !as_json;
   int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0;
   json results = json::array();
@@ -507,7 +507,7 @@ int check_command(int argc, char** argv) {
                          : r.verdict == Verdict::fail ? "FAIL" : "NOT RUN";
       say(stdout, "  %s %s\n", word, c->name);
       for (const Found& f : r.causes)
-        say(stdout, "       %s%s%s\n", finding_id(f.id).c_str(), f.id == Finding::none ? "" : " ", f.text.c_str());
+        say(stdout, "       %s%s%s\n", finding_id(f.id).c_str(), f.id == FindingId::none ? "" : " ", f.text.c_str());
       for (const Found& f : r.waived) say(stdout, "       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
       for (const Found& f : r.warnings) say(stdout, "       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
       if (!r.repro_line.empty()) say(stdout, "       %s\n", r.repro_line.c_str());

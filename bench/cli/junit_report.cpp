@@ -44,7 +44,7 @@ std::string class_name(const std::string& module) {
   return out;
 }
 
-std::string cause_line(const Found& f) { return f.id == Finding::none ? f.text : finding_id(f.id) + " " + f.text; }
+std::string cause_line(const Found& f) { return f.id == FindingId::none ? f.text : finding_id(f.id) + " " + f.text; }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ std::string junit_xml(const std::vector<JunitSuite>& suites) {
       std::string lines;
       for (const Found& f : c.causes) lines += xml_text(cause_line(f)) + "\n";
       if (c.outcome == O::failed) {
-        std::string type = c.causes.empty() || c.causes[0].id == Finding::none ? "fail" : finding_id(c.causes[0].id);
+        std::string type = c.causes.empty() || c.causes[0].id == FindingId::none ? "fail" : finding_id(c.causes[0].id);
         inside += "      <failure message=\"" + xml_text(first) + "\" type=\"" + type + "\">" + lines + "</failure>\n";
       } else if (c.outcome == O::error) {
         inside += "      <error message=\"" + xml_text(first) + "\" type=\"bench\">" + lines + "</error>\n";

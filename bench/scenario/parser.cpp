@@ -128,8 +128,8 @@ bool click_step(Line& l) {
 bool update_step(Line& l) {
   if (l.w.size() > 2) return l.want(2, "update", "at most one count");
   long long n = 1;
-  if (l.w.size() == 2 && !parse_int_in(l.w[1], 0, 100000000, n))
-    return l.fail("update count '" + l.w[1] + "' is not a number from 0 to 100000000");
+  if (l.w.size() == 2 && !parse_int_in(l.w[1], 0, MAX_UPDATES, n))
+    return l.fail("update count '" + l.w[1] + "' is not a number from 0 to " + std::to_string(MAX_UPDATES));
   l.step.kind = Step::UPDATE;
   l.step.updates = n;
   return true;
@@ -138,8 +138,8 @@ bool update_step(Line& l) {
 bool clock_step(Line& l) {
   long long n = 0;
   if (!l.want(2, "clock", "a count of the clock's steps")) return false;
-  if (!parse_int_in(l.w[1], 1, 100000000, n))
-    return l.fail("clock count '" + l.w[1] + "' is not a number from 1 to 100000000");
+  if (!parse_int_in(l.w[1], 1, MAX_UPDATES, n))
+    return l.fail("clock count '" + l.w[1] + "' is not a number from 1 to " + std::to_string(MAX_UPDATES));
   l.step.kind = Step::CLOCK;
   l.step.updates = n;
   return true;

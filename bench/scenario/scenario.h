@@ -13,6 +13,11 @@
 
 namespace bench {
 
+// The most updates one update or clock step makes: the parser takes no
+// more, and what joins steps (the shrink, the walk's record) joins none
+// past it.
+constexpr long long MAX_UPDATES = 100000000;
+
 struct Step {
   enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EVALUATE, EXPECT, CLOCK } kind = UPDATE;
   enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND } expect = STATE;

@@ -167,7 +167,7 @@ struct Shrinker {
     // Updates side by side make the same calls as one: fewer steps.
     for (size_t i = 0; i + 1 < steps.size() && !out_of_runs(); ++i)
       if (steps[i].kind == Step::UPDATE && steps[i + 1].kind == Step::UPDATE &&
-          steps[i].updates + steps[i + 1].updates <= 100000000) {
+          steps[i].updates + steps[i + 1].updates <= MAX_UPDATES) {
         std::vector<Step> candidate = steps;
         candidate[i].updates += candidate[i + 1].updates;
         candidate.erase(candidate.begin() + long(i) + 1);

@@ -619,15 +619,19 @@ void Host::walk(std::pmr::vector<ElementView>& out) {
 }
 
 std::string Host::text_at(const char* p, bool* ended) const {
-  return ModuleMemory::text_at(word(p), MAX_TEXT, ended);
+  return ModuleMemory::text_at(word(p), modfile::MAX_NAME_BYTES, ended);
 }
 
-std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* g) {
-  auto r = [](Routine k, auto p) { return HeaderRoutine{label_text({k, 0}), reinterpret_cast<void*>(p)}; };
-  return {r(Routine::query, g->query_routine),           r(Routine::install, g->install_routine),
-          r(Routine::initialize, g->initialize_routine), r(Routine::update, g->update_routine),
-          r(Routine::generate, g->generate_routine),     r(Routine::draw, g->draw_routine),
-          r(Routine::kill, g->kill_routine)};
+std::array<HeaderRoutine, modfile::HEADER_ROUTINE_COUNT> header_routines(const GAUGE_HEADER* g) {
+  // The header as its words: record_layouts.cpp holds the two layouts the same.
+  modfile::Header32 words;
+  std::memcpy(&words, g, sizeof words);
+  std::array<HeaderRoutine, modfile::HEADER_ROUTINE_COUNT> out;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const modfile::HeaderRoutineField& f = modfile::HEADER_ROUTINES[i];
+    out[i] = {f.name, reinterpret_cast<void*>(uintptr_t(words.*f.word))};
+  }
+  return out;
 }
 
 void Host::check_routine_pointers() {

@@ -160,7 +160,7 @@ struct OpsImpl {
     // one names some other variable.
     if (!ended || has_control_byte(text)) {
       h.fault(FaultKind::variable_name, "variable_init_by_name was given the name \"" + shown_text(text) + "\", which " +
-              (ended ? "holds a control byte" : "has no NUL within " + std::to_string(Host::MAX_TEXT) + " bytes") +
+              (ended ? "holds a control byte" : "has no NUL within " + std::to_string(modfile::MAX_NAME_BYTES) + " bytes") +
               ": give it a NUL-terminated printable name");
       return;
     }

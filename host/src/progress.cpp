@@ -3,19 +3,21 @@
 
 #include <cstring>
 
+#include "modfile/header_routines.h"
+
 namespace host {
 
 std::string label_text(CallLabel l) {
   std::string n = std::to_string(l.number);
   switch (l.routine) {
     case Routine::none: return "";
-    case Routine::install: return "install_routine";
-    case Routine::initialize: return "initialize_routine";
-    case Routine::query: return "query_routine";
-    case Routine::update: return "update_routine";
-    case Routine::generate: return "generate_routine";
-    case Routine::draw: return "draw_routine";
-    case Routine::kill: return "kill_routine";
+    case Routine::install: return modfile::header_routine_name(modfile::HeaderRoutineKind::install);
+    case Routine::initialize: return modfile::header_routine_name(modfile::HeaderRoutineKind::initialize);
+    case Routine::query: return modfile::header_routine_name(modfile::HeaderRoutineKind::query);
+    case Routine::update: return modfile::header_routine_name(modfile::HeaderRoutineKind::update);
+    case Routine::generate: return modfile::header_routine_name(modfile::HeaderRoutineKind::generate);
+    case Routine::draw: return modfile::header_routine_name(modfile::HeaderRoutineKind::draw);
+    case Routine::kill: return modfile::header_routine_name(modfile::HeaderRoutineKind::kill);
     case Routine::state: return "state routine of icon " + n;
     case Routine::handler: return "handler of mouse area " + n;
     case Routine::service: return "event_routine (service " + n + ")";

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (linkage == pe.exports.end() || import == pe.exports.end()) return 0;
     modfile::GaugeRecords r;
     if (!modfile::find_records(m, m.base + linkage->second, m.base + import->second, r, why)) continue;
-    uint32_t sum = uint32_t(m.text_at(r.head.name, 256).size());
+    uint32_t sum = uint32_t(m.text_at(r.head.name, modfile::MAX_NAME_BYTES).size());
     modfile::walk_chain(
         m, r.v800, r.root,
         [&](uint32_t e, const modfile::ElementHead32& h, const modfile::ChainPlace&) {

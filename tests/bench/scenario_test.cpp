@@ -63,6 +63,27 @@ TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
   }
 }
 
+// The one most updates a step makes is where the parser stops taking them.
+TEST(ScenarioLines, TheMostUpdatesAStepTakes) {
+  const std::string most = std::to_string(bench::MAX_UPDATES), past = std::to_string(bench::MAX_UPDATES + 1);
+  struct Case {
+    std::string line;
+    bool taken;
+  };
+  const Case cases[] = {{"update " + most, true}, {"update " + past, false}, {"clock " + most, true},
+                        {"clock " + past, false}};
+  for (const Case& c : cases) {
+    Step step;
+    std::string error;
+    EXPECT_EQ(bench::parse_scenario_line(c.line, step, error), c.taken) << c.line << " -> " << error;
+    if (c.taken) {
+      EXPECT_EQ(step.updates, bench::MAX_UPDATES) << c.line;
+    } else {
+      EXPECT_NE(error.find("to " + most), std::string::npos) << c.line << " -> " << error;
+    }
+  }
+}
+
 TEST(ScenarioLines, GoodLinesMeanWhatTheySay) {
   Step s;
   std::string error;

@@ -124,6 +124,21 @@ TEST(Shrink, EndsAtTheSmallestScenarioThatFails) {
   }
 }
 
+// Updates side by side are joined only as far as one step takes them, so
+// that what the shrink keeps still parses.
+TEST(Shrink, JoinsNoUpdatesPastTheMostAStepTakes) {
+  auto past_most = [](const std::vector<Step>& steps) {
+    long long n = 0;
+    for (const Step& s : steps) n += s.kind == Step::UPDATE ? s.updates : 0;
+    return n > bench::MAX_UPDATES;
+  };
+  std::vector<Step> run = parse(noisy({"update " + std::to_string(bench::MAX_UPDATES), "update 1"}));
+  bench::ShrinkResult r = bench::shrink_steps(run, past_most, 100000);
+  EXPECT_TRUE(past_most(r.steps));
+  EXPECT_EQ(r.steps.size(), 2u);
+  parse(lines(r.steps));  // each line is one the parser takes
+}
+
 TEST(Shrink, StopsAtItsBoundAndSaysSo) {
   std::vector<Step> run = parse(noisy({"click 25 25", "set 777 9999", "update 2"}));
   long long asked = 0;

@@ -40,7 +40,7 @@ TEST(Findings, EveryRowHasOneWellFormedIdAndName) {
       EXPECT_NE(bench::find_check(name), nullptr) << id << " names no check '" << name << "'";
     }
   }
-  EXPECT_EQ(bench::finding_id(bench::Finding::none), "");
+  EXPECT_EQ(bench::finding_id(bench::FindingId::none), "");
   EXPECT_EQ(bench::find_finding("GB100"), nullptr);
   EXPECT_EQ(bench::find_finding("gb053"), nullptr);
 }
@@ -51,18 +51,18 @@ TEST(Findings, EveryHostFaultHasAKindOfFinding) {
 }
 
 TEST(Findings, TheSameFindingGroupsByKindAndWords) {
-  using bench::Finding;
-  std::vector<bench::Found> found = {{Finding::trap, "a"}, {Finding::hang, "a"}, {Finding::trap, "a"}};
+  using bench::FindingId;
+  std::vector<bench::Found> found = {{FindingId::trap, "a"}, {FindingId::hang, "a"}, {FindingId::trap, "a"}};
   std::vector<bench::Found> g = bench::grouped(found);
   ASSERT_EQ(g.size(), 2u);
-  EXPECT_EQ(g[0], (bench::Found{Finding::trap, "a (2 times)"}));
-  EXPECT_EQ(g[1], (bench::Found{Finding::hang, "a"}));
+  EXPECT_EQ(g[0], (bench::Found{FindingId::trap, "a (2 times)"}));
+  EXPECT_EQ(g[1], (bench::Found{FindingId::hang, "a"}));
   // Past the most, one line a kind counts what is left of it.
-  found = {{Finding::trap, "1"}, {Finding::trap, "2"}, {Finding::hang, "3"}, {Finding::trap, "4"}};
+  found = {{FindingId::trap, "1"}, {FindingId::trap, "2"}, {FindingId::hang, "3"}, {FindingId::trap, "4"}};
   g = bench::grouped(found, 1);
   ASSERT_EQ(g.size(), 3u);
-  EXPECT_EQ(g[1], (bench::Found{Finding::trap, "... and 2 more different findings"}));
-  EXPECT_EQ(g[2], (bench::Found{Finding::hang, "... and 1 more different findings"}));
+  EXPECT_EQ(g[1], (bench::Found{FindingId::trap, "... and 2 more different findings"}));
+  EXPECT_EQ(g[2], (bench::Found{FindingId::hang, "... and 1 more different findings"}));
 }
 
 TEST(JunitText, MarkupControlBytesAndBrokenUtf8AreEscaped) {

@@ -69,7 +69,7 @@ TEST(ModuleFile, RelocatedRecordsMoveWithTheImage) {
     EXPECT_EQ(b.head.name, a.head.name + delta) << path;
     EXPECT_EQ(b.head.elements, a.head.elements + delta) << path;
     EXPECT_EQ(b.root, a.root + delta) << path;
-    EXPECT_EQ(at_home.text_at(a.head.name, 256), moved.text_at(b.head.name, 256)) << path;
+    EXPECT_EQ(at_home.text_at(a.head.name, modfile::MAX_NAME_BYTES), moved.text_at(b.head.name, modfile::MAX_NAME_BYTES)) << path;
     bench::Findings f;
     bench::pointer_rules(moved, b, f);
     bench::element_rules(moved, b, f);

@@ -38,7 +38,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   // The host itself faults a routine that passes its call on otherwise
   // than a host expects, here as in run: those faults are findings too.
   h.install();
-  if (!h.areas_registered()) out.fail(Finding::areas_not_registered, "install did not register the mouse areas");
+  if (!h.areas_registered()) out.fail(FindingId::areas_not_registered, "install did not register the mouse areas");
   for (int i = 0; i < 5; ++i) h.update();
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
@@ -54,7 +54,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   });
   for (const Press& p : presses) {
     if (!h.click(p.x, p.y, p.event))
-      out.fail(Finding::click_no_handler,
+      out.fail(FindingId::click_no_handler,
                "a click at " + std::to_string(p.x) + "," + std::to_string(p.y) + " reached no handler");
     h.update();
   }
@@ -66,13 +66,13 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
     h.generate(0x1234);
     for (size_t i = mark; i < h.calls().size(); ++i)
       if (h.calls()[i].name == "elements_generate" && h.calls()[i].args.size() == 2 && h.calls()[i].args[1] != 0x1234)
-        out.fail(Finding::generate_value, "generate did not pass its value on unchanged");
+        out.fail(FindingId::generate_value, "generate did not pass its value on unchanged");
   } else {
     h.reset();
   }
   h.draw();
   h.kill();
-  if (h.areas_registered()) out.fail(Finding::areas_left_registered, "kill left the mouse areas registered");
+  if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
   report_faults(out, h);
 }
 
@@ -81,14 +81,14 @@ void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Fi
   // Install and kill may allocate (a sound library does); the hot paths not.
   h.install();
   if (!watch.attach(h.module_handle())) {
-    out.fail(Finding::allocation_unwatched, "cannot read the module's import table to watch its allocations");
+    out.fail(FindingId::allocation_unwatched, "cannot read the module's import table to watch its allocations");
     return;
   }
   auto phase = [&](const char* what, auto run) {
     watch.reset();
     run();
     for (auto& [routine, n] : watch.counts())
-      out.fail(Finding::allocation, std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
+      out.fail(FindingId::allocation, std::string(what) + " allocated " + std::to_string(n) + " time(s) through " + routine);
   };
   phase("update (with the state routines)", [&] {
     for (int i = 0; i < 20; ++i) h.update();
@@ -177,180 +177,241 @@ std::string describe(const GaugeVariables& vars, const std::vector<StateBoundary
   return s.empty() ? "none" : s;
 }
 
-}  // namespace
+// One step of the walk, drawn once: the scenario step that makes its
+// calls, which is both recorded and run. A tick is a set of variable 1
+// that is said as a tick.
+struct WalkStep {
+  Step step;
+  bool tick = false;
+};
 
-void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {
-  host::Random rng(o.seed);
-  const auto seed = static_cast<unsigned long long>(o.seed);
+// What the walk knows of the gauge as it goes.
+struct Walk {
+  Walk(host::Host& host, unsigned long long seed) : h(host), seed(seed) {}
+  host::Host& h;
+  unsigned long long seed;
   bool installed = false;
-  // Each step is recorded as the scenario line that makes its calls,
-  // before it makes them.
-  auto up = [&] {
-    record_step(step_of(Step::INSTALL));
-    h.install();
-    installed = true;
-  };
-  auto down = [&] {
-    record_step(step_of(Step::KILL));
-    h.kill();
-    installed = false;
-  };
-  // The probing calls the state routines, which may change what the gauge
-  // does next: recorded too, marked as probing.
-  auto probe = [&](const std::vector<uint32_t>& ids) {
-    record_probing(true);
-    std::vector<StateBoundary> found = state_boundaries(h, ids);
-    record_probing(false);
-    return found;
-  };
-  // The variables are the gauge's own: those its icons, install and first
-  // update use, with the places its state routines react to.
-  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", seed);
+  GaugeVariables vars;
+  std::map<uint32_t, std::vector<StateBoundary>> near;
+  bool ticks = false;  // the gauge reads the tick counter, variable 1
+  size_t scanned = 0;  // calls already read for variables
+  host::Canvas canvas{};
+  double tick = 0;
+};
+
+// The probing calls the state routines, which may change what the gauge
+// does next: recorded too, marked as probing.
+std::vector<StateBoundary> probe(host::Host& h, const std::vector<uint32_t>& ids) {
+  record_probing(true);
+  std::vector<StateBoundary> found = state_boundaries(h, ids);
+  record_probing(false);
+  return found;
+}
+
+// The first fault, said where the walk met it, as the finding and as
+// the repro's failure.
+void fail_at(Findings& out, const host::Host& h, const std::string& where) {
+  fail_fault(out, h, 0, where);
+  record_failure(h.faults()[0]);
+}
+
+// The variables are the gauge's own: those its icons, install and first
+// update use, with the places its state routines react to. False when
+// the gauge faulted on the way, which `out` then says.
+bool start_walk(Walk& w, Findings& out) {
+  host::Host& h = w.h;
+  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", w.seed);
   h.install();  // a scenario's own, before its first step
-  installed = true;
+  w.installed = true;
   Step first = step_of(Step::UPDATE);
   first.updates = 1;
   record_step(first);
   h.update();
-  GaugeVariables vars = gauge_variables(h);
-  std::vector<StateBoundary> boundaries = probe(vars.numbered);
-  check_progress("seed %llu before step 1: variables %s\n", seed, describe(vars, boundaries).c_str());
+  w.vars = gauge_variables(h);
+  std::vector<StateBoundary> boundaries = probe(h, w.vars.numbered);
+  check_progress("seed %llu before step 1: variables %s\n", w.seed, describe(w.vars, boundaries).c_str());
   if (!h.faults().empty()) {
-    fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " before step 1 (install, an update, probing the state routines): ");
-    record_failure(h.faults()[0]);
-    return;
+    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install, an update, probing the state routines): ");
+    return false;
   }
-  std::map<uint32_t, std::vector<StateBoundary>> near;
-  for (const StateBoundary& b : boundaries) near[b.variable].push_back(b);
-  bool ticks = std::count(vars.numbered.begin(), vars.numbered.end(), 1u) != 0;
-  size_t scanned = h.calls().size();
-  // Variables a gauge first uses later (in a click handler, say) join in
-  // once it has used them.
-  auto learn = [&](int step) {
-    GaugeVariables seen = gauge_variables(h, scanned);
-    scanned = h.calls().size();
-    GaugeVariables added;
-    for (uint32_t id : seen.numbered)
-      if (!std::count(vars.numbered.begin(), vars.numbered.end(), id)) added.numbered.push_back(id);
-    for (const std::string& name : seen.named)
-      if (!std::count(vars.named.begin(), vars.named.end(), name)) added.named.push_back(name);
-    if (added.numbered.empty() && added.named.empty()) return;
-    std::vector<StateBoundary> found = probe(added.numbered);
-    for (const StateBoundary& b : found) near[b.variable].push_back(b);
-    check_progress("seed %llu after step %d: variables %s\n", seed, step, describe(added, found).c_str());
-    vars.numbered.insert(vars.numbered.end(), added.numbered.begin(), added.numbered.end());
-    std::sort(vars.numbered.begin(), vars.numbered.end());
-    vars.named.insert(vars.named.end(), added.named.begin(), added.named.end());
-    std::sort(vars.named.begin(), vars.named.end());
-    ticks = ticks || std::count(added.numbered.begin(), added.numbered.end(), 1u);
-  };
-  const host::Host::Canvas canvas = h.canvas();
-  double tick = h.variable(1);
+  for (const StateBoundary& b : boundaries) w.near[b.variable].push_back(b);
+  w.ticks = std::count(w.vars.numbered.begin(), w.vars.numbered.end(), 1u) != 0;
+  w.scanned = h.calls().size();
+  w.canvas = h.canvas();
+  w.tick = h.variable(1);
+  return true;
+}
 
-  for (int step = 1; step <= o.steps; ++step) {
-    char what[160];
-    int choice = int(rng.below(100));
-    if (!installed) {
-      std::snprintf(what, sizeof what, "install again");
-      up();
-    } else if (choice < 25 && !vars.numbered.empty()) {
-      uint32_t var = vars.numbered[rng.below(vars.numbered.size())];
-      double v = draw_value(rng, near[var]);
-      std::snprintf(what, sizeof what, "set %u %.17g", var, v);
-      Step st = step_of(Step::SET);
-      st.variable = var;
-      st.value = v;
+// Variables a gauge first uses later (in a click handler, say) join in
+// once it has used them.
+void learn(Walk& w, int step) {
+  GaugeVariables seen = gauge_variables(w.h, w.scanned);
+  w.scanned = w.h.calls().size();
+  GaugeVariables added;
+  for (uint32_t id : seen.numbered)
+    if (!std::count(w.vars.numbered.begin(), w.vars.numbered.end(), id)) added.numbered.push_back(id);
+  for (const std::string& name : seen.named)
+    if (!std::count(w.vars.named.begin(), w.vars.named.end(), name)) added.named.push_back(name);
+  if (added.numbered.empty() && added.named.empty()) return;
+  std::vector<StateBoundary> found = probe(w.h, added.numbered);
+  for (const StateBoundary& b : found) w.near[b.variable].push_back(b);
+  check_progress("seed %llu after step %d: variables %s\n", w.seed, step, describe(added, found).c_str());
+  w.vars.numbered.insert(w.vars.numbered.end(), added.numbered.begin(), added.numbered.end());
+  std::sort(w.vars.numbered.begin(), w.vars.numbered.end());
+  w.vars.named.insert(w.vars.named.end(), added.named.begin(), added.named.end());
+  std::sort(w.vars.named.begin(), w.vars.named.end());
+  w.ticks = w.ticks || std::count(added.numbered.begin(), added.numbered.end(), 1u);
+}
+
+// The next step, its choice and then its numbers drawn from `rng`, in
+// the order a seed has always given them.
+WalkStep draw_step(Walk& w, host::Random& rng) {
+  WalkStep next;
+  Step& st = next.step;
+  int choice = int(rng.below(100));
+  if (!w.installed) {
+    st.kind = Step::INSTALL;
+  } else if (choice < 25 && !w.vars.numbered.empty()) {
+    st.kind = Step::SET;
+    st.variable = w.vars.numbered[rng.below(w.vars.numbered.size())];
+    st.value = draw_value(rng, w.near[st.variable]);
+  } else if (choice < 35 && w.ticks) {
+    // Ticks advance by one mostly, and sometimes jump, stall, run back or wrap.
+    static const double moves[] = {1, 1, 1, 0, 9, 1000, -5, 4294967296.0};
+    w.tick += moves[rng.below(std::size(moves))];
+    st.kind = Step::SET;
+    st.variable = 1;
+    st.value = w.tick;
+    next.tick = true;
+  } else if (choice < 45 && !w.vars.named.empty()) {
+    st.kind = Step::NAMED;
+    st.name = w.vars.named[rng.below(w.vars.named.size())];
+    st.named_value = draw_cell(rng);
+  } else if (choice >= 45 && choice < 60) {
+    st.kind = Step::CLICK;
+    auto points = click_points(w.h);
+    if (!points.empty() && rng.below(3)) {
+      auto p = points[rng.below(points.size())];
+      st.x = p.first;
+      st.y = p.second;
+    } else {
+      st.x = int(rng.below(uint64_t(w.canvas.width) + 40)) - 20;
+      st.y = int(rng.below(uint64_t(w.canvas.height) + 40)) - 20;
+    }
+  } else if (choice < 88) {
+    st.kind = Step::UPDATE;
+    st.updates = 1 + int(rng.below(rng.below(5) ? 3 : 250));
+  } else if (choice < 94) {
+    st.kind = Step::FRAME;
+  } else if (choice < 97 && w.h.version_800()) {
+    static const uint32_t services[] = {0, 1, 5, 7, 10, 11, 13, 0x7fffffff, 0xffffffff};
+    st.kind = Step::SERVICE;
+    st.service = services[rng.below(std::size(services))];
+  } else {
+    st.kind = Step::KILL;
+  }
+  return next;
+}
+
+// The step as the walk's progress and findings say it: "set 163 -2000",
+// "tick 12", "draw"; cut at 159 bytes.
+std::string step_words(const WalkStep& next) {
+  const Step& st = next.step;
+  char what[160];
+  switch (st.kind) {
+    case Step::INSTALL: std::snprintf(what, sizeof what, "install again"); break;
+    case Step::SET:
+      if (next.tick)
+        std::snprintf(what, sizeof what, "tick %.0f", st.value);
+      else
+        std::snprintf(what, sizeof what, "set %u %.17g", st.variable, st.value);
+      break;
+    case Step::NAMED: std::snprintf(what, sizeof what, "named %s %d", st.name.c_str(), st.named_value); break;
+    case Step::CLICK: std::snprintf(what, sizeof what, "click %d %d", st.x, st.y); break;
+    case Step::UPDATE: std::snprintf(what, sizeof what, "update %d", int(st.updates)); break;
+    case Step::FRAME: std::snprintf(what, sizeof what, "draw"); break;
+    case Step::SERVICE: std::snprintf(what, sizeof what, "service %u", st.service); break;
+    default: std::snprintf(what, sizeof what, "kill"); break;
+  }
+  return what;
+}
+
+// Records the step as the scenario line that makes its calls, before it
+// makes them, then makes them.
+void take_step(Walk& w, const WalkStep& next) {
+  host::Host& h = w.h;
+  const Step& st = next.step;
+  switch (st.kind) {
+    case Step::INSTALL:
       record_step(st);
-      h.set_variable(var, v);
-    } else if (choice < 35 && ticks) {
-      // Ticks advance by one mostly, and sometimes jump, stall, run back or wrap.
-      static const double moves[] = {1, 1, 1, 0, 9, 1000, -5, 4294967296.0};
-      tick += moves[rng.below(std::size(moves))];
-      std::snprintf(what, sizeof what, "tick %.0f", tick);
-      Step st = step_of(Step::SET);
-      st.variable = 1;
-      st.value = tick;
+      h.install();
+      w.installed = true;
+      break;
+    case Step::SET:
       record_step(st);
-      h.set_variable(1, tick);
-    } else if (choice < 45 && !vars.named.empty()) {
-      const std::string& name = vars.named[rng.below(vars.named.size())];
-      int32_t v = draw_cell(rng);
-      std::snprintf(what, sizeof what, "named %s %d", name.c_str(), v);
+      h.set_variable(st.variable, st.value);
+      break;
+    case Step::NAMED:
       // A scenario names a variable in one word.
-      if (name.find_first_of(" \t\r\n") != std::string::npos || name.empty()) {
+      if (st.name.find_first_of(" \t\r\n") != std::string::npos || st.name.empty())
         record_unfit("a named variable whose name is not one word");
-      } else {
-        Step st = step_of(Step::NAMED);
-        st.name = name;
-        st.named_value = v;
+      else
         record_step(st);
-      }
-      h.named(name) = v;
-    } else if (choice >= 45 && choice < 60) {
-      auto points = click_points(h);
-      int x, y;
-      if (!points.empty() && rng.below(3)) {
-        auto p = points[rng.below(points.size())];
-        x = p.first;
-        y = p.second;
-      } else {
-        x = int(rng.below(uint64_t(canvas.width) + 40)) - 20;
-        y = int(rng.below(uint64_t(canvas.height) + 40)) - 20;
-      }
-      std::snprintf(what, sizeof what, "click %d %d", x, y);
-      Step st = step_of(Step::CLICK);
-      st.x = x;
-      st.y = y;
+      h.named(st.name) = st.named_value;
+      break;
+    case Step::CLICK:
       record_step(st);
-      h.click(x, y);
-    } else if (choice < 88) {
-      int n = 1 + int(rng.below(rng.below(5) ? 3 : 250));
-      std::snprintf(what, sizeof what, "update %d", n);
-      Step st = step_of(Step::UPDATE);
-      st.updates = n;
+      h.click(st.x, st.y);
+      break;
+    case Step::UPDATE:
       record_step(st);
-      for (int i = 0; i < n; ++i) h.update();
-    } else if (choice < 94) {
-      std::snprintf(what, sizeof what, "draw");
+      for (long long i = 0; i < st.updates; ++i) h.update();
+      break;
+    case Step::FRAME:
       // A frame step draws through the draw routine where there is one,
       // and composes as a version-800 host does otherwise: the same calls,
       // but for a version-610 gauge without one, whose draw faults here.
       if (h.version_800() || h.header()->draw_routine)
-        record_step(step_of(Step::FRAME));
+        record_step(st);
       else
         record_unfit("a draw of a version-610 gauge that has no draw routine");
       h.draw();
-    } else if (choice < 97 && h.version_800()) {
-      static const uint32_t services[] = {0, 1, 5, 7, 10, 11, 13, 0x7fffffff, 0xffffffff};
-      uint32_t s = services[rng.below(std::size(services))];
-      std::snprintf(what, sizeof what, "service %u", s);
-      Step st = step_of(Step::SERVICE);
-      st.service = s;
+      break;
+    case Step::SERVICE:
       record_step(st);
-      h.service(s);
-    } else {
-      std::snprintf(what, sizeof what, "kill");
-      down();
-    }
+      h.service(st.service);
+      break;
+    default:
+      record_step(st);
+      h.kill();
+      w.installed = false;
+      break;
+  }
+}
+
+}  // namespace
+
+void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {
+  host::Random rng(o.seed);
+  Walk w(h, static_cast<unsigned long long>(o.seed));
+  if (!start_walk(w, out)) return;
+  const std::string seed = "seed " + std::to_string(w.seed);
+  for (int step = 1; step <= o.steps; ++step) {
+    const WalkStep next = draw_step(w, rng);
+    const std::string what = step_words(next);
+    take_step(w, next);
     // The last step reached is what a crash report shows.
-    check_progress("seed %llu step %d: %s\n", seed, step, what);
-    if (!h.faults().empty()) {
-      fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " step " + std::to_string(step) + " (" + what + "): ");
-      record_failure(h.faults()[0]);
-      return;
-    }
-    if (installed) learn(step);  // a killed gauge is not evaluated
+    check_progress("seed %llu step %d: %s\n", w.seed, step, what.c_str());
+    if (!h.faults().empty()) return fail_at(out, h, seed + " step " + std::to_string(step) + " (" + what + "): ");
+    if (w.installed) learn(w, step);  // a killed gauge is not evaluated
     // The calls are read: a long run keeps no log of them.
     h.clear_calls();
-    scanned = 0;
-    if (!h.faults().empty()) {
-      fail_fault(out, h, 0, "seed " + std::to_string(o.seed) + " after step " + std::to_string(step) +
-                                " (probing the state routines over variables it first used there): ");
-      record_failure(h.faults()[0]);
-      return;
-    }
+    w.scanned = 0;
+    if (!h.faults().empty())
+      return fail_at(out, h, seed + " after step " + std::to_string(step) +
+                                 " (probing the state routines over variables it first used there): ");
   }
-  if (installed) down();
+  if (w.installed) take_step(w, WalkStep{step_of(Step::KILL)});
   if (!h.faults().empty()) record_failure(h.faults()[0]);
   report_faults(out, h);
 }

@@ -15,13 +15,13 @@ void check_loaded_records(const std::string&, host::Host& h, const CheckOptions&
   // records that differs was written by the module.
   modfile::MappedImage file;
   std::string why;
-  if (!modfile::map_image(h.file(), word(h.module_handle()), file, why)) return out.fail(Finding::not_a_module, why);
+  if (!modfile::map_image(h.file(), word(h.module_handle()), file, why)) return out.fail(FindingId::not_a_module, why);
   modfile::GaugeRecords r;
   uint32_t base = file.base;
   auto linkage = h.file().exports.find("Linkage"), import = h.file().exports.find("ImportTable");
   if (linkage == h.file().exports.end() || import == h.file().exports.end() ||
       !modfile::find_records(file, base + linkage->second, base + import->second, r, why))
-    return out.fail(Finding::records_rewritten, "the module rewrote its records as it loaded: the file has none a host finds (" + why +
+    return out.fail(FindingId::records_rewritten, "the module rewrote its records as it loaded: the file has none a host finds (" + why +
                     "), the loaded module has; a host reads the records as loaded, so the checks of the file do "
                     "not speak for them: leave the records as the file has them");
   loaded_records_rules(file, r, h, out);
@@ -33,7 +33,7 @@ void check_installed_mouse_areas(const std::string&, host::Host& h, const CheckO
   h.install();
   MOUSE_AREA* list = h.installed_areas();
   if (!list)
-    out.fail(Finding::area_list_missing, "no mouse-area list was handed to the host");
+    out.fail(FindingId::area_list_missing, "no mouse-area list was handed to the host");
   else
     area_list_rules(h, word(list), false, h.canvas(), out);
   h.kill();

@@ -72,7 +72,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   std::string error;
   if (!h.load(path, error)) {
     run.load_error = error;
-    found.fail(Finding::load_failed, error);
+    found.fail(FindingId::load_failed, error);
     run.tainted = h.tainted();
     return run;
   }
@@ -92,7 +92,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
         std::none_of(found.problems.begin(), found.problems.end(),
                      [&](const Found& p) { return p.text.find(s.why) != std::string::npos; }))
-      found.fail(Finding::hang, s.why);
+      found.fail(FindingId::hang, s.why);
   size_t before = h.faults().size();
   h.unload();
   for (size_t i = before; i < h.faults().size(); ++i) fail_fault(found, h, i, "at unload: ");

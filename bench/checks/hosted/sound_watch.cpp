@@ -11,6 +11,7 @@
 #include "checks/hosted/import_patch.h"
 #include "checks/wave_rules.h"
 #include "host/fault_words.h"
+#include "modfile/module_memory.h"
 #include "modfile/words.h"
 
 namespace bench {
@@ -35,7 +36,7 @@ HRSRC WINAPI hook_find_a(HMODULE module, LPCSTR name, LPCSTR type) {
   HRSRC found = reinterpret_cast<decltype(&FindResourceA)>(g_real_find_a)(module, name, type);
   // The real lookup read the name, so it is readable up to its end.
   if (g_watch && type == RT_RCDATA && !IS_INTRESOURCE(name))
-    g_watch->looked_up(module, std::string(name, strnlen(name, host::Host::MAX_TEXT)), found);
+    g_watch->looked_up(module, std::string(name, strnlen(name, modfile::MAX_NAME_BYTES)), found);
   return found;
 }
 
@@ -43,7 +44,7 @@ HRSRC WINAPI hook_find_w(HMODULE module, LPCWSTR name, LPCWSTR type) {
   HRSRC found = reinterpret_cast<decltype(&FindResourceW)>(g_real_find_w)(module, name, type);
   if (g_watch && type == MAKEINTRESOURCEW(10) && !IS_INTRESOURCE(name)) {
     std::string text;
-    for (size_t i = 0; name[i] && i < host::Host::MAX_TEXT; ++i) text += name[i] < 0x80 ? char(name[i]) : '?';
+    for (size_t i = 0; name[i] && i < modfile::MAX_NAME_BYTES; ++i) text += name[i] < 0x80 ? char(name[i]) : '?';
     g_watch->looked_up(module, text, found);
   }
   return found;

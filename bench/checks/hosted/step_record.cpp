@@ -46,9 +46,8 @@ void begin_step_record() {
 
 void record_step(const Step& step) {
   if (!g_used || overflowed()) return;
-  // The parser takes at most this many updates in one step.
-  constexpr long long MOST_UPDATES = 100000000;
-  if (step.kind == Step::UPDATE && g_update_at != SIZE_MAX && g_updates + step.updates <= MOST_UPDATES) {
+  // The parser takes at most MAX_UPDATES in one step.
+  if (step.kind == Step::UPDATE && g_update_at != SIZE_MAX && g_updates + step.updates <= MAX_UPDATES) {
     g_updates += step.updates;
     Step merged = step;
     merged.updates = g_updates;

@@ -35,6 +35,7 @@
 #include "host/fault_kind.h"
 #include "host/frame.h"
 #include "host/progress.h"
+#include "modfile/header_routines.h"
 #include "modfile/module_memory.h"
 #include "modfile/pe_file.h"
 #include "modfile/record_walks.h"
@@ -95,12 +96,12 @@ struct IconParts {
 IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* icon);
 
 // The seven routines of a version-610 header, in field order, each named
-// as the host names its call.
+// as the host names its call (modfile/header_routines.h).
 struct HeaderRoutine {
   std::string name;  // "install_routine"
   void* routine;
 };
-std::array<HeaderRoutine, 7> header_routines(const GAUGE_HEADER* header);
+std::array<HeaderRoutine, modfile::HEADER_ROUTINE_COUNT> header_routines(const GAUGE_HEADER* header);
 
 // What the host knows of one element of the chain.
 struct ElementView {
@@ -137,10 +138,9 @@ class Host : public modfile::ModuleMemory {
   // True when p points into an executable section of the loaded module.
   // The host calls no routine pointer that is not.
   bool in_code(const void* p) const;
-  // The text the module holds at p: up to its NUL, at most MAX_TEXT bytes,
-  // and only as far as the image goes. `ended`, when given, says whether
-  // the NUL came within those.
-  static constexpr size_t MAX_TEXT = 256;
+  // The text the module holds at p: up to its NUL, at most
+  // modfile::MAX_NAME_BYTES bytes, and only as far as the image goes.
+  // `ended`, when given, says whether the NUL came within those.
   std::string text_at(const char* p, bool* ended = nullptr) const;
   // The loaded module as memory, by 32-bit address.
   bool inside(uint32_t address, uint64_t size) const override;

@@ -9,6 +9,10 @@
 
 namespace modfile {
 
+// The longest name the host and the bench read from a module (the gauge's,
+// a variable's, a sound's): this many bytes before its NUL.
+constexpr size_t MAX_NAME_BYTES = 256;
+
 class ModuleMemory {
  public:
   virtual ~ModuleMemory() = default;
