@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/options.h"
-#include "session/exit_codes.h"
 #include "cli/console.h"
+#include "cli/options.h"
+#include "modfile/file_io.h"
+#include "session/exit_codes.h"
 #include "session/token.h"
 #include "scenario/scenario.h"
 #include "view/module_watch.h"
@@ -93,6 +94,7 @@ int view_command(int argc, char** argv) {
 
   std::vector<std::unique_ptr<view::LiveGauge>> gauges;
   std::vector<std::string> refused;
+  bool unreadable = false;  // a refused module's file could not be read at all
   // Outlives the gauges, whose workers give back what they took.
   static view::SpareBudget spares(view::SPARE_CHILDREN);
   for (const std::string& m : modules) {
@@ -102,13 +104,15 @@ int view_command(int argc, char** argv) {
       for (const std::string& line : lines) g->act(line);
     } else {
       refused.push_back(error);
+      std::string why;
+      unreadable = unreadable || !modfile::readable_file(m, why);
     }
     gauges.push_back(std::move(g));
   }
   // Served as long as one module is; the page shows why the others are not.
   if (refused.size() == gauges.size()) {
     say(stderr, "gaugebench view: %s\n", refused.front().c_str());
-    return 1;
+    return unreadable ? EXIT_BENCH_FAILED : EXIT_FAILED;
   }
   for (const std::string& why : refused)
     say(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",

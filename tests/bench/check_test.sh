@@ -26,7 +26,7 @@ printf 'update\n' >"$work/update.scn"
 bench run "$fixtures/fault_module_version.gau" "$work/update.scn" | grep -q "is refused as a host refuses it at load: module_version" ||
   fail "run does not refuse a module whose versions disagree"
 
-checks=$(bench check --help | awk '/^Checks:/ {on = 1; next} on && NF {print $1}')
+checks=$(bench check --help | awk '/^Checks:/ {on = 1; next} on && !NF {exit} on {print $1}')
 count=$(echo "$checks" | wc -w)
 [ "$count" -ge 10 ] || fail "only $count checks listed"
 

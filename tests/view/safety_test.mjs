@@ -34,8 +34,8 @@ for (const [args, code, pattern] of [
   [[module, '--timeout', 'x'], 2, 'not a number of seconds'],
   [[module, '--frob'], 2, "unknown option '--frob'"],
   [[`${work}/text.gau`], 1, 'is not a gauge module'],
-  [[`${work}/missing.gau`], 1, 'cannot open'],
-  [[module, '--scenario', `${work}/missing.scn`], 1, 'cannot open scenario'],
+  [[`${work}/missing.gau`], 3, 'cannot open'],
+  [[module, '--scenario', `${work}/missing.scn`], 3, 'cannot open scenario'],
 ]) {
   const r = spawnSync(wineRun, [bench, 'view', ...args], { encoding: 'utf8', timeout: 20000 });
   const lines = r.stderr.trim().split('\n');
