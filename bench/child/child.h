@@ -3,7 +3,7 @@
 
 namespace bench {
 
-// The request server (session/client.h), started by the parent.
+// The request server (wire/protocol.h), started by the parent.
 int session_child(int argc, char** argv);
 // One check in this process, its findings on stdout, for replaying a seed.
 int check_child(int argc, char** argv);

@@ -30,9 +30,9 @@ struct RunOptions {
 // step and one that replays a file share it.
 class StepRunner {
  public:
-  StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o);
-  // Applies one step; returns the failure of an expect step as
-  // "FILE:LINE: what", or "". The step's calls are traced under its line.
+  StepRunner(HostedGauge& s, RunOptions o);
+  // Applies one step; returns what failed of an expect step (its line is
+  // the step's), or "". The step's calls are traced under its line.
   std::string apply(const Step& step);
   // Traces what happened outside any step (the install before the first,
   // the kill after the last) under `tag`.
@@ -45,7 +45,6 @@ class StepRunner {
   // What an expect sound step says: the sounds of the steps since the last one.
   std::string sound_failure(const Step& step);
   HostedGauge& s_;
-  std::string path_;
   RunOptions o_;
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "checks/findings.h"
 #include "checks/hosted/step_record.h"
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
@@ -23,8 +24,7 @@
 #include "session/child_program.h"
 #include "session/cleanup.h"
 #include "session/process.h"
-#include "session/protocol.h"
-#include "session/reply_shape.h"
+#include "wire/protocol.h"
 #include "session/sandbox.h"
 #include "session/shared_area.h"
 #include "session/token.h"
@@ -32,35 +32,11 @@
 namespace bench {
 namespace {
 
-// An `expect frame FILE` step's frame against FILE, found beside the
-// scenario; a failure reads "SCENARIO:LINE: what", as the child's do.
-// The parent's failures among the child's, in the order of their lines.
-void merge_failures(const std::string& scenario, json& body, std::vector<std::pair<int, std::string>>& mine) {
-  if (mine.empty()) return;
-  if (!body.contains("failures") || !body["failures"].is_array()) body["failures"] = json::array();
-  std::vector<std::pair<int, std::string>> all;
-  const std::string prefix = scenario + ":";
-  for (const json& f : body["failures"]) {
-    if (!f.is_string()) continue;
-    std::string text = f.get<std::string>();
-    long long line = 0;
-    if (text.compare(0, prefix.size(), prefix) == 0) parse_int(text.substr(prefix.size(), text.find(':', prefix.size()) - prefix.size()), line);
-    all.push_back({int(line), text});
-  }
-  all.insert(all.end(), mine.begin(), mine.end());
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  body["failures"] = json::array();
-  for (const auto& [line, text] : all) body["failures"].push_back(text);
-  mine.clear();
-}
-
-
 using Clock = std::chrono::steady_clock;
-namespace wire = protocol;
 
 // Where the child was when it was lost: the words for people, and the
 // kinds the bench decides by.
-void place(Reply& r, const host::Progress& p) {
+void place(Outcome& r, const host::Progress& p) {
   r.where = host::where_text(p);
   if (p.call_routine && p.call_routine <= uint32_t(host::Routine::service))
     r.call = {host::Routine(p.call_routine), p.call_number};
@@ -69,7 +45,7 @@ void place(Reply& r, const host::Progress& p) {
 }
 
 // A box the bench ended at one of its limits, `at` where the child was.
-void limit_reached(Reply& r, const LimitReached& limit, const std::string& at) {
+void limit_reached(Outcome& r, const LimitReached& limit, const std::string& at) {
   r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + at;
   switch (limit.what) {
     case Reached::memory: r.lost = ChildLost::memory_limit; break;
@@ -222,7 +198,7 @@ bool RemoteSession::ready(std::string& error) {
   }
   if (ready_) return true;
   starting_ = true;
-  Reply ready = request("", {}, nullptr, "its start");
+  Reply<wire::ReadyReply> ready = request<wire::ReadyReply>("", {}, nullptr, "its start");
   starting_ = false;
   if (!ready.finished) {
     // No module code runs before the child is ready: this is the bench's.
@@ -249,17 +225,21 @@ bool RemoteSession::refresh_module(std::string& error) {
   return true;
 }
 
-Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps, long long work) {
-  return request(std::string(protocol::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
+wire::Reading RemoteSession::reading() {
+  return {[](const std::string& id) { return find_finding(id) != nullptr; }};
+}
+
+Reply<wire::CheckReply> RemoteSession::check(const std::string& name, uint64_t seed, int steps, long long work) {
+  return request<wire::CheckReply>(std::string(wire::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
                  {}, nullptr, "the " + name + " check", nullptr, work);
 }
 
-Reply RemoteSession::skip(const std::string& check, host::CallLabel call) {
-  return request(std::string(protocol::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
+Reply<wire::SkipReply> RemoteSession::skip(const std::string& check, host::CallLabel call) {
+  return request<wire::SkipReply>(std::string(wire::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
                  std::to_string(call.number));
 }
 
-Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+Reply<wire::StepsReply> RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
                            const std::function<void(Record&)>& on_frame, const std::string& doing,
                            const std::function<void(const std::string&)>& on_progress) {
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
@@ -268,7 +248,7 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
   std::vector<std::string> batch;
   long long work = 0;
   for (const StepLine& l : lines) {
-    batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
+    batch.push_back(std::to_string(l.line) + wire::BATCH_SEPARATOR + l.text);
     // A run of updates is a step a thousand updates.
     Step st;
     std::string error;
@@ -276,7 +256,19 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
     work += 1 + (parsed && (st.kind == Step::UPDATE || st.kind == Step::CLOCK) ? st.updates / 1000 : 0);
     if (parsed && child_ && st.kind == Step::EXPECT && st.expect == Step::FRAME_FILE) child_->expected_files[l.line] = st.file;
   }
-  return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
+  Reply<wire::StepsReply> r =
+      request<wire::StepsReply>(std::string(wire::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
+  if (!r.finished) return r;
+  // The parent's failures among the child's, in the order of their lines.
+  std::vector<wire::Failure>& all = r.body.failures;
+  size_t before = all.size();
+  for (const FrameJudgement& j : r.judged) {
+    bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
+    if (!taken) all.push_back({j.line, j.failure});
+  }
+  if (all.size() > before)
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  return r;
 }
 
 bool RemoteSession::step_record(std::string& lines, std::string& why) {
@@ -316,11 +308,13 @@ void RemoteSession::stop() {
   child_.reset();
 }
 
-Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
-                             const std::function<void(Record&)>& on_frame, const std::string& doing,
-                             const std::function<void(const std::string&)>& on_progress, long long work) {
+Outcome RemoteSession::exchange(const std::string& line, const std::vector<std::string>& more,
+                               const std::function<void(Record&)>& on_frame, const std::string& doing,
+                               const std::function<void(const std::string&)>& on_progress, long long work,
+                               const std::function<std::string(const json&)>& take) {
   const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
-  Reply r;
+  Outcome r;
+  bool replied = false;
   if (running() && !ready_ && !starting_) {
     std::string error;
     if (!ready(error)) {
@@ -366,7 +360,6 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
   size_t lacking = 0;
   Record* last_event = nullptr;
   bool want_data = false;
-  std::vector<std::pair<int, std::string>> parent_failures;
   // No module code runs before the child is ready: its start, the bench's
   // own (a sandbox's wine boots there), is not held to the module's time.
   const int wait = starting_ ? std::max(timeout_seconds_, START_SECONDS) : timeout_seconds_;
@@ -425,7 +418,7 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
         body = pending.substr(eol + 1, size_t(length));
       pending.erase(0, eol + 1 + size_t(length));
       if (kind == wire::KIND_END) {
-        r.finished = r.body.is_object();
+        r.finished = replied;
         if (!r.finished) return broken("the child ended a reply it had not sent"), std::move(r);
         if (sent < text.size()) {
           r.finished = false;
@@ -436,7 +429,6 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
           r.finished = false;
           return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
         }
-        merge_failures(c.scenario_path, r.body, parent_failures);
         return r;
       }
       if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) {
@@ -458,19 +450,13 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
             return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
         }
         want_data = false;
-        if (last_event->head.contains("expect_frame")) {
+        if (const wire::FrameHead& head = last_event->head; head.expect_frame) {
           // The child draws; the author's file is read here, never there,
           // and only the file the parent's own reading of the step names.
-          const json& head = last_event->head;
-          auto file = head.contains("line") && head["line"].is_number_integer()
-                          ? c.expected_files.find(head["line"].get<int>())
-                          : c.expected_files.end();
-          if (file == c.expected_files.end() || !head["expect_frame"].is_string() ||
-              head["expect_frame"].get<std::string>() != file->second)
+          auto file = head.line ? c.expected_files.find(int(*head.line)) : c.expected_files.end();
+          if (file == c.expected_files.end() || *head.expect_frame != file->second)
             return broken("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), std::move(r);
           FrameJudgement j = judge_frame(c.scenario_path, file->first, file->second, frame_of(*last_event));
-          bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
-          if (j.outcome != FrameJudgement::same && !taken) parent_failures.push_back({j.line, j.failure});
           if (j.outcome != FrameJudgement::same) r.judged.push_back(std::move(j));
           r.frames.pop_back();
           continue;
@@ -483,18 +469,19 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       }
       json j = json::parse(body, nullptr, false);
       if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON", ChildLost::malformed), std::move(r);
-      if (kind == wire::KIND_EVENT || kind == wire::KIND_REPLY) {
-        std::string why = kind == wire::KIND_EVENT ? event_shape_fault(j) : reply_shape_fault(j);
-        if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), std::move(r);
-      }
       if (kind == wire::KIND_EVENT) {
+        wire::FrameHead head;
+        if (std::string why = wire::read_event(j, head); !why.empty())
+          return broken("the child's report was malformed: " + why, ChildLost::malformed), std::move(r);
         if (++events > wire::MAX_REPLY_FRAMES)
           return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), std::move(r);
-        r.frames.push_back({j, {}});
+        want_data = bool(head.width);
+        r.frames.push_back({std::move(head), {}});
         last_event = &r.frames.back();
-        want_data = j.contains("width");
       } else if (kind == wire::KIND_REPLY) {
-        r.body = j;
+        if (std::string why = take(j); !why.empty())
+          return broken("the child's report was malformed: " + why, ChildLost::malformed), std::move(r);
+        replied = true;
       } else {
         return broken("the child's reply channel carried a record of kind '" + kind + "'"), std::move(r);
       }
@@ -636,14 +623,11 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
 
 host::Frame frame_of(const Record& r) {
   host::Frame f;
-  const json& h = r.head;
-  auto dimension = [&](const char* key) {
-    return h.contains(key) && h[key].is_number_unsigned() && h[key].get<uint64_t>() <= wire::MAX_FRAME_SIDE
-               ? int(h[key].get<uint64_t>())
-               : 0;
+  auto dimension = [](const std::optional<int64_t>& side) {
+    return side && *side >= 0 && uint64_t(*side) <= wire::MAX_FRAME_SIDE ? int(*side) : 0;
   };
-  f.width = dimension("width");
-  f.height = dimension("height");
+  f.width = dimension(r.head.width);
+  f.height = dimension(r.head.height);
   if (f.width && f.height && size_t(f.width) * size_t(f.height) * 4 == r.data.size()) {
     f.rgba.resize(r.data.size() / 4);
     std::memcpy(f.rgba.data(), r.data.data(), r.data.size());

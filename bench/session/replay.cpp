@@ -19,12 +19,11 @@ std::vector<RemoteSession::StepLine> step_lines(const Scenario& sc) {
   return out;
 }
 
-void take(RemoteRun& run, const Reply& r) {
-  for (const json& f : r.faults())
-    if (f.is_string()) run.faults.push_back(f.get<std::string>());
-  for (const json& f : r.body.value("failures", json::array()))
-    if (f.is_string()) run.failures.push_back(f.get<std::string>());
-  if (r.body.contains("trace") && r.body["trace"].is_string()) run.trace += r.body["trace"].get<std::string>();
+// What every reply adds: its faults, its trace, its frames judged.
+template <class Body>
+void take(RemoteRun& run, const Reply<Body>& r) {
+  run.faults.insert(run.faults.end(), r.body.faults.begin(), r.body.faults.end());
+  if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }
 
@@ -72,29 +71,26 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     run.bench_failed = true;
     return run;
   }
-  auto failed = [&](const Reply& r) {
+  auto failed = [&](const Outcome& r) {
     if (r.finished) return false;
     run.cause = r.cause;
     run.bench_failed = r.bench_failed;
     return true;
   };
   child.accept_frames(o.update_frames);
-  if (o.trace) {
-    Reply r = child.trace(true);
-    if (failed(r)) return run;
-  }
-  Reply r = child.open();
-  if (failed(r)) return run;
-  if (r.body.contains("error")) {
-    run.load_error = r.body["error"].get<std::string>();
+  if (o.trace && failed(child.trace(true))) return run;
+  auto opened = child.open();
+  if (failed(opened)) return run;
+  if (opened.body.error) {
+    run.load_error = *opened.body.error;
     return run;
   }
-  take(run, r);
+  take(run, opened);
   if (!sc.steps.empty()) {
     bool shown = false;
-    r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Record& rec) {
+    auto r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Record& rec) {
       if (!o.on_frame) return;
-      int line = rec.head.value("line", 0);
+      int line = int(rec.head.line.value_or(0));
       host::Frame f = frame_of(rec);
       for (const Step& st : sc.steps)
         if (st.line == line) return o.on_frame(st, f);
@@ -108,21 +104,24 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     });
     if (shown && o.progress) std::fprintf(stderr, "\r%70s\r", "");
     if (failed(r)) return run;
-    if (r.body.contains("error")) {
-      run.cause = r.body["error"].get<std::string>();
+    if (r.body.error) {
+      run.cause = *r.body.error;
       return run;
     }
     take(run, r);
+    // Said as the scenario's lines, at this edge.
+    for (const wire::Failure& f : r.body.failures)
+      run.failures.push_back(sc.path + ":" + std::to_string(f.line) + ": " + f.text);
   }
   if (o.final_draw) {
-    r = child.draw();
+    auto r = child.draw();
     if (failed(r)) return run;
     if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
     take(run, r);
   }
-  r = child.close();
-  if (failed(r)) return run;
-  take(run, r);
+  auto closed = child.close();
+  if (failed(closed)) return run;
+  take(run, closed);
   run.finished = true;
   return run;
 }

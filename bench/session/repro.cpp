@@ -7,7 +7,7 @@
 #include "checks/hosted/step_record.h"
 #include "host/fault_words.h"
 #include "scenario/shrink.h"
-#include "session/protocol.h"
+#include "wire/protocol.h"
 
 namespace bench {
 namespace {
@@ -38,7 +38,7 @@ struct Replayer {
   bool bench_down = false;
   std::string bench_why = "";
 
-  bool crashed_so(const Reply& r) const {
+  bool crashed_so(const Outcome& r) const {
     return !target.crash.empty() && !r.hung && !r.bench_failed && without_step(r.cause) == target.crash;
   }
 
@@ -51,24 +51,21 @@ struct Replayer {
       return false;
     }
     std::vector<std::string> faults;
-    auto take = [&](const Reply& r) {
-      for (const json& f : r.faults())
-        if (f.is_string()) faults.push_back(f.get<std::string>());
-    };
-    Reply r = child.open();
-    if (!r.finished) return crashed_so(r);
-    if (r.body.contains("error")) return false;
-    take(r);
+    auto take = [&](const auto& r) { faults.insert(faults.end(), r.body.faults.begin(), r.body.faults.end()); };
+    auto opened = child.open();
+    if (!opened.finished) return crashed_so(opened);
+    if (opened.body.error) return false;
+    take(opened);
     if (!steps.empty()) {
       std::vector<RemoteSession::StepLine> lines;
       for (size_t i = 0; i < steps.size(); ++i) lines.push_back({int(i + 1), format_step(steps[i])});
-      r = child.steps("repro", lines, false, nullptr, "the scenario");
+      auto r = child.steps("repro", lines, false, nullptr, "the scenario");
       if (!r.finished) return crashed_so(r);
       take(r);
     }
-    r = child.close();
-    if (!r.finished) return crashed_so(r);
-    take(r);
+    auto closed = child.close();
+    if (!closed.finished) return crashed_so(closed);
+    take(closed);
     return !target.fault.empty() && std::find(faults.begin(), faults.end(), target.fault) != faults.end();
   }
 };
@@ -80,12 +77,12 @@ std::string without_step(const std::string& cause) {
   return at != std::string::npos && !cause.empty() && cause.back() == ')' ? cause.substr(0, at) : cause;
 }
 
-bool repro_target(const Reply& r, ReproTarget& out, std::string& why_not) {
+bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::string& why_not) {
   out = {};
   why_not.clear();
   if (r.finished) {
-    if (r.body.contains("fault") && r.body["fault"].is_string()) out.fault = r.body["fault"].get<std::string>();
-    if (out.fault.empty() && r.body.value("verdict", "") == "fail")
+    out.fault = r.body.fault.value_or("");
+    if (out.fault.empty() && r.body.verdict == "fail")
       why_not = "the failure is no host fault met in the run (a routine left out after it hung in an earlier check, "
                 "or a finding at unload)";
     return !out.fault.empty();

@@ -21,7 +21,7 @@ struct ReproTarget {
 // The target a check's reply names; false when it has none a replay can
 // meet (it passed, hung, or the bench itself failed), with why in `why_not`
 // when it failed all the same.
-bool repro_target(const Reply& check_reply, ReproTarget& out, std::string& why_not);
+bool repro_target(const Reply<wire::CheckReply>& check_reply, ReproTarget& out, std::string& why_not);
 // "crashed: ... (at seed 1 step 3: draw)" without its " (at ...)".
 std::string without_step(const std::string& cause);
 

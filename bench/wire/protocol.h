@@ -29,7 +29,7 @@
 #include "host/canvas.h"
 #include "host/progress.h"
 
-namespace bench::protocol {
+namespace bench::wire {
 
 constexpr char RECORD_PREFIX[] = "GBR ";
 // The token is the first line the parent writes, this many hex digits.
@@ -40,8 +40,28 @@ constexpr char KIND_SHARED[] = "shared";
 constexpr char KIND_REPLY[] = "reply";
 constexpr char KIND_END[] = "end";
 
-// The requests, one word each (see session/client.h for their replies).
-// Any other line is a scenario step.
+// The requests, one word each; wire/replies.h has the reply to each.
+// Any other line is a scenario step, as scenario.h has them (set, tick,
+// named, click, update, ..., frame LABEL, expect ...); a frame step
+// sends its frame.
+//   open                  load and install the module
+//   close                 kill and unload
+//   steps {JSON}          a batch: the header {"count": N, "path": FILE,
+//                         "frames": true|false}, then N lines
+//                         "LINE<TAB>STEP"; one reply for all
+//   draw                  the frame the host would draw now
+//   state                 the gauge as the host holds it
+//   calls                 the call log since the last "calls"
+//   trace on|off          tag later replies with the trace (run --trace's
+//                         lines: the install under line 0, the final
+//                         kill under line "kill")
+//   check NAME SEED STEPS one named check, the module loaded for it and
+//                         unloaded after (not while it is open)
+//   skip CHECK KIND N     the routine of kind KIND (a host::Routine) and
+//                         number N hung during CHECK: later checks do not
+//                         call it and fail with "not run: the module hung
+//                         in the ROUTINE during the CHECK check"
+//   quit                  end the child
 constexpr char OPEN[] = "open";
 constexpr char CLOSE[] = "close";
 constexpr char STEPS[] = "steps";
@@ -96,4 +116,4 @@ constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;
 
-}  // namespace bench::protocol
+}  // namespace bench::wire
