@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/check.h"
 #include "host/frame.h"
 #include "session/client.h"
 #include "scenario/scenario.h"
@@ -14,7 +15,7 @@
 namespace bench {
 
 struct RemoteRunOptions {
-  int timeout_seconds = 60;
+  int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
   bool trace = false;
   bool final_draw = false;  // draw once more after the last step
   bool progress = false;    // show long runs of updates on stderr, for a terminal
