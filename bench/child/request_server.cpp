@@ -53,14 +53,26 @@ void on_out_of_memory() {
   end_process(wire::OUT_OF_MEMORY_EXIT);
 }
 
-void progress_to_shared(const char* text) {
+wire::SharedHeader* g_shared = nullptr;
+
+// The step words, and their kind, for the parent.
+void say_step(const std::string& text, wire::StepWords kind = wire::StepWords::step) {
+  g_shared->step_words = uint32_t(kind);
   say(g_progress->step, sizeof g_progress->step, text);
+}
+
+void progress_to_shared(const char* text) {
+  say_step(text);
   g_progress->beat = g_progress->beat + 1;
 }
 
-std::vector<std::string> faults_since(const host::Host& h, size_t& seen) {
-  std::vector<std::string> out;
-  for (; seen < h.faults().size(); ++seen) out.push_back(h.faults()[seen]);
+wire::Fault fault_of(const host::Host& h, size_t i, const std::string& prefix = "") {
+  return {prefix + h.faults()[i], int64_t(h.fault_kinds()[i])};
+}
+
+std::vector<wire::Fault> faults_since(const host::Host& h, size_t& seen) {
+  std::vector<wire::Fault> out;
+  for (; seen < h.faults().size(); ++seen) out.push_back(fault_of(h, seen));
   return out;
 }
 
@@ -117,7 +129,7 @@ struct RequestServer {
       reply.error = "'check' takes the name of a check that loads the module, a seed and a step count";
       return out.reply(reply);
     }
-    say(g_progress->step, sizeof g_progress->step, "");
+    say_step("");
     CheckOptions o;
     o.seed = uint64_t(seed);
     o.steps = int(steps);
@@ -201,7 +213,7 @@ struct RequestServer {
     gauge->host.unload();
     auto r = opened_reply<wire::CloseReply>();
     for (size_t i = before; i < gauge->host.faults().size(); ++i)
-      r.faults.push_back("at unload: " + gauge->host.faults()[i]);
+      r.faults.push_back(fault_of(gauge->host, i, "at unload: "));
     end_if_tainted(r, gauge->host);
     gauge.reset();
     out.reply(r);
@@ -231,7 +243,10 @@ struct RequestServer {
   RunOptions options(bool send_frames) {
     RunOptions o;
     if (tracing) o.trace = &tracer;
-    o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
+    o.progress = [](const std::string& text, wire::StepWords kind) {
+      say_step(text, kind);
+      g_progress->beat = g_progress->beat + 1;
+    };
     o.before_calls_cleared = [this] { calls.flush(*gauge, calls_tag); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
@@ -260,7 +275,7 @@ struct RequestServer {
     if (!need_gauge<wire::StepsReply>()) return;
     StepRunner runner(*gauge, options(true));
     std::vector<wire::Failure> failures;
-    say(g_progress->step, sizeof g_progress->step, "");  // the parent knows its request
+    say_step("");  // the parent knows its request
     step(st, runner, failures);
     auto r = opened_reply<wire::StepsReply>();
     r.failures = std::move(failures);
@@ -292,7 +307,7 @@ struct RequestServer {
     StepRunner runner(*gauge, options(h.value("frames", true)));
     std::vector<wire::Failure> failures;
     for (size_t i = 0; i < steps.size(); ++i) {
-      say(g_progress->step, sizeof g_progress->step, path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
+      say_step(path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
       calls.flush(*gauge, calls_tag);
       calls_tag = "\"line\":" + std::to_string(steps[i].line);
       step(steps[i], runner, failures);
@@ -466,6 +481,7 @@ int session_child(int argc, char** argv) {
   }
   set_exit_record(shared);
   watch_exit_process();
+  g_shared = shared;
   g_progress = &shared->progress;
   HANDLE in = nullptr, reply = nullptr;
   if (!take_standard_streams(in, reply)) return 3;

@@ -118,7 +118,8 @@ void StepRunner::repeat(const Step& step, const std::string& tag, const char* wh
         std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
       shown = std::chrono::steady_clock::now();
       o_.progress("line " + std::to_string(step.line) + ": " + what + " " + std::to_string(i + 1) + " of " +
-                  std::to_string(step.updates));
+                      std::to_string(step.updates),
+                  step.kind == Step::CLOCK ? wire::StepWords::clock_count : wire::StepWords::update_count);
     }
   }
 }

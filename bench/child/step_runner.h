@@ -9,6 +9,7 @@
 #include "child/trace.h"
 #include "host/frame.h"
 #include "scenario/scenario.h"
+#include "wire/protocol.h"
 
 namespace bench {
 
@@ -19,8 +20,8 @@ struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_expected_frame;
   Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
   // Told how far a long run of updates is ("line 12: update 5120 of
-  // 100000"), at most four times a second.
-  std::function<void(const std::string&)> progress;
+  // 100000"), and of which kind, at most four times a second.
+  std::function<void(const std::string&, wire::StepWords)> progress;
   // A long run of updates keeps no log of every call: the log is handed
   // to the trace and to this, then cleared, every few thousand updates.
   std::function<void()> before_calls_cleared;

@@ -60,6 +60,9 @@ struct Outcome {
   bool finished = false;  // the child answered in full
   std::vector<Record> frames;
   std::string cause;      // why not finished, in words
+  // The same without the step the child was at (" (at ...)"), which
+  // changes as steps go while the death stays the same.
+  std::string plain_cause;
   bool hung = false;
   bool at_load = false;   // it died or hung while Windows loaded the module
   bool at_unload = false;  // or while Windows unloaded it
@@ -68,6 +71,7 @@ struct Outcome {
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
   bool cancelled = false;     // the user called it off (set_cancel), and the child was ended
   ChildLost lost = ChildLost::no;  // what the module did to it, when not finished and not the bench's
+  bool garbled = false;  // what the child sent broke the protocol (the cause says how)
   // The expect frame steps whose frame is not their reference's.
   std::vector<FrameJudgement> judged;
 };
@@ -78,6 +82,9 @@ template <class Body>
 struct Reply : Outcome {
   Body body;
 };
+
+// Hears the child's words on how far a request is, and what they count.
+using ProgressSink = std::function<void(const std::string& words, wire::StepWords kind)>;
 
 // The bench's exit code when its own part failed (it could not start the
 // module's process, or met a limit of its own): not a module's FAIL (1),
@@ -106,14 +113,14 @@ class RemoteSession {
   // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
   // `doing` names the request in a cause ("during doing") when no call
   // into the module was in progress; the line itself when empty.
-  // `on_progress` sees the child's word on how far it is, when it changes.
+  // `on_progress` sees the child's words on how far it is, when they change.
   // `work` is how many steps the request carries: the parent's own clock
   // allows it twice the timeout and a second for each further step, and
   // no sign of life from the child extends that.
   template <class Body>
   Reply<Body> request(const std::string& line, const std::vector<std::string>& more = {},
                       const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
-                      const std::function<void(const std::string&)>& on_progress = nullptr, long long work = 1) {
+                      const ProgressSink& on_progress = nullptr, long long work = 1) {
     Reply<Body> r;
     static_cast<Outcome&>(r) = exchange(line, more, on_frame, doing, on_progress, work, [&](const json& j) {
       Body body;
@@ -146,7 +153,7 @@ class RemoteSession {
   };
   Reply<wire::StepsReply> steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
               const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
-              const std::function<void(const std::string&)>& on_progress = nullptr);
+              const ProgressSink& on_progress = nullptr);
   // The step lines the last check recorded (protocol.h), readable after
   // the child died too, until the next start(); false with why when
   // there are none to take.
@@ -165,11 +172,12 @@ class RemoteSession {
 
  private:
   struct Process;
+  struct Exchange;
   // Sends a request (and the lines of a batch) and reads its records;
   // `take` reads the reply's body, "" when it fits its shape.
   Outcome exchange(const std::string& line, const std::vector<std::string>& more,
                    const std::function<void(Record&)>& on_frame, const std::string& doing,
-                   const std::function<void(const std::string&)>& on_progress, long long work,
+                   const ProgressSink& on_progress, long long work,
                    const std::function<std::string(const json&)>& take);
   static wire::Reading reading();
   std::string module_;

@@ -22,7 +22,7 @@ std::vector<RemoteSession::StepLine> step_lines(const Scenario& sc) {
 // What every reply adds: its faults, its trace, its frames judged.
 template <class Body>
 void take(RemoteRun& run, const Reply<Body>& r) {
-  run.faults.insert(run.faults.end(), r.body.faults.begin(), r.body.faults.end());
+  for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
   if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }
@@ -94,10 +94,10 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
       host::Frame f = frame_of(rec);
       for (const Step& st : sc.steps)
         if (st.line == line) return o.on_frame(st, f);
-    }, "the scenario", [&](const std::string& step) {
+    }, "the scenario", [&](const std::string& step, wire::StepWords kind) {
       if (!o.progress) return;
       // Only the counts of long update runs are shown, over one line.
-      if (step.find(": update ") != std::string::npos && step.find(" of ") != std::string::npos) {
+      if (kind == wire::StepWords::update_count) {
         std::fprintf(stderr, "\r  %s   ", host::terminal_text(step).c_str());
         shown = true;
       }

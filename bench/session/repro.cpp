@@ -39,7 +39,7 @@ struct Replayer {
   std::string bench_why = "";
 
   bool crashed_so(const Outcome& r) const {
-    return !target.crash.empty() && !r.hung && !r.bench_failed && without_step(r.cause) == target.crash;
+    return !target.crash.empty() && !r.hung && !r.bench_failed && r.plain_cause == target.crash;
   }
 
   // One try: load and install afresh, the steps in one batch, kill and
@@ -51,7 +51,9 @@ struct Replayer {
       return false;
     }
     std::vector<std::string> faults;
-    auto take = [&](const auto& r) { faults.insert(faults.end(), r.body.faults.begin(), r.body.faults.end()); };
+    auto take = [&](const auto& r) {
+      for (const wire::Fault& f : r.body.faults) faults.push_back(f.text);
+    };
     auto opened = child.open();
     if (!opened.finished) return crashed_so(opened);
     if (opened.body.error) return false;
@@ -72,11 +74,6 @@ struct Replayer {
 
 }  // namespace
 
-std::string without_step(const std::string& cause) {
-  size_t at = cause.rfind(" (at ");
-  return at != std::string::npos && !cause.empty() && cause.back() == ')' ? cause.substr(0, at) : cause;
-}
-
 bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::string& why_not) {
   out = {};
   why_not.clear();
@@ -91,7 +88,7 @@ bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::strin
   // not the module's.
   if (r.hung) why_not = "a hang is not replayed, each try would wait out the --timeout; the seed replays it";
   if (r.hung || r.bench_failed || r.cause.empty()) return false;
-  out.crash = without_step(r.cause);
+  out.crash = r.plain_cause;
   return true;
 }
 

@@ -22,8 +22,6 @@ struct ReproTarget {
 // meet (it passed, hung, or the bench itself failed), with why in `why_not`
 // when it failed all the same.
 bool repro_target(const Reply<wire::CheckReply>& check_reply, ReproTarget& out, std::string& why_not);
-// "crashed: ... (at seed 1 step 3: draw)" without its " (at ...)".
-std::string without_step(const std::string& cause);
 
 // Steps past this many are not shrunk: each try would replay them all.
 constexpr size_t MOST_REPRO_STEPS = 200000;

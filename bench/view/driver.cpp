@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "host/fault_kind.h"
 #include "modfile/words.h"
 #include "session/client.h"
 #include "session/replay.h"
@@ -25,6 +26,7 @@ struct Driver::Impl {
   std::function<void(const std::string&)> on_progress;
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
+  bool crash_caught = false;     // among them, a crash the host caught
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
   host::Frame frame;  // the last drawn
   double tick = 0;       // host variable 1, as the steps set it
@@ -50,8 +52,11 @@ struct Driver::Impl {
 
   bool alive() const { return session && session->running(); }
 
-  void take_faults(const std::vector<std::string>& faults) {
-    for (const std::string& f : faults) events.push_back({{"kind", "fault"}, {"text", f}});
+  void take_faults(const std::vector<wire::Fault>& faults) {
+    for (const wire::Fault& f : faults) {
+      events.push_back({{"kind", "fault"}, {"text", f.text}});
+      crash_caught |= f.kind == int64_t(host::FaultKind::crash);
+    }
   }
 
   // One request; false when the child did not answer, and then it is gone.
@@ -143,6 +148,7 @@ bool Driver::start(const std::string& path, std::string& error) {
   close();
   Impl& d = *impl_;
   d.events = json::array();
+  d.crash_caught = false;
   d.keys.clear();
   d.frame = {};
   d.tick = 0;
@@ -202,6 +208,7 @@ void Driver::close() {
 }
 
 bool Driver::alive() const { return impl_->alive(); }
+bool Driver::take_crash() { return std::exchange(impl_->crash_caught, false); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
@@ -217,7 +224,9 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   std::vector<json> faults;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps(d.scenario, batch, true, nullptr, "", d.on_progress);
+    steps = d.session->steps(d.scenario, batch, true, nullptr, "", [&d](const std::string& words, wire::StepWords) {
+      if (d.on_progress) d.on_progress(words);
+    });
     ok = steps.finished;
     if (ok) {
       d.take_faults(steps.body.faults);

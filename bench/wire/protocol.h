@@ -97,6 +97,10 @@ constexpr uint32_t CHANNEL_BROKEN_EXIT = 0x0c4a77e1;
 // The child's exit code when the bench's own memory ran out in it.
 constexpr uint32_t OUT_OF_MEMORY_EXIT = 0x0c4a77e2;
 
+// What the progress's step words say, as a kind: a step (or nothing), or
+// how far a long run of updates or of clock steps is.
+enum class StepWords : uint32_t { step, update_count, clock_count };
+
 // At the start of the shared area. Every field is a 32-bit word or bytes,
 // so a 32-bit child and a 64-bit parent see one layout.
 struct SharedHeader {
@@ -110,8 +114,9 @@ struct SharedHeader {
   // Bytes of step lines the last check wrote to the frame area, or
   // STEPS_OVERFLOWED (checks/hosted/step_record.h) once they no longer fit.
   volatile uint32_t steps_recorded;
+  volatile uint32_t step_words;  // a StepWords: what progress.step says
 };
-static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 20, "one layout on both sides");
+static_assert(sizeof(SharedHeader) == sizeof(host::Progress) + 24, "one layout on both sides");
 constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;

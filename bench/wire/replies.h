@@ -21,6 +21,14 @@ struct Failure {
 };
 inline auto fields(const Failure*) { return std::tuple{field("line", &Failure::line), field("text", &Failure::text)}; }
 
+// A host fault: its words, naming the routine and cause, and its kind
+// (a host::FaultKind), for a driver to tell one from another.
+struct Fault {
+  std::string text;
+  int64_t kind = 0;
+};
+inline auto fields(const Fault*) { return std::tuple{field("text", &Fault::text), field("kind", &Fault::kind)}; }
+
 // The first reply of a child, before any request: it has started.
 struct ReadyReply {
   bool ready = false;
@@ -31,7 +39,7 @@ inline auto fields(const ReadyReply*) { return std::tuple{field("ready", &ReadyR
 // `trace` (trace on): JSON lines as run --trace writes them. `tainted`: the
 // host can run nothing more, and the child ends after this reply.
 struct OpenReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::optional<std::string> trace;
   std::optional<std::string> error;
   bool tainted = false;
@@ -43,7 +51,7 @@ inline auto fields(const OpenReply*) {
 
 // close: killed and unloaded; faults at unload read "at unload: ...".
 struct CloseReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::optional<std::string> trace;
   bool tainted = false;
 };
@@ -55,7 +63,7 @@ inline auto fields(const CloseReply*) {
 // A scenario step line, or a batch of them (steps): the expect steps that
 // failed, or `error` for a bad line or a module not open.
 struct StepsReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::vector<Failure> failures;
   std::optional<std::string> trace;
   std::optional<std::string> error;
@@ -67,7 +75,7 @@ inline auto fields(const StepsReply*) {
 
 // draw: the frame the host would draw now comes as an event before it.
 struct DrawReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::optional<std::string> trace;
   std::optional<std::string> error;
 };
@@ -126,7 +134,7 @@ inline auto fields(const NamedValue*) {
 
 // state: the gauge as the host holds it now.
 struct StateReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::optional<std::string> error;
   std::string name;
   int64_t version = 0;
@@ -178,7 +186,7 @@ inline auto fields(const Call*) {
 // calls: the host calls, key events and module writes since the last
 // "calls"; `omitted` past the most one reply keeps.
 struct CallsReply {
-  std::vector<std::string> faults;
+  std::vector<Fault> faults;
   std::optional<std::string> error;
   std::vector<Call> calls;
   int64_t omitted = 0;

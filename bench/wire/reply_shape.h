@@ -42,14 +42,14 @@ struct Finding {
 
 // One field of a record: its key, where the record keeps it and the most
 // bytes a text in it may hold. A std::optional field may be missing.
-template <class Record, class T>
+template <class Owner, class T>
 struct Field {
   const char* key;
-  T Record::*at;
+  T Owner::*at;
   size_t most = MAX_REPLY_TEXT;
 };
-template <class Record, class T>
-constexpr Field<Record, T> field(const char* key, T Record::*at, size_t most = MAX_REPLY_TEXT) {
+template <class Owner, class T>
+constexpr Field<Owner, T> field(const char* key, T Owner::*at, size_t most = MAX_REPLY_TEXT) {
   return {key, at, most};
 }
 

@@ -30,7 +30,7 @@ TEST(Wire, EveryReplyReadsBackAsWritten) {
   state.name = "lamp";
   state.version = 800;
   state.registered = true;
-  state.faults = {"a fault"};
+  state.faults = {{"crashed: access violation", 1}};
   state.elements = {{8192, "icon", -1, true, 1, 2, 30, 40}};
   state.areas = {{0, 1, 2, 3, 4, 0x401000, 5, 0x1000, "left right"}, {1, 0, 0, 9, 9, 0, 1, {}, {}}};
   const double inf = std::numeric_limits<double>::infinity();
@@ -68,7 +68,7 @@ TEST(Wire, EveryReplyReadsBackAsWritten) {
   wire::OpenReply open;
   open.error = "not a module";
   round_trip(open);
-  round_trip(wire::CloseReply{{"at unload: x"}, {}, false});
+  round_trip(wire::CloseReply{{{"at unload: x", 2}}, {}, false});
   round_trip(wire::ReadyReply{true});
   round_trip(wire::TraceReply{});
 }
@@ -116,7 +116,8 @@ TEST(Wire, AReplyOfAnotherShapeIsRefusedWithWhatIsWrong) {
       {state, R"({"name":")" + long_text + R"("})", "name is not a text within the bench's limits"},
       {state, R"({"version":1.5})", "version is not a whole number within the bench's limits"},
       {state, R"({"registered":1})", "registered is not true or false within the bench's limits"},
-      {state, R"({"faults":[1]})", "faults is not a list of texts within the bench's limits"},
+      {state, R"({"faults":[1]})", "faults is not a list of records within the bench's limits"},
+      {state, R"({"faults":[{"text":"x"}]})", "faults has a record without its kind"},
       {state, R"({"elements":[5]})", "elements is not a list of records within the bench's limits"},
       {state, R"({"elements":[{"image":1}]})", "elements has a record without its kind"},
       {state, R"({"variables":[{"id":1,"value":"many"}]})", "variables has a value that is not a number"},
@@ -124,7 +125,7 @@ TEST(Wire, AReplyOfAnotherShapeIsRefusedWithWhatIsWrong) {
       {state, R"({"areas":[{"index":0,"x":0,"y":0,"width":1,"height":1,"handler":0,"event_mask":1,"events":2}]})",
        "areas has a events that is not a text"},
       // The first field the reply lists that does not fit is named.
-      {state, R"({"name":1,"faults":2})", "faults is not a list of texts within the bench's limits"},
+      {state, R"({"name":1,"faults":2})", "faults is not a list of records within the bench's limits"},
       {check, R"({"verdict":5,"causes":[]})", "verdict is not a text within the bench's limits"},
       {check, R"({"causes":[{"id":"GB999","text":"x"}]})",
        "causes is not a list of findings, each an ID of the bench's catalogue and a text within the bench's limits"},
@@ -149,10 +150,10 @@ TEST(Wire, AReplyOfAnotherShapeIsRefusedWithWhatIsWrong) {
 // A list longer than the bench takes is refused before it is kept.
 TEST(Wire, AListPastItsLimitIsRefused) {
   json faults = json::array();
-  for (size_t i = 0; i <= wire::MAX_REPLY_ITEMS; ++i) faults.push_back("f");
+  for (size_t i = 0; i <= wire::MAX_REPLY_ITEMS; ++i) faults.push_back({{"text", "f"}, {"kind", 1}});
   wire::OpenReply r;
   EXPECT_EQ(wire::from_json(json{{"faults", faults}}, r, READING),
-            "faults is not a list of texts within the bench's limits");
+            "faults is not a list of records within the bench's limits");
 }
 
 }  // namespace
