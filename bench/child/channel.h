@@ -1,5 +1,5 @@
 // The child's side of the wire to the parent (wire/protocol.h): its
-// requests read from one handle, its records written to another, frames
+// requests read from one handle, its packets written to another, frames
 // through the shared area.
 #pragma once
 
@@ -26,7 +26,7 @@ class ReplyWriter {
     area_ = area;
   }
   void event(const wire::FrameHead& head, const std::vector<uint8_t>* data = nullptr) { event(json(head), data); }
-  // The answer, then the end record.
+  // The answer, then the end packet.
   template <wire::Described Body>
   void reply(const Body& body) {
     reply(json(body));
@@ -36,7 +36,7 @@ class ReplyWriter {
   void event(const json& body, const std::vector<uint8_t>* data);
   void reply(const json& body);
 
-  void record(const char* kind, const void* bytes, size_t length);
+  void packet(const char* kind, const void* bytes, size_t length);
   void* pipe_;
   std::string token_;
   wire::SharedHeader* header_ = nullptr;

@@ -4,7 +4,7 @@
 namespace bench {
 
 // The request server (wire/protocol.h), started by the parent.
-int session_child(int argc, char** argv);
+int serve_requests(int argc, char** argv);
 // One check in this process, its findings on stdout, for replaying a seed.
 int check_child(int argc, char** argv);
 

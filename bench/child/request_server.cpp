@@ -1,5 +1,5 @@
 // The child side of the session layer: `gaugebench __session ...`, started
-// by RemoteSession. It hosts one module and answers requests on its pipes;
+// by ChildClient. It hosts one module and answers requests on its pipes;
 // see wire/protocol.h for the requests and wire/replies.h for their replies.
 #include <algorithm>
 #include <cmath>
@@ -458,7 +458,7 @@ wire::SharedHeader* map_shared(const std::string& path) {
 
 }  // namespace
 
-int session_child(int argc, char** argv) {
+int serve_requests(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_unhandled);
   host::set_thread_fault_handler([](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); });

@@ -142,7 +142,7 @@ struct ReproOptions {
 };
 
 // The repro of a failing driving check, written; what the output says of it.
-void add_repro(RemoteSession& child, const std::string& module, const Check& c, const CheckOptions& o,
+void add_repro(ChildClient& child, const std::string& module, const Check& c, const CheckOptions& o,
                const ReproOptions& ro, const std::string& record, const ReproTarget& target, Result& r) {
   Repro made = make_repro(child, record, target, ro.most_runs);
   // The next check starts a child of its own, with what it must skip.
@@ -253,7 +253,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   }
   file.path = module;
   lay_out(file);
-  RemoteSession child(module, o.timeout_seconds);
+  ChildClient child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
   std::string unfit_in;    // the first check that found no records in the file
   bool bench_down = false;  // the child could not be started at all

@@ -24,7 +24,7 @@
 #include "session/child_program.h"
 #include "session/cleanup.h"
 #include "session/process.h"
-#include "session/record_reader.h"
+#include "session/packet_reader.h"
 #include "wire/protocol.h"
 #include "session/sandbox.h"
 #include "session/shared_area.h"
@@ -65,7 +65,7 @@ std::string field(const char (&text)[N]) {
 
 }  // namespace
 
-struct RemoteSession::Process {
+struct ChildClient::Process {
   ChildProcess process;
   SharedArea shared;
 #ifndef _WIN32
@@ -79,7 +79,7 @@ struct RemoteSession::Process {
   // Its expect frame steps' files by line, as the parent read them: a
   // file the child names is never taken from the child.
   std::map<int, std::string> expected_files;
-  RecordReader reader;  // the child's records out of its bytes
+  PacketReader reader;  // the child's records out of its bytes
   bool gone = false;
   // The child's id as the signals' registry knows it (session/cleanup.h).
   std::string remembered;
@@ -112,16 +112,16 @@ struct RemoteSession::Process {
 const char AREA_BROKEN[] = "the module broke the bench's shared area (it changed the size of the file the bench shares "
                            "with the module's process)";
 
-RemoteSession::RemoteSession(std::string module, int timeout_seconds, std::string program)
+ChildClient::ChildClient(std::string module, int timeout_seconds, std::string program)
     : module_(std::move(module)), timeout_seconds_(timeout_seconds), program_(std::move(program)) {}
 
-RemoteSession::~RemoteSession() { stop(); }
+ChildClient::~ChildClient() { stop(); }
 
-bool RemoteSession::running() const { return child_ && !child_->gone; }
+bool ChildClient::running() const { return child_ && !child_->gone; }
 
-bool RemoteSession::start(std::string& error) { return launch(error) && ready(error); }
+bool ChildClient::start(std::string& error) { return launch(error) && ready(error); }
 
-bool RemoteSession::launch(std::string& error) {
+bool ChildClient::launch(std::string& error) {
   stop();
   auto c = std::make_unique<Process>();
 #ifdef _WIN32
@@ -193,7 +193,7 @@ bool RemoteSession::launch(std::string& error) {
   return true;
 }
 
-bool RemoteSession::ready(std::string& error) {
+bool ChildClient::ready(std::string& error) {
   if (!child_) {
     error = "the bench's child process was not started";
     return false;
@@ -219,7 +219,7 @@ bool RemoteSession::ready(std::string& error) {
   return true;
 }
 
-bool RemoteSession::refresh_module(std::string& error) {
+bool ChildClient::refresh_module(std::string& error) {
 #ifndef _WIN32
   if (child_ && sandbox_wanted()) return modfile::readable_file(module_, error) && child_->sandbox.stage(error);
 #endif
@@ -227,22 +227,22 @@ bool RemoteSession::refresh_module(std::string& error) {
   return true;
 }
 
-wire::Reading RemoteSession::reading() {
+wire::Reading ChildClient::reading() {
   return {[](const std::string& id) { return find_finding(id) != nullptr; }};
 }
 
-Reply<wire::CheckReply> RemoteSession::check(const std::string& name, uint64_t seed, int steps, long long work) {
+Reply<wire::CheckReply> ChildClient::check(const std::string& name, uint64_t seed, int steps, long long work) {
   return request<wire::CheckReply>(std::string(wire::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
                  {}, nullptr, "the " + name + " check", nullptr, work);
 }
 
-Reply<wire::SkipReply> RemoteSession::skip(const std::string& check, host::CallLabel call) {
+Reply<wire::SkipReply> ChildClient::skip(const std::string& check, host::CallLabel call) {
   return request<wire::SkipReply>(std::string(wire::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
                  std::to_string(call.number));
 }
 
-Reply<wire::StepsReply> RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
-                           const std::function<void(Record&)>& on_frame, const std::string& doing,
+Reply<wire::StepsReply> ChildClient::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+                           const std::function<void(Packet&)>& on_frame, const std::string& doing,
                            const ProgressSink& on_progress) {
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
   if (child_) child_->scenario_path = path;
@@ -273,7 +273,7 @@ Reply<wire::StepsReply> RemoteSession::steps(const std::string& path, const std:
   return r;
 }
 
-bool RemoteSession::step_record(std::string& lines, std::string& why) {
+bool ChildClient::step_record(std::string& lines, std::string& why) {
   if (!child_) {
     why = "the module's process is not running";
     return false;
@@ -302,7 +302,7 @@ bool RemoteSession::step_record(std::string& lines, std::string& why) {
   return true;
 }
 
-void RemoteSession::stop() {
+void ChildClient::stop() {
   if (!child_) return;
   // Its answers are in: nothing the child still does can matter, and
   // waiting for it to wind down would only cost time.
@@ -368,17 +368,17 @@ class Watchdog {
 
 // One request's records taken as they come, each by its kind, into the
 // outcome; every way the child can break the exchange ends its process.
-struct RemoteSession::Exchange {
+struct ChildClient::Exchange {
   Process& c;
   const std::string during;
-  const std::function<void(Record&)>& on_frame;
+  const std::function<void(Packet&)>& on_frame;
   const std::function<std::string(const json&)>& take;
   std::string text = "";  // the request's bytes
   size_t sent = 0;   // of them, taken by the child
   Outcome r = {};
   bool replied = false;
   size_t events = 0;
-  Record* last_event = nullptr;
+  Packet* last_event = nullptr;
   bool want_data = false;  // the event before wants its bytes
 
   // Each "return x.broken(...), std::move(x.r)": a comma expression is no
@@ -402,7 +402,7 @@ struct RemoteSession::Exchange {
   void area_broken() { broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed); }
 
   // One record; true when the exchange is over, answered or broken.
-  bool dispatch(RecordReader::Raw& raw) {
+  bool dispatch(PacketReader::Raw& raw) {
     const std::string& kind = raw.kind;
     if (kind == wire::KIND_END) return end();
     if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) return frame_bytes(raw);
@@ -437,7 +437,7 @@ struct RemoteSession::Exchange {
   }
 
   // The bytes of the frame the event before announced.
-  bool frame_bytes(RecordReader::Raw& raw) {
+  bool frame_bytes(PacketReader::Raw& raw) {
     if (raw.kind == wire::KIND_DATA) {
       last_event->data = std::move(raw.data);
     } else {
@@ -538,8 +538,8 @@ struct RemoteSession::Exchange {
   }
 };
 
-Outcome RemoteSession::exchange(const std::string& line, const std::vector<std::string>& more,
-                               const std::function<void(Record&)>& on_frame, const std::string& doing,
+Outcome ChildClient::exchange(const std::string& line, const std::vector<std::string>& more,
+                               const std::function<void(Packet&)>& on_frame, const std::string& doing,
                                const ProgressSink& on_progress, long long work,
                                const std::function<std::string(const json&)>& take) {
   const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
@@ -573,7 +573,7 @@ Outcome RemoteSession::exchange(const std::string& line, const std::vector<std::
   const int wait = starting_ ? std::max(timeout_seconds_, START_SECONDS) : timeout_seconds_;
   Watchdog watchdog(wait, work, progress.beat);
   std::string shown_step = field(progress.step);
-  RecordReader::Raw raw;
+  PacketReader::Raw raw;
   static thread_local char chunk[1 << 16];
   // No more is read than the record being read lacks, so that the buffer
   // holds one record and never grows past it.
@@ -585,10 +585,10 @@ Outcome RemoteSession::exchange(const std::string& line, const std::vector<std::
     // Every whole record we have, in order.
     for (;;) {
       std::string why;
-      RecordReader::Got got = c.reader.next(raw, x.want_data, why);
-      if (got == RecordReader::Got::more) break;
-      if (got == RecordReader::Got::garbled) return x.garbled(why), std::move(x.r);
-      if (got == RecordReader::Got::too_much) return x.too_much(why), std::move(x.r);
+      PacketReader::Got got = c.reader.next(raw, x.want_data, why);
+      if (got == PacketReader::Got::more) break;
+      if (got == PacketReader::Got::garbled) return x.garbled(why), std::move(x.r);
+      if (got == PacketReader::Got::too_much) return x.too_much(why), std::move(x.r);
       if (x.dispatch(raw)) return std::move(x.r);
     }
     // The user may call a long request off: the child's state halfway
@@ -645,7 +645,7 @@ Outcome RemoteSession::exchange(const std::string& line, const std::vector<std::
   }
 }
 
-host::Frame frame_of(const Record& r) {
+host::Frame frame_of(const Packet& r) {
   host::Frame f;
   auto dimension = [](const std::optional<int64_t>& side) {
     return side && *side >= 0 && uint64_t(*side) <= wire::MAX_FRAME_SIDE ? int(*side) : 0;

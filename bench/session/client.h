@@ -3,7 +3,7 @@
 // process, write to stdout) can take the bench down or forge a result.
 // Every command (check, render, run, sheet) is a front end on it.
 //
-//   RemoteSession s(path, timeout_seconds);     // path in UTF-8
+//   ChildClient s(path, timeout_seconds);     // path in UTF-8
 //   std::string error;
 //   if (!s.start(error)) ...                     // cannot start the child
 //   auto o = s.open();                           // load and install
@@ -14,7 +14,7 @@
 //   if (!r.finished) puts(r.cause.c_str());      // the child did not answer
 //
 // A Reply is `finished` only when the child sent its whole answer, ended
-// by an end record carrying this child's random token. Otherwise `cause`
+// by an end packet carrying this child's random token. Otherwise `cause`
 // says why in words ("the module ended the process (exit code 0) in the
 // install_routine", "hung for 60 s in the state routine of icon 8192",
 // "crashed: access violation (0xc0000005) reading 0x00000000 at offset
@@ -47,7 +47,7 @@ namespace bench {
 
 using json = nlohmann::json;
 
-struct Record {
+struct Packet {
   wire::FrameHead head;
   std::vector<uint8_t> data;
 };
@@ -58,7 +58,7 @@ enum class ChildLost { no, crash, trap, hang, exit, channel, malformed, sandbox_
 // How a request went; a Reply holds its typed body besides.
 struct Outcome {
   bool finished = false;  // the child answered in full
-  std::vector<Record> frames;
+  std::vector<Packet> frames;
   std::string cause;      // why not finished, in words
   // The same without the step the child was at (" (at ...)"), which
   // changes as steps go while the death stays the same.
@@ -91,15 +91,15 @@ using ProgressSink = std::function<void(const std::string& words, wire::StepWord
 // nor a mistake in the command (2).
 constexpr int EXIT_BENCH_FAILED = 3;
 
-class RemoteSession {
+class ChildClient {
  public:
   // A hang is a call into the module (or any request with no call into
   // it) that has not returned after `timeout_seconds`.
   // `program` stands for the child program (session/child_program.h).
-  explicit RemoteSession(std::string module, int timeout_seconds = DEFAULT_TIMEOUT_SECONDS, std::string program = "");
-  ~RemoteSession();
-  RemoteSession(const RemoteSession&) = delete;
-  RemoteSession& operator=(const RemoteSession&) = delete;
+  explicit ChildClient(std::string module, int timeout_seconds = DEFAULT_TIMEOUT_SECONDS, std::string program = "");
+  ~ChildClient();
+  ChildClient(const ChildClient&) = delete;
+  ChildClient& operator=(const ChildClient&) = delete;
 
   bool start(std::string& error);
   // start() in two halves: the child launched, and then waited for until
@@ -119,7 +119,7 @@ class RemoteSession {
   // no sign of life from the child extends that.
   template <class Body>
   Reply<Body> request(const std::string& line, const std::vector<std::string>& more = {},
-                      const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
+                      const std::function<void(Packet&)>& on_frame = nullptr, const std::string& doing = "",
                       const ProgressSink& on_progress = nullptr, long long work = 1) {
     Reply<Body> r;
     static_cast<Outcome&>(r) = exchange(line, more, on_frame, doing, on_progress, work, [&](const json& j) {
@@ -152,7 +152,7 @@ class RemoteSession {
     std::string text;
   };
   Reply<wire::StepsReply> steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
-              const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
+              const std::function<void(Packet&)>& on_frame = nullptr, const std::string& doing = "",
               const ProgressSink& on_progress = nullptr);
   // The step lines the last check recorded (protocol.h), readable after
   // the child died too, until the next start(); false with why when
@@ -173,10 +173,10 @@ class RemoteSession {
  private:
   struct Process;
   struct Exchange;
-  // Sends a request (and the lines of a batch) and reads its records;
+  // Sends a request (and the lines of a batch) and reads its packets;
   // `take` reads the reply's body, "" when it fits its shape.
   Outcome exchange(const std::string& line, const std::vector<std::string>& more,
-                   const std::function<void(Record&)>& on_frame, const std::string& doing,
+                   const std::function<void(Packet&)>& on_frame, const std::string& doing,
                    const ProgressSink& on_progress, long long work,
                    const std::function<std::string(const json&)>& take);
   static wire::Reading reading();
@@ -194,6 +194,6 @@ class RemoteSession {
 
 // A frame as the child sends it; 0 x 0 when its size and its bytes do
 // not agree.
-host::Frame frame_of(const Record& r);
+host::Frame frame_of(const Packet& r);
 
 }  // namespace bench

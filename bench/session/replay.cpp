@@ -13,15 +13,15 @@ namespace {
 
 // The step's own text back, for the child: the scenario was parsed here
 // already, so only its lines travel.
-std::vector<RemoteSession::StepLine> step_lines(const Scenario& sc) {
-  std::vector<RemoteSession::StepLine> out;
+std::vector<ChildClient::StepLine> step_lines(const Scenario& sc) {
+  std::vector<ChildClient::StepLine> out;
   for (const Step& st : sc.steps) out.push_back({st.line, st.source});
   return out;
 }
 
 // What every reply adds: its faults, its trace, its frames judged.
 template <class Body>
-void take(RemoteRun& run, const Reply<Body>& r) {
+void take(Replay& run, const Reply<Body>& r) {
   for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
   if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
@@ -31,7 +31,7 @@ void take(RemoteRun& run, const Reply<Body>& r) {
 
 // Every module word and path below passes through host::terminal_text:
 // session/ sits below cli/console.h's say.
-int report_run(const char* command, const std::string& module, const RemoteRun& run,
+int report_run(const char* command, const std::string& module, const Replay& run,
                const std::function<bool()>& write) {
   if (!run.load_error.empty()) {
     std::fprintf(stderr, "gaugebench %s: %s\n", command, host::terminal_text(run.load_error).c_str());
@@ -52,8 +52,8 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
   return written && run.failures.empty() && run.faults.empty() ? 0 : 1;
 }
 
-RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o) {
-  RemoteRun run;
+Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions& o) {
+  Replay run;
   // Read here, with no module code run; what the file cannot be read for,
   // the child's load says.
   ModuleFile file;
@@ -64,7 +64,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     for (const Found& f : shown.problems)
       run.warnings.push_back(finding_id(f.id) + ": " + f.text + " (a host draws on; gaugebench check fails it)");
   }
-  RemoteSession child(module, o.timeout_seconds);
+  ChildClient child(module, o.timeout_seconds);
   std::string error;
   if (!child.start(error)) {
     run.cause = error;
@@ -88,7 +88,7 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
   take(run, opened);
   if (!sc.steps.empty()) {
     bool shown = false;
-    auto r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Record& rec) {
+    auto r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Packet& rec) {
       if (!o.on_frame) return;
       int line = int(rec.head.line.value_or(0));
       host::Frame f = frame_of(rec);

@@ -33,7 +33,7 @@ bool driving(const Step& s) {
 std::string one_line(const std::string& text) { return host::terminal_text(text); }
 
 struct Replayer {
-  RemoteSession& child;
+  ChildClient& child;
   const ReproTarget& target;
   bool bench_down = false;
   std::string bench_why = "";
@@ -59,7 +59,7 @@ struct Replayer {
     if (opened.body.error) return false;
     take(opened);
     if (!steps.empty()) {
-      std::vector<RemoteSession::StepLine> lines;
+      std::vector<ChildClient::StepLine> lines;
       for (size_t i = 0; i < steps.size(); ++i) lines.push_back({int(i + 1), format_step(steps[i])});
       auto r = child.steps("repro", lines, false, nullptr, "the scenario");
       if (!r.finished) return crashed_so(r);
@@ -92,7 +92,7 @@ bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::strin
   return true;
 }
 
-Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs) {
+Repro make_repro(ChildClient& child, const std::string& record, const ReproTarget& target, long long most_runs) {
   Repro out;
   const auto started = std::chrono::steady_clock::now();
   std::vector<Step> steps, unprobed;  // every recorded step; those outside the probing

@@ -38,8 +38,8 @@ struct Repro {
   bool bounded = false;    // the shrink stopped at most_runs
 };
 
-// `record` is the child's step lines (RemoteSession::step_record).
-Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs);
+// `record` is the child's step lines (ChildClient::step_record).
+Repro make_repro(ChildClient& child, const std::string& record, const ReproTarget& target, long long most_runs);
 
 // The scenario file: a comment that says what it reproduces and how to
 // run it, then one step a line.

@@ -19,7 +19,7 @@ using nlohmann::json;
 }  // namespace
 
 struct Driver::Impl {
-  std::unique_ptr<RemoteSession> session;
+  std::unique_ptr<ChildClient> session;
   int timeout_seconds = 5;
   std::string scenario = "page";
   const std::atomic<bool>* cancel = nullptr;
@@ -61,7 +61,7 @@ struct Driver::Impl {
 
   // One request; false when the child did not answer, and then it is gone.
   template <class Body>
-  bool ask(Reply<Body> (RemoteSession::*request)(), const char* name, Reply<Body>& r) {
+  bool ask(Reply<Body> (ChildClient::*request)(), const char* name, Reply<Body>& r) {
     if (!alive()) return false;
     r = (session.get()->*request)();
     if (r.finished) {
@@ -153,7 +153,7 @@ bool Driver::start(const std::string& path, std::string& error) {
   d.frame = {};
   d.tick = 0;
   d.updates = 0;
-  d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
+  d.session = std::make_unique<ChildClient>(path, d.timeout_seconds);
   d.session->set_cancel(d.cancel);
   if (!d.session->launch(error)) {
     d.session.reset();
@@ -178,7 +178,7 @@ bool Driver::load(std::string& error) {
   }
   Reply<wire::OpenReply> r;
   // A module that crashes or hangs in its install is open, and stopped.
-  if (!d.ask(&RemoteSession::open, "open", r)) return true;
+  if (!d.ask(&ChildClient::open, "open", r)) return true;
   if (r.body.error) {
     error = *r.body.error;
     d.stopped = error;
@@ -215,7 +215,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
                  json& events, std::vector<StepFailure>* failures, const std::string& label) {
   Impl& d = *impl_;
   std::vector<json> labels = d.count(lines, label);
-  std::vector<RemoteSession::StepLine> batch;
+  std::vector<ChildClient::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
   batch.push_back({int(lines.size() + 1), "frame"});
   Reply<wire::StepsReply> steps;
@@ -238,7 +238,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
       d.session.reset();
     }
   }
-  ok = ok && d.ask(&RemoteSession::state, "state", now) && d.ask(&RemoteSession::calls, "calls", calls);
+  ok = ok && d.ask(&ChildClient::state, "state", now) && d.ask(&ChildClient::calls, "calls", calls);
   for (json& f : d.events) faults.push_back(std::move(f));
   d.events = json::array();
   if (ok) {

@@ -1,18 +1,18 @@
 // What the parent and the child that hosts a module say to each other:
-// the records on the wire, the requests, the memory they share and the
+// the packets on the wire, the requests, the memory they share and the
 // limits the parent holds every answer to. Both sides build from this.
 //
 // Parent to child, on the child's standard input: one request a line; a
 // batch of steps is its header line, then its lines.
 //
 // Child to parent, on the child's standard output, which nothing else in
-// the child writes to: records, each a head line and a body,
+// the child writes to: packets, each a head line and a body,
 //   "GBR " TOKEN " " KIND " " LENGTH "\n"  then LENGTH bytes
 // KIND is "event" (JSON), "data" (bytes belonging to the event before
 // it), "shared" (the same, but the bytes are in the frame area and the
 // body is their count in decimal), "reply" (the JSON answer to the
 // request) or "end" (LENGTH 0, after the reply). TOKEN is random per
-// child and given to it on its command line, so a record that lacks it
+// child and given to it on its command line, so a packet that lacks it
 // was not written by the bench.
 //
 // The shared area is a file both map: SharedHeader at its start, then the
@@ -31,7 +31,7 @@
 
 namespace bench::wire {
 
-constexpr char RECORD_PREFIX[] = "GBR ";
+constexpr char PACKET_PREFIX[] = "GBR ";
 // The token is the first line the parent writes, this many hex digits.
 constexpr size_t TOKEN_LENGTH = 32;
 constexpr char KIND_EVENT[] = "event";
@@ -77,11 +77,11 @@ constexpr char BATCH_SEPARATOR = '\t';
 
 // What the parent takes from the child, at most.
 constexpr size_t MAX_HEAD_LINE = 256;
-constexpr long long MAX_RECORD_BYTES = 256ll << 20;
-// A record the parent parses as JSON, at most: parsed, it takes many
+constexpr long long MAX_PACKET_BYTES = 256ll << 20;
+// A packet the parent parses as JSON, at most: parsed, it takes many
 // times its size.
-constexpr long long MAX_JSON_RECORD_BYTES = 64ll << 20;
-// What one request's replies carry together, records and frames (from the
+constexpr long long MAX_JSON_PACKET_BYTES = 64ll << 20;
+// What one request's replies carry together, packets and frames (from the
 // pipe and the frame area alike), at most; and the frames and events one
 // request sends. Past either, the parent ends the child.
 constexpr long long MAX_REPLY_BYTES = 1ll << 30;

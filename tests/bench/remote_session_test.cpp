@@ -27,8 +27,8 @@ std::string fixture(const char* name) {
   return std::string(dir ? dir : ".") + "/" + name + ".gau";
 }
 
-TEST(RemoteSession, StepsFramesStateAndCalls) {
-  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+TEST(ChildClient, StepsFramesStateAndCalls) {
+  bench::ChildClient s(testing_support::module_path("thrustlamp"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   auto opened = s.open();
@@ -51,7 +51,7 @@ TEST(RemoteSession, StepsFramesStateAndCalls) {
   r = s.step("frame lit");
   ASSERT_TRUE(r.finished) << r.cause;
   ASSERT_EQ(r.frames.size(), 1u);
-  const bench::Record& f = r.frames[0];
+  const bench::Packet& f = r.frames[0];
   EXPECT_EQ(f.head.frame, "lit");
   EXPECT_EQ(f.head.format, "rgba");
   ASSERT_TRUE(f.head.width && f.head.height);
@@ -90,8 +90,8 @@ TEST(RemoteSession, StepsFramesStateAndCalls) {
   EXPECT_TRUE(s.running());
 }
 
-TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
-  bench::RemoteSession s(fixture("hostile_exit0_in_update"), 60, bench_program());
+TEST(ChildClient, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
+  bench::ChildClient s(fixture("hostile_exit0_in_update"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   ASSERT_TRUE(s.open().finished);
@@ -107,8 +107,8 @@ TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
 
 // Frames of one batch come through the frame area one after another: each
 // must be the frame of its own step, not one drawn after it.
-TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
-  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+TEST(ChildClient, EveryFrameOfABatchIsItsOwn) {
+  bench::ChildClient s(testing_support::module_path("thrustlamp"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   ASSERT_TRUE(s.open().finished);
@@ -124,7 +124,7 @@ TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
   }
   ASSERT_NE(alone[0], alone[1]);
   ASSERT_NE(alone[1], alone[2]);
-  std::vector<bench::RemoteSession::StepLine> batch;
+  std::vector<bench::ChildClient::StepLine> batch;
   for (const std::string& set : states)
     for (const std::string& line : {set, std::string("update"), std::string("frame")})
       batch.push_back({int(batch.size() + 1), line});
@@ -134,11 +134,11 @@ TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
   for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(r.frames[i].data == alone[i]) << "frame " << i + 1;
 }
 
-TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
+TEST(ChildClient, FrameBytesPastTheFrameAreaBreakTheChannel) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "frame-overrun");
-  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   auto r = s.step("frame");
@@ -149,14 +149,14 @@ TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
 
 // The Windows parent's write to a child that stops reading is under the
 // request's clock too.
-TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
+TEST(ChildClient, AChildThatStopsReadingTimesOutTheWrite) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "deaf");
-  bench::RemoteSession s(fixture("hostile_none"), 2, program);
+  bench::ChildClient s(fixture("hostile_none"), 2, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  std::vector<bench::RemoteSession::StepLine> lines;
+  std::vector<bench::ChildClient::StepLine> lines;
   for (int i = 1; i <= 200000; ++i) lines.push_back({i, "set 163 1"});
   auto answer = std::async(std::launch::async, [&] { return s.steps("big.scn", lines, false); });
   if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
@@ -169,11 +169,11 @@ TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
   EXPECT_FALSE(s.running());
 }
 
-TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
+TEST(ChildClient, AChildThatDiesHalfwayThroughARecordHasEnded) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "half-record");
-  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   // Well before the 600 s a hang would take.
@@ -189,7 +189,7 @@ TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
   EXPECT_FALSE(s.running());
 }
 
-TEST(RemoteSession, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
+TEST(ChildClient, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
   const std::wstring cases[] = {L"plain", L"with space", L"", L"dir with space\\", L"trailing\\\\",
                                 L"say \"hi\"", L"back\\\"slash", L"\u00fcn\u00efc\u00f6d\u00e9 gauge.gau"};
   for (const std::wstring& arg : cases) {

@@ -36,14 +36,14 @@ std::string module_named(const std::string& mode) {
 }
 
 // The requests the cases make, each through its typed call.
-bench::Outcome check(bench::RemoteSession& s) { return s.check("lifecycle", 1, 10); }
-bench::Outcome state(bench::RemoteSession& s) { return s.state(); }
-bench::Outcome draw(bench::RemoteSession& s) { return s.draw(); }
+bench::Outcome check(bench::ChildClient& s) { return s.check("lifecycle", 1, 10); }
+bench::Outcome state(bench::ChildClient& s) { return s.state(); }
+bench::Outcome draw(bench::ChildClient& s) { return s.draw(); }
 
 TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
   struct Case {
     const char* mode;
-    bench::Outcome (*request)(bench::RemoteSession&);
+    bench::Outcome (*request)(bench::ChildClient&);
     std::string cause;
   } cases[] = {
       {"wrong-type", check, "the child's report was malformed: verdict is not a text"},
@@ -61,7 +61,7 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
       {"no-nul", state, std::string(320, 'A')},
   };
   for (const Case& c : cases) {
-    bench::RemoteSession s(module_named(c.mode), 20, ROGUE_CHILD_PROGRAM);
+    bench::ChildClient s(module_named(c.mode), 20, ROGUE_CHILD_PROGRAM);
     std::string error;
     ASSERT_TRUE(s.start(error)) << c.mode << ": " << error;
     bench::Outcome r = c.request(s);
@@ -77,10 +77,10 @@ TEST(NativeClient, EveryBrokenRecordIsACauseInWords) {
 // blocking. The upper bound catches a write that never returns, with room
 // for a loaded machine.
 TEST(NativeClient, AChildThatStopsReadingTimesOutTheWrite) {
-  bench::RemoteSession s(module_named("deaf"), 2, ROGUE_CHILD_PROGRAM);
+  bench::ChildClient s(module_named("deaf"), 2, ROGUE_CHILD_PROGRAM);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  std::vector<bench::RemoteSession::StepLine> lines;
+  std::vector<bench::ChildClient::StepLine> lines;
   for (int i = 1; i <= 200000; ++i) lines.push_back({i, "set 163 1"});
   auto started = std::chrono::steady_clock::now();
   auto r = s.steps("big.scn", lines, false);
@@ -95,7 +95,7 @@ TEST(NativeClient, AChildThatStopsReadingTimesOutTheWrite) {
 // --update-frames) is the parent's reading of the scenario, never a name
 // the child sends.
 TEST(NativeClient, AnExpectedFrameOfNoExpectStepIsRefused) {
-  bench::RemoteSession s(module_named("foreign-frame"), 20, ROGUE_CHILD_PROGRAM);
+  bench::ChildClient s(module_named("foreign-frame"), 20, ROGUE_CHILD_PROGRAM);
   s.accept_frames(true);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;

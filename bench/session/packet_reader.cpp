@@ -1,5 +1,5 @@
-// Records cut out of the child's bytes, checked on their heads.
-#include "session/record_reader.h"
+// Packets cut out of the child's bytes, checked on their heads.
+#include "session/packet_reader.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@
 
 namespace bench {
 
-void RecordReader::set_token(const std::string& token) { prefix_ = std::string(wire::RECORD_PREFIX) + token + " "; }
+void PacketReader::set_token(const std::string& token) { prefix_ = std::string(wire::PACKET_PREFIX) + token + " "; }
 
-bool RecordReader::carry(long long n, std::string& why) {
+bool PacketReader::carry(long long n, std::string& why) {
   if (carried_ + n > wire::MAX_REPLY_BYTES) {
     why = std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together";
     return false;
@@ -19,7 +19,7 @@ bool RecordReader::carry(long long n, std::string& why) {
   return true;
 }
 
-RecordReader::Got RecordReader::next(Raw& out, bool want_data, std::string& why) {
+PacketReader::Got PacketReader::next(Raw& out, bool want_data, std::string& why) {
   lacking_ = 0;
   size_t eol = pending_.find('\n');
   if (eol == std::string::npos || eol > wire::MAX_HEAD_LINE) {
@@ -35,7 +35,7 @@ RecordReader::Got RecordReader::next(Raw& out, bool want_data, std::string& why)
   std::string kind = head.substr(prefix_.size(), head.find(' ', prefix_.size()) - prefix_.size());
   long long length = -1;
   if (!parse_int(head.substr(std::min(head.size(), prefix_.size() + kind.size() + 1)), length) || length < 0 ||
-      length > wire::MAX_RECORD_BYTES) {
+      length > wire::MAX_PACKET_BYTES) {
     why = "the child's reply channel carried a bad record length";
     return Got::garbled;
   }
@@ -45,14 +45,14 @@ RecordReader::Got RecordReader::next(Raw& out, bool want_data, std::string& why)
     return Got::too_much;
   }
   bool is_json = kind != wire::KIND_DATA && kind != wire::KIND_SHARED;
-  if (is_json && length > wire::MAX_JSON_RECORD_BYTES) {
+  if (is_json && length > wire::MAX_JSON_PACKET_BYTES) {
     why = "a JSON record of " + std::to_string(length >> 20) + " MiB, past the " +
-          std::to_string(wire::MAX_JSON_RECORD_BYTES >> 20) + " MiB one may hold";
+          std::to_string(wire::MAX_JSON_PACKET_BYTES >> 20) + " MiB one may hold";
     return Got::too_much;
   }
   const size_t whole = eol + 1 + size_t(length);
   if (pending_.size() < whole) {
-    // Room for the whole record at once, not twice it by doubling.
+    // Room for the whole packet at once, not twice it by doubling.
     if (pending_.capacity() < whole) pending_.reserve(whole);
     lacking_ = whole - pending_.size();
     return Got::more;

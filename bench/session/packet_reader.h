@@ -1,7 +1,7 @@
-// The parent's reading of the child's records (wire/protocol.h): whole
-// records cut out of the bytes as they come, each held on its head to
+// The parent's reading of the child's packets (wire/protocol.h): whole
+// packets cut out of the bytes as they come, each held on its head to
 // this child's token and the bench's limits before its body is waited
-// for, so that the buffer never holds more than one record.
+// for, so that the buffer never holds more than one packet.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,9 @@
 
 namespace bench {
 
-class RecordReader {
+class PacketReader {
  public:
-  // What a record's head says, and its body: bytes of a data record the
+  // What a packet's head says, and its body: bytes of a data packet the
   // caller wants straight in `data`, any other in `body`.
   struct Raw {
     std::string kind;
@@ -28,15 +28,15 @@ class RecordReader {
   };
 
   void set_token(const std::string& token);
-  // A request's records are bounded together: their count begins anew.
+  // A request's packets are bounded together: their count begins anew.
   void begin_request() { carried_ = 0; }
   void add(const char* bytes, size_t n) { pending_.append(bytes, n); }
-  // The next record; `want_data`: a data record's bytes go to out.data.
+  // The next packet; `want_data`: a data packet's bytes go to out.data.
   Got next(Raw& out, bool want_data, std::string& why);
   // Counts `n` more bytes against the request's bound (frames in the
   // shared area); false, with why, past it.
   bool carry(long long n, std::string& why);
-  // The bytes the record being read still lacks, or 0 when unknown.
+  // The bytes the packet being read still lacks, or 0 when unknown.
   size_t lacking() const { return lacking_; }
 
  private:
