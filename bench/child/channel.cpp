@@ -1,4 +1,4 @@
-// The child's records on its pipe, and its frames in the shared area.
+// The child's packets on its pipe, and its frames in the shared area.
 #include "child/channel.h"
 
 #include <cstring>
@@ -8,7 +8,7 @@
 namespace bench {
 namespace {
 
-protocol::SharedHeader* exit_record = nullptr;
+wire::SharedHeader* exit_record = nullptr;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void watch_exit_process() {
   FlushInstructionCache(GetCurrentProcess(), start, 5);
 }
 
-void set_exit_record(protocol::SharedHeader* header) { exit_record = header; }
+void set_exit_record(wire::SharedHeader* header) { exit_record = header; }
 
 void end_process(uint32_t code) {
   if (exit_record) {
@@ -61,8 +61,8 @@ void end_process(uint32_t code) {
   for (;;) Sleep(INFINITE);
 }
 
-void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
-  std::string head = protocol::RECORD_PREFIX + token_ + " " + kind + " " + std::to_string(length) + "\n";
+void ReplyWriter::packet(const char* kind, const void* bytes, size_t length) {
+  std::string head = wire::PACKET_PREFIX + token_ + " " + kind + " " + std::to_string(length) + "\n";
   auto write_all = [&](const void* p, size_t n) {
     auto* c = static_cast<const char*>(p);
     while (n) {
@@ -73,30 +73,30 @@ void ReplyWriter::record(const char* kind, const void* bytes, size_t length) {
     }
     return true;
   };
-  if (!write_all(head.data(), head.size()) || !write_all(bytes, length)) end_process(protocol::CHANNEL_BROKEN_EXIT);
+  if (!write_all(head.data(), head.size()) || !write_all(bytes, length)) end_process(wire::CHANNEL_BROKEN_EXIT);
 }
 
 void ReplyWriter::event(const json& body, const std::vector<uint8_t>* data) {
   std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  record(protocol::KIND_EVENT, text.data(), text.size());
+  packet(wire::KIND_EVENT, text.data(), text.size());
   if (!data) return;
-  if (area_ && data->size() <= protocol::FRAME_AREA_BYTES) {
-    // The parent takes each frame before it reads the next record, so it
+  if (area_ && data->size() <= wire::FRAME_AREA_BYTES) {
+    // The parent takes each frame before it reads the next packet, so it
     // has taken the last one by now or soon will.
     while (__atomic_load_n(&header_->frames_taken, __ATOMIC_ACQUIRE) != header_->frames_written) Sleep(0);
     std::memcpy(area_, data->data(), data->size());
     __atomic_store_n(&header_->frames_written, header_->frames_written + 1, __ATOMIC_RELEASE);
     std::string count = std::to_string(data->size());
-    record(protocol::KIND_SHARED, count.data(), count.size());
+    packet(wire::KIND_SHARED, count.data(), count.size());
   } else {
-    record(protocol::KIND_DATA, data->data(), data->size());
+    packet(wire::KIND_DATA, data->data(), data->size());
   }
 }
 
 void ReplyWriter::reply(const json& body) {
   std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  record(protocol::KIND_REPLY, text.data(), text.size());
-  record(protocol::KIND_END, "", 0);
+  packet(wire::KIND_REPLY, text.data(), text.size());
+  packet(wire::KIND_END, "", 0);
 }
 
 bool RequestReader::next(std::string& line) {

@@ -3,8 +3,8 @@
 
 namespace bench {
 
-// The request server (session/client.h), started by the parent.
-int session_child(int argc, char** argv);
+// The request server (wire/protocol.h), started by the parent.
+int serve_requests(int argc, char** argv);
 // One check in this process, its findings on stdout, for replaying a seed.
 int check_child(int argc, char** argv);
 

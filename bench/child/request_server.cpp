@@ -1,6 +1,6 @@
 // The child side of the session layer: `gaugebench __session ...`, started
-// by RemoteSession. It hosts one module and answers requests on its pipes;
-// see session/client.h for the requests and their replies.
+// by ChildClient. It hosts one module and answers requests on its pipes;
+// see wire/protocol.h for the requests and wire/replies.h for their replies.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <new>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <windows.h>
 
@@ -49,17 +50,29 @@ void on_out_of_memory() {
     say(g_progress->cause, sizeof g_progress->cause,
         "the bench's own memory ran out in the module's process (the bench reached a limit of its own, or the "
         "module holds the memory it needed)");
-  end_process(protocol::OUT_OF_MEMORY_EXIT);
+  end_process(wire::OUT_OF_MEMORY_EXIT);
+}
+
+wire::SharedHeader* g_shared = nullptr;
+
+// The step words, and their kind, for the parent.
+void say_step(const std::string& text, wire::StepWords kind = wire::StepWords::step) {
+  g_shared->step_words = uint32_t(kind);
+  say(g_progress->step, sizeof g_progress->step, text);
 }
 
 void progress_to_shared(const char* text) {
-  say(g_progress->step, sizeof g_progress->step, text);
+  say_step(text);
   g_progress->beat = g_progress->beat + 1;
 }
 
-json faults_since(const host::Host& h, size_t& seen) {
-  json out = json::array();
-  for (; seen < h.faults().size(); ++seen) out.push_back(h.faults()[seen]);
+wire::Fault fault_of(const host::Host& h, size_t i, const std::string& prefix = "") {
+  return {prefix + h.faults()[i], int64_t(h.fault_kinds()[i])};
+}
+
+std::vector<wire::Fault> faults_since(const host::Host& h, size_t& seen) {
+  std::vector<wire::Fault> out;
+  for (; seen < h.faults().size(); ++seen) out.push_back(fault_of(h, seen));
   return out;
 }
 
@@ -69,15 +82,21 @@ std::vector<uint8_t> frame_bytes(const host::Frame& f) {
 }
 
 // Findings as the parent takes them: each its ID and its words.
-json findings_json(const std::vector<Found>& found) {
-  json out = json::array();
-  for (const Found& f : grouped(found)) out.push_back({{"id", finding_id(f.id)}, {"text", f.text}});
+std::vector<wire::Finding> findings_of(const std::vector<Found>& found) {
+  std::vector<wire::Finding> out;
+  for (const Found& f : grouped(found)) out.push_back({finding_id(f.id), f.text});
   return out;
 }
 
-json frame_head(const host::Frame& f) {
-  return {{"width", f.width}, {"height", f.height}, {"format", "rgba"}};
+wire::FrameHead frame_head(const host::Frame& f) {
+  wire::FrameHead head;
+  head.width = f.width;
+  head.height = f.height;
+  head.format = "rgba";
+  return head;
 }
+
+wire::Value value_of(double v) { return {v}; }
 
 struct RequestServer {
   std::string module;
@@ -86,61 +105,66 @@ struct RequestServer {
   Tracer tracer;
   Tracer calls;
   std::string calls_tag{};  // the batch line whose calls these are
-  json boundaries{};         // where the icons' states flip; null until probed
+  std::optional<std::vector<wire::Boundary>> boundaries{};  // where the icons' states flip, once probed
   size_t faults_seen = 0;
   bool tracing = false;
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
 
-  void end_if_tainted(json& reply, const host::Host& h) {
+  template <class Body>
+  void end_if_tainted(Body& reply, const host::Host& h) {
     if (!h.tainted()) return;
     // The host left the loader or the stack in a state that nothing more
     // can run on; the parent starts a fresh server.
-    reply["tainted"] = true;
+    reply.tainted = true;
     out.reply(reply);
     end_process(0);
   }
 
   void check(const std::vector<std::string>& w) {
-    json reply = {{"check", w.size() > 1 ? w[1] : ""}};
+    wire::CheckReply reply;
+    reply.check = w.size() > 1 ? w[1] : "";
     const Check* c = w.size() == 4 ? find_check(w[1]) : nullptr;
     long long seed = 0, steps = 0;
     if (!c || !c->loads || !parse_int(w[2], seed) || !parse_int(w[3], steps)) {
-      reply["error"] = "'check' takes the name of a check that loads the module, a seed and a step count";
+      reply.error = "'check' takes the name of a check that loads the module, a seed and a step count";
       return out.reply(reply);
     }
-    say(g_progress->step, sizeof g_progress->step, "");
+    say_step("");
     CheckOptions o;
     o.seed = uint64_t(seed);
     o.steps = int(steps);
     begin_step_record();
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
     if (!run.bench_error.empty()) {
-      reply["bench_error"] = run.bench_error;
+      reply.bench_error = run.bench_error;
       return out.reply(reply);
     }
     // The fault a recorded run ended on, which a replay of its steps must
     // meet again; a routine skipped for an earlier hang no replay skips.
     const std::string& fault = recorded_failure();
     if (!fault.empty() && std::none_of(skipped.begin(), skipped.end(), [&](const SkippedRoutine& s) { return s.why == fault; }))
-      reply["fault"] = fault;
-    reply["verdict"] = verdict_name(run.found.verdict());
-    reply["causes"] = findings_json(run.found.problems);
-    reply["warnings"] = findings_json(run.found.warnings);
-    reply["seed"] = seed;
-    if (!run.load_error.empty()) reply["load_error"] = run.load_error;
+      reply.fault = fault;
+    reply.verdict = verdict_name(run.found.verdict());
+    reply.causes = findings_of(run.found.problems);
+    reply.warnings = findings_of(run.found.warnings);
+    reply.seed = seed;
+    if (!run.load_error.empty()) reply.load_error = run.load_error;
     if (run.tainted) {
       // The host left the loader or the stack in a state that nothing more
       // can run on; the parent starts a fresh server.
-      reply["tainted"] = true;
+      reply.tainted = true;
       out.reply(reply);
       end_process(0);
     }
     out.reply(reply);
   }
 
-  json opened_reply() {
-    json r = {{"faults", faults_since(gauge->host, faults_seen)}};
-    if (tracing) r["trace"] = tracer.take();
+  // The faults since the last reply, and the trace when one is kept.
+  template <class Body>
+  Body opened_reply() {
+    Body r;
+    r.faults = faults_since(gauge->host, faults_seen);
+    if (tracing) r.trace = tracer.take();
     return r;
   }
 
@@ -151,10 +175,11 @@ struct RequestServer {
     tracer = Tracer{};
     calls = Tracer{};
     calls.set_limit(CALLS_KEPT);
-    boundaries = nullptr;
+    boundaries.reset();
     std::string error;
     if (!gauge->load(module, error)) {
-      json r = {{"error", error}};
+      wire::OpenReply r;
+      r.error = error;
       end_if_tainted(r, gauge->host);
       gauge.reset();
       return out.reply(r);
@@ -166,64 +191,77 @@ struct RequestServer {
       check_installed_areas(gauge->host, refused);
     }
     if (!refused.passed()) {
-      json r = {{"error", "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0].text +
-                              (refused.problems.size() > 1 ? " (and more; gaugebench check lists them)" : "")}};
+      wire::OpenReply r;
+      r.error = "'" + module + "' is refused as a host refuses it at load: " + refused.problems[0].text +
+                (refused.problems.size() > 1 ? " (and more; gaugebench check lists them)" : "");
       gauge.reset();
       return out.reply(r);
     }
     // What a host may call at any time must be code, called here or not.
     gauge->host.check_routine_pointers();
     if (tracing) tracer.flush(*gauge, "\"line\":0");
-    json r = opened_reply();
+    auto r = opened_reply<wire::OpenReply>();
     end_if_tainted(r, gauge->host);
     out.reply(r);
   }
 
   void close() {
-    if (!gauge) return out.reply({{"faults", json::array()}});
+    if (!gauge) return out.reply(wire::CloseReply{});
     gauge->host.kill();
     if (tracing) tracer.flush(*gauge, "\"line\":\"kill\"");
     size_t before = gauge->host.faults().size();
     gauge->host.unload();
-    json r = opened_reply();
+    auto r = opened_reply<wire::CloseReply>();
     for (size_t i = before; i < gauge->host.faults().size(); ++i)
-      r["faults"].push_back("at unload: " + gauge->host.faults()[i]);
+      r.faults.push_back(fault_of(gauge->host, i, "at unload: "));
     end_if_tainted(r, gauge->host);
     gauge.reset();
     out.reply(r);
   }
 
+  template <class Body>
   bool need_gauge() {
     if (gauge) return true;
-    out.reply({{"error", "the module is not open; send 'open' first"}});
+    Body r;
+    r.error = "the module is not open; send 'open' first";
+    out.reply(r);
     return false;
   }
 
   // One step; its frame goes out as an event before the reply.
-  static void step(const Step& st, StepRunner& runner, json& failures) {
+  static void step(const Step& st, StepRunner& runner, std::vector<wire::Failure>& failures) {
     std::string f = runner.apply(st);
-    if (!f.empty()) failures.push_back(f);
+    if (!f.empty()) failures.push_back({st.line, f});
+  }
+
+  void step_error(const std::string& error) {
+    wire::StepsReply r;
+    r.error = error;
+    out.reply(r);
   }
 
   RunOptions options(bool send_frames) {
     RunOptions o;
     if (tracing) o.trace = &tracer;
-    o.progress = [](const std::string& text) { progress_to_shared(text.c_str()); };
+    o.progress = [](const std::string& text, wire::StepWords kind) {
+      say_step(text, kind);
+      g_progress->beat = g_progress->beat + 1;
+    };
     o.before_calls_cleared = [this] { calls.flush(*gauge, calls_tag); };
     // A frame step draws whether or not its pixels are wanted: drawing
     // is what the host does there.
     o.on_frame = [this, send_frames](const Step& st, const host::Frame& f) {
         if (!send_frames) return;
-        json head = frame_head(f);
-        head["frame"] = st.label;
-        head["line"] = st.line;
+        wire::FrameHead head = frame_head(f);
+        head.frame = st.label;
+        head.line = st.line;
         std::vector<uint8_t> bytes = frame_bytes(f);
         out.event(head, &bytes);
       };
     o.on_expected_frame = [this](const Step& st, const host::Frame& f) {
-      json head = frame_head(f);
-      head["expect_frame"] = st.file;
-      head["line"] = st.line;
+      wire::FrameHead head = frame_head(f);
+      head.expect_frame = st.file;
+      head.line = st.line;
       std::vector<uint8_t> bytes = frame_bytes(f);
       out.event(head, &bytes);
     };
@@ -233,20 +271,20 @@ struct RequestServer {
   void one_step(const std::string& line) {
     Step st;
     std::string error;
-    if (!parse_scenario_line(line, st, error)) return out.reply({{"error", error}});
-    if (!need_gauge()) return;
-    StepRunner runner(*gauge, "request", options(true));
-    json failures = json::array();
-    say(g_progress->step, sizeof g_progress->step, "");  // the parent knows its request
+    if (!parse_scenario_line(line, st, error)) return step_error(error);
+    if (!need_gauge<wire::StepsReply>()) return;
+    StepRunner runner(*gauge, options(true));
+    std::vector<wire::Failure> failures;
+    say_step("");  // the parent knows its request
     step(st, runner, failures);
-    json r = opened_reply();
-    r["failures"] = failures;
+    auto r = opened_reply<wire::StepsReply>();
+    r.failures = std::move(failures);
     out.reply(r);
   }
 
   void batch(const std::string& header, RequestReader& in) {
     json h = json::parse(header, nullptr, false);
-    if (h.is_discarded() || !h.contains("count")) return out.reply({{"error", "'steps' takes a JSON header"}});
+    if (h.is_discarded() || !h.contains("count")) return step_error("'steps' takes a JSON header");
     long long count = h["count"].get<long long>();
     std::string path = h.value("path", std::string("scenario"));
     std::vector<Step> steps;
@@ -260,119 +298,100 @@ struct RequestServer {
       long long number = 0;
       parse_int(line.substr(0, tab), number);
       std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
-      if (!parse_scenario_line(text, st, error)) return out.reply({{"error", path + ":" + std::to_string(number) + ": " + error}});
+      if (!parse_scenario_line(text, st, error)) return step_error(path + ":" + std::to_string(number) + ": " + error);
       st.line = int(number);
       steps.push_back(st);
       texts.push_back(text);
     }
-    if (!need_gauge()) return;
-    StepRunner runner(*gauge, path, options(h.value("frames", true)));
-    json failures = json::array();
+    if (!need_gauge<wire::StepsReply>()) return;
+    StepRunner runner(*gauge, options(h.value("frames", true)));
+    std::vector<wire::Failure> failures;
     for (size_t i = 0; i < steps.size(); ++i) {
-      say(g_progress->step, sizeof g_progress->step, path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
+      say_step(path + ":" + std::to_string(steps[i].line) + ": " + texts[i]);
       calls.flush(*gauge, calls_tag);
       calls_tag = "\"line\":" + std::to_string(steps[i].line);
       step(steps[i], runner, failures);
       calls.flush(*gauge, calls_tag);
       calls_tag.clear();
     }
-    json r = opened_reply();
-    r["failures"] = failures;
+    auto r = opened_reply<wire::StepsReply>();
+    r.failures = std::move(failures);
     out.reply(r);
   }
 
   void draw() {
-    if (!need_gauge()) return;
+    if (!need_gauge<wire::DrawReply>()) return;
     host::Frame f = gauge->draw();
-    json head = frame_head(f);
-    head["frame"] = "draw";
+    wire::FrameHead head = frame_head(f);
+    head.frame = "draw";
     std::vector<uint8_t> bytes = frame_bytes(f);
     out.event(head, &bytes);
-    out.reply(opened_reply());
+    out.reply(opened_reply<wire::DrawReply>());
   }
 
   void state() {
-    if (!need_gauge()) return;
+    if (!need_gauge<wire::StateReply>()) return;
     host::Host& h = gauge->host;
-    json r = {{"version", h.header()->header_version}, {"registered", h.areas_registered()}};
-    r["name"] = h.text_at(h.header()->name);
-    json elements = json::array();
+    wire::StateReply r;
+    r.version = h.header()->header_version;
+    r.registered = h.areas_registered();
+    r.name = h.text_at(h.header()->name);
     for (const host::ElementView& v : h.elements()) {
       bool icon = v.element->element_kind == ICON_ELEMENT_KIND;
       uint32_t shown = v.element->image_id + (icon && v.state > 0 ? uint32_t(v.state) : 0);
       const host::Bitmap* b = h.image(shown);
-      elements.push_back({{"image", v.element->image_id},
-                          {"kind", icon ? "icon" : "static"},
-                          {"state", v.state},
-                          {"hidden", v.hidden},
-                          {"x", v.element->position_x},
-                          {"y", v.element->position_y},
-                          {"width", b ? b->width : 0},
-                          {"height", b ? b->height : 0}});
+      r.elements.push_back({v.element->image_id, icon ? "icon" : "static", v.state, v.hidden, v.element->position_x,
+                            v.element->position_y, b ? b->width : 0, b ? b->height : 0});
     }
-    r["elements"] = elements;
-    json areas = json::array();
     host::walk_areas(h, h.version_800() ? h.header()->mouse_areas : h.installed_areas(), [&](MOUSE_AREA& a, int n) {
       if (a.area_kind != AREA_CLICK) return true;
-      json area = {{"index", n},          {"x", a.box_x},         {"y", a.box_y},
-                   {"width", a.box_width}, {"height", a.box_height}, {"handler", uint32_t(uintptr_t(a.handler))},
-                   {"event_mask", a.event_mask}};
+      wire::Area area{n, a.box_x, a.box_y, a.box_width, a.box_height, uint32_t(uintptr_t(a.handler)), a.event_mask, {}, {}};
       // Where in the module the handler is, the same from load to load.
       const void* handler = reinterpret_cast<const void*>(a.handler);
-      if (h.in_image(handler, 1))
-        area["handler_offset"] = uint32_t(uintptr_t(handler) - uintptr_t(h.module_handle()));
+      if (h.in_image(handler, 1)) area.handler_offset = uint32_t(uintptr_t(handler) - uintptr_t(h.module_handle()));
       // The events by the names a click step takes.
       std::string events;
       for (const MouseEventName& e : MOUSE_EVENT_NAMES)
         if (a.event_mask & e.bit) events += (events.empty() ? "" : " ") + std::string(e.name);
-      area["events"] = events;
-      areas.push_back(std::move(area));
+      area.events = events;
+      r.areas.push_back(std::move(area));
       return true;
     });
-    r["areas"] = areas;
     GaugeVariables vars = gauge_variables(h);
-    json variables = json::array();
-    for (uint32_t id : vars.numbered) variables.push_back({{"id", id}, {"value", json_value(h.variable(id))}});
-    r["variables"] = variables;
+    for (uint32_t id : vars.numbered) r.variables.push_back({id, value_of(h.variable(id))});
     // Probed once a load, at the first look, and kept out of the call log:
     // the calls are the bench's, not the page's.
-    if (boundaries.is_null()) {
+    if (!boundaries) {
       calls.flush(*gauge, calls_tag);
-      boundaries = json::array();
+      boundaries.emplace();
       for (const StateBoundary& b : state_boundaries(h, vars.numbered))
-        boundaries.push_back({{"variable", b.variable}, {"below", json_value(b.below)}, {"above", json_value(b.above)}});
+        boundaries->push_back({b.variable, value_of(b.below), value_of(b.above)});
       calls.pass_over(*gauge);
     }
-    r["boundaries"] = boundaries;
-    json named = json::array();
-    for (const std::string& name : h.named_names()) named.push_back({{"name", name}, {"value", h.named(name)}});
-    r["named"] = named;
-    r["faults"] = faults_since(h, faults_seen);
+    r.boundaries = *boundaries;
+    for (const std::string& name : h.named_names()) r.named.push_back({name, h.named(name)});
+    r.faults = faults_since(h, faults_seen);
     out.reply(r);
   }
 
-  static json json_value(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return v;
-  }
-
   void call_log() {
-    if (!need_gauge()) return;
+    if (!need_gauge<wire::CallsReply>()) return;
     calls.flush(*gauge, "");
     // Read once, the calls are let go: a page left open all day keeps no
     // log of them (a trace, when one is kept, reads them itself).
     if (!tracing) gauge->host.clear_calls();
-    size_t omitted = calls.omitted();
+    wire::CallsReply r;
+    r.omitted = int64_t(calls.omitted());
     std::string lines = calls.take();
-    json list = json::array();
     for (size_t at = 0; at < lines.size();) {
       size_t end = lines.find('\n', at);
-      list.push_back(json::parse(lines.substr(at, end - at), nullptr, false));
+      wire::Call call;
+      // The call log is the trace's lines, read as the parent reads them.
+      wire::take(json::parse(lines.substr(at, end - at), nullptr, false), call, wire::MAX_REPLY_TEXT, wire::Reading{});
+      r.calls.push_back(std::move(call));
       at = end == std::string::npos ? lines.size() : end + 1;
     }
-    json r = {{"calls", list}, {"faults", faults_since(gauge->host, faults_seen)}};
-    if (omitted) r["omitted"] = omitted;
+    r.faults = faults_since(gauge->host, faults_seen);
     out.reply(r);
   }
 };
@@ -417,7 +436,7 @@ DWORD WINAPI channel_watch(void*) {
   for (DWORD flags;; Sleep(250))
     if (!GetHandleInformation(watched[0], &flags) || !GetHandleInformation(watched[1], &flags) ||
         GetFileType(watched[1]) != FILE_TYPE_PIPE)
-      end_process(protocol::CHANNEL_BROKEN_EXIT);
+      end_process(wire::CHANNEL_BROKEN_EXIT);
 }
 
 void watch_channel(HANDLE in, HANDLE out) {
@@ -426,20 +445,20 @@ void watch_channel(HANDLE in, HANDLE out) {
   if (HANDLE thread = CreateThread(nullptr, 64 << 10, channel_watch, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
-protocol::SharedHeader* map_shared(const std::string& path) {
+wire::SharedHeader* map_shared(const std::string& path) {
   HANDLE f = CreateFileW(host::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return nullptr;
-  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(protocol::SHARED_BYTES), nullptr);
+  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(wire::SHARED_BYTES), nullptr);
   CloseHandle(f);
-  void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, protocol::SHARED_BYTES) : nullptr;
+  void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, wire::SHARED_BYTES) : nullptr;
   if (mapping) CloseHandle(mapping);
-  return static_cast<protocol::SharedHeader*>(view);
+  return static_cast<wire::SharedHeader*>(view);
 }
 
 }  // namespace
 
-int session_child(int argc, char** argv) {
+int serve_requests(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_unhandled);
   host::set_thread_fault_handler([](void* e) { on_unhandled(static_cast<EXCEPTION_POINTERS*>(e)); });
@@ -455,13 +474,14 @@ int session_child(int argc, char** argv) {
     std::fprintf(stderr, "gaugebench-child: __session is started by the bench itself\n");
     return 2;
   }
-  protocol::SharedHeader* shared = map_shared(shared_path);
+  wire::SharedHeader* shared = map_shared(shared_path);
   if (!shared) {
     std::fprintf(stderr, "gaugebench-child: cannot map the area the bench shares, %s\n", shared_path.c_str());
     return 3;
   }
   set_exit_record(shared);
   watch_exit_process();
+  g_shared = shared;
   g_progress = &shared->progress;
   HANDLE in = nullptr, reply = nullptr;
   if (!take_standard_streams(in, reply)) return 3;
@@ -470,15 +490,15 @@ int session_child(int argc, char** argv) {
   RequestReader requests(in);
   // The token comes first on the channel, never on the command line or
   // in the environment, where anything in this process could read it.
-  if (!requests.next(token) || token.size() != protocol::TOKEN_LENGTH) return 3;
+  if (!requests.next(token) || token.size() != wire::TOKEN_LENGTH) return 3;
   ReplyWriter out(reply, token);
-  out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + protocol::FRAMES_AT);
-  set_step_record_area(reinterpret_cast<char*>(shared) + protocol::FRAMES_AT, protocol::FRAME_AREA_BYTES,
+  out.share_frames(shared, reinterpret_cast<uint8_t*>(shared) + wire::FRAMES_AT);
+  set_step_record_area(reinterpret_cast<char*>(shared) + wire::FRAMES_AT, wire::FRAME_AREA_BYTES,
                        &shared->steps_recorded);
   RequestServer server{module, out, nullptr, {}, {}};
-  out.reply({{"ready", true}});
+  out.reply(wire::ReadyReply{true});
   bool quit = false;
-  namespace verb = protocol;
+  namespace verb = wire;
   for (std::string line; !quit && requests.next(line);) {
     std::vector<std::string> w = split(line);
     if (w.empty()) continue;
@@ -488,7 +508,7 @@ int session_child(int argc, char** argv) {
     else if (first == verb::CLOSE) server.close();
     else if (first == verb::TRACE) {
       server.tracing = w.size() > 1 && w[1] == "on";
-      out.reply(json::object());
+      out.reply(wire::TraceReply{});
     } else if (first == verb::STEPS) server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
     else if (first == verb::SKIP && w.size() == 4) {
       // skip CHECK KIND NUMBER: that routine hung during that check.
@@ -496,17 +516,17 @@ int session_child(int argc, char** argv) {
                            uint32_t(std::strtoul(w[3].c_str(), nullptr, 10))};
       server.skipped.push_back(
           {call, "not run: the module hung in the " + host::label_text(call) + " during the " + w[1] + " check"});
-      out.reply(json::object());
+      out.reply(wire::SkipReply{});
     } else if (first == verb::DRAW) server.draw();
     else if (first == verb::STATE) server.state();
     else if (first == verb::CALLS) server.call_log();
     else if (first == verb::QUIT) {
-      out.reply(json::object());
+      out.reply(wire::QuitReply{});
       quit = true;
     } else server.one_step(line);
   }
   // The module may have threads of its own; none of them decides the exit.
-  end_process(quit ? 0 : protocol::CHANNEL_BROKEN_EXIT);
+  end_process(quit ? 0 : wire::CHANNEL_BROKEN_EXIT);
 }
 
 }  // namespace bench

@@ -77,8 +77,8 @@ std::string expectation_failure(HostedGauge& s, const Step& step) {
 
 }  // namespace
 
-StepRunner::StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o)
-    : s_(s), path_(std::move(scenario_path)), o_(std::move(o)) {}
+StepRunner::StepRunner(HostedGauge& s, RunOptions o)
+    : s_(s), o_(std::move(o)) {}
 
 void StepRunner::trace_outside(const std::string& tag) {
   if (o_.trace) o_.trace->flush(s_, tag);
@@ -118,7 +118,8 @@ void StepRunner::repeat(const Step& step, const std::string& tag, const char* wh
         std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(250)) {
       shown = std::chrono::steady_clock::now();
       o_.progress("line " + std::to_string(step.line) + ": " + what + " " + std::to_string(i + 1) + " of " +
-                  std::to_string(step.updates));
+                      std::to_string(step.updates),
+                  step.kind == Step::CLOCK ? wire::StepWords::clock_count : wire::StepWords::update_count);
     }
   }
 }
@@ -163,7 +164,7 @@ std::string StepRunner::apply(const Step& step) {
     case Step::EXPECT: {
       if (step.expect == Step::FRAME_FILE && o_.on_expected_frame) o_.on_expected_frame(step, s_.draw());
       std::string what = step.expect == Step::SOUND ? sound_failure(step) : expectation_failure(s_, step);
-      if (!what.empty()) failure = path_ + ":" + std::to_string(step.line) + ": " + what;
+      failure = what;
       break;
     }
   }

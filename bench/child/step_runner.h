@@ -9,6 +9,7 @@
 #include "child/trace.h"
 #include "host/frame.h"
 #include "scenario/scenario.h"
+#include "wire/protocol.h"
 
 namespace bench {
 
@@ -19,8 +20,8 @@ struct RunOptions {
   std::function<void(const Step&, const host::Frame&)> on_expected_frame;
   Tracer* trace = nullptr;  // JSON lines of every call, key event and variable write
   // Told how far a long run of updates is ("line 12: update 5120 of
-  // 100000"), at most four times a second.
-  std::function<void(const std::string&)> progress;
+  // 100000"), and of which kind, at most four times a second.
+  std::function<void(const std::string&, wire::StepWords)> progress;
   // A long run of updates keeps no log of every call: the log is handed
   // to the trace and to this, then cleared, every few thousand updates.
   std::function<void()> before_calls_cleared;
@@ -30,9 +31,9 @@ struct RunOptions {
 // step and one that replays a file share it.
 class StepRunner {
  public:
-  StepRunner(HostedGauge& s, std::string scenario_path, RunOptions o);
-  // Applies one step; returns the failure of an expect step as
-  // "FILE:LINE: what", or "". The step's calls are traced under its line.
+  StepRunner(HostedGauge& s, RunOptions o);
+  // Applies one step; returns what failed of an expect step (its line is
+  // the step's), or "". The step's calls are traced under its line.
   std::string apply(const Step& step);
   // Traces what happened outside any step (the install before the first,
   // the kill after the last) under `tag`.
@@ -45,7 +46,6 @@ class StepRunner {
   // What an expect sound step says: the sounds of the steps since the last one.
   std::string sound_failure(const Step& step);
   HostedGauge& s_;
-  std::string path_;
   RunOptions o_;
 };
 

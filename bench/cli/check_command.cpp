@@ -101,7 +101,7 @@ struct ReproOptions {
 };
 
 // The repro of a failing driving check, written; what the output says of it.
-void add_repro(RemoteSession& child, const std::string& module, const Check& c, const CheckOptions& o,
+void add_repro(ChildClient& child, const std::string& module, const Check& c, const CheckOptions& o,
                const ReproOptions& ro, const std::string& record, const ReproTarget& target, Result& r) {
   Repro made = make_repro(child, record, target, ro.most_runs);
   // The next check starts a child of its own, with what it must skip.
@@ -135,12 +135,10 @@ const char* source_words(const Result& r) {
 }
 
 // The child's findings, whose shape the session has checked.
-std::vector<Found> findings_of(const json& list) {
+std::vector<Found> findings_of(const std::vector<wire::Finding>& list) {
   std::vector<Found> out;
-  if (list.is_array())
-    for (const json& f : list)
-      if (const FindingKind* k = f.is_object() && f["id"].is_string() ? find_finding(f["id"].get<std::string>()) : nullptr)
-        out.push_back({k->id, f["text"].get<std::string>()});
+  for (const wire::Finding& f : list)
+    if (const FindingKind* k = find_finding(f.id)) out.push_back({k->id, f.text});
   return out;
 }
 
@@ -214,7 +212,7 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   }
   file.path = module;
   lay_out(file);
-  RemoteSession child(module, o.timeout_seconds);
+  ChildClient child(module, o.timeout_seconds);
   std::string not_loaded;  // why the checks that load cannot run
   std::string unfit_in;    // the first check that found no records in the file
   bool bench_down = false;  // the child could not be started at all
@@ -245,15 +243,15 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
       r.bench_failed = bench_down;
     } else {
       std::string error;
-      Reply reply;
+      Reply<wire::CheckReply> reply;
       bool ready = child.running(), start_failed = false;
       if (!ready && !(start_failed = !child.start(error))) {
         ready = true;
         for (const auto& [check, call] : hung_in) {
-          Reply skip = child.skip(check, call);
+          auto skip = child.skip(check, call);
           if (!skip.finished) {
             ready = false;
-            reply = skip;
+            static_cast<Outcome&>(reply) = std::move(skip);
             break;
           }
         }
@@ -284,17 +282,16 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.repro = {{"not_written", no_record}};
         r.repro_line = "no repro: " + no_record;
       }
-      const json& body = reply.body;
-      if (reply.finished && body.contains("bench_error")) {
+      const wire::CheckReply& body = reply.body;
+      if (reply.finished && body.bench_error) {
         r.verdict = Verdict::not_run;
-        r.causes = {said("not run: " + body["bench_error"].get<std::string>())};
+        r.causes = {said("not run: " + *body.bench_error)};
         r.bench_failed = true;
-      } else if (reply.finished && body.contains("verdict") && body["verdict"].is_string() &&
-          parse_verdict(body["verdict"].get<std::string>(), r.verdict)) {
-        r.causes = findings_of(reply.body["causes"]);
-        r.warnings = findings_of(reply.body.value("warnings", json::array()));
-        if (reply.body.contains("load_error")) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
-        if (body.contains("tainted") && body["tainted"] == true) child.stop();
+      } else if (reply.finished && body.verdict && parse_verdict(*body.verdict, r.verdict)) {
+        r.causes = findings_of(body.causes);
+        r.warnings = findings_of(body.warnings);
+        if (body.load_error) not_loaded = "the module did not load (see " + std::string(c->name) + ")";
+        if (body.tainted) child.stop();
       } else if (reply.bench_failed) {
         r.verdict = Verdict::not_run;
         r.causes.push_back(said("not run: " + reply.cause));
@@ -305,9 +302,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         if (!reply.finished)
           r.causes.push_back({finding_of(reply.lost), reply.cause});
         else
-          r.causes.push_back({FindingId::malformed_report, body.contains("error") && body["error"].is_string()
-                                                              ? body["error"].get<std::string>()
-                                                              : "the child's report was malformed: it gave no verdict"});
+          r.causes.push_back(
+              {FindingId::malformed_report, body.error.value_or("the child's report was malformed: it gave no verdict")});
         // A hang at load or unload would cost every later check its timeout.
         if (reply.at_load)
           not_loaded = std::string("the module ") + (reply.hung ? "hung" : "did not load") + " (see " + c->name + ")";

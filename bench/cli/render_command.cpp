@@ -70,10 +70,10 @@ int render_command(int argc, char** argv) {
     say(stderr, "gaugebench render: needs a MODULE and -o FILE.png; see gaugebench render --help\n");
     return 2;
   }
-  RemoteRunOptions o;
+  ReplayOptions o;
   o.timeout_seconds = timeout;
   o.final_draw = true;
-  RemoteRun run = run_remote(module, sc, o);
+  Replay run = replay(module, sc, o);
   return report_run("render", module, run, [&] {
     std::string error;
     if (write_png(output, run.final_frame, error)) return true;

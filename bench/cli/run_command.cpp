@@ -38,7 +38,7 @@ const char* RUN_HELP =
 
 // The references --update-frames takes, or the pictures of where a frame
 // differs; each said, and none through a link out of the scenario's folder.
-bool write_references(const RemoteRun& run, const std::string& scenario, bool update) {
+bool write_references(const Replay& run, const std::string& scenario, bool update) {
   for (const FrameJudgement& j : run.judged) {
     std::string err;
     bool taken = update && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
@@ -93,7 +93,7 @@ int run_command(int argc, char** argv) {
   // Frames are kept as PNG bytes until the child has finished.
   std::vector<std::vector<uint8_t>> pngs;
   bool encoded = true;
-  RemoteRunOptions o;
+  ReplayOptions o;
   o.timeout_seconds = timeout;
   o.trace = !trace.empty();
   o.progress = on_terminal();
@@ -108,7 +108,7 @@ int run_command(int argc, char** argv) {
       }
       pngs.push_back(std::move(png));
     };
-  RemoteRun run = run_remote(positional[0], sc, o);
+  Replay run = replay(positional[0], sc, o);
   int code = report_run("run", positional[0], run, [&] {
     std::string err;
     if (!trace.empty() && !modfile::write_file(trace, std::vector<uint8_t>(run.trace.begin(), run.trace.end()), err)) {

@@ -131,10 +131,10 @@ int sheet_command(int argc, char** argv) {
     return scenario_exit_code(why);
   }
   std::vector<Labelled> cells;
-  RemoteRunOptions o;
+  ReplayOptions o;
   o.timeout_seconds = timeout;
   o.on_frame = [&](const Step& step, host::Frame& f) { cells.push_back({step.label, std::move(f)}); };
-  RemoteRun run = run_remote(positional[0], sc, o);
+  Replay run = replay(positional[0], sc, o);
   return report_run("sheet", positional[0], run, [&] {
     if (cells.empty()) {
       say(stderr, "gaugebench sheet: %s draws no frame; add 'frame LABEL' steps\n", positional[1].c_str());

@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "checks/findings.h"
 #include "checks/hosted/step_record.h"
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
@@ -23,8 +24,8 @@
 #include "session/child_program.h"
 #include "session/cleanup.h"
 #include "session/process.h"
-#include "session/protocol.h"
-#include "session/reply_shape.h"
+#include "session/packet_reader.h"
+#include "wire/protocol.h"
 #include "session/sandbox.h"
 #include "session/shared_area.h"
 #include "session/token.h"
@@ -32,35 +33,11 @@
 namespace bench {
 namespace {
 
-// An `expect frame FILE` step's frame against FILE, found beside the
-// scenario; a failure reads "SCENARIO:LINE: what", as the child's do.
-// The parent's failures among the child's, in the order of their lines.
-void merge_failures(const std::string& scenario, json& body, std::vector<std::pair<int, std::string>>& mine) {
-  if (mine.empty()) return;
-  if (!body.contains("failures") || !body["failures"].is_array()) body["failures"] = json::array();
-  std::vector<std::pair<int, std::string>> all;
-  const std::string prefix = scenario + ":";
-  for (const json& f : body["failures"]) {
-    if (!f.is_string()) continue;
-    std::string text = f.get<std::string>();
-    long long line = 0;
-    if (text.compare(0, prefix.size(), prefix) == 0) parse_int(text.substr(prefix.size(), text.find(':', prefix.size()) - prefix.size()), line);
-    all.push_back({int(line), text});
-  }
-  all.insert(all.end(), mine.begin(), mine.end());
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  body["failures"] = json::array();
-  for (const auto& [line, text] : all) body["failures"].push_back(text);
-  mine.clear();
-}
-
-
 using Clock = std::chrono::steady_clock;
-namespace wire = protocol;
 
 // Where the child was when it was lost: the words for people, and the
 // kinds the bench decides by.
-void place(Reply& r, const host::Progress& p) {
+void place(Outcome& r, const host::Progress& p) {
   r.where = host::where_text(p);
   if (p.call_routine && p.call_routine <= uint32_t(host::Routine::service))
     r.call = {host::Routine(p.call_routine), p.call_number};
@@ -69,7 +46,7 @@ void place(Reply& r, const host::Progress& p) {
 }
 
 // A box the bench ended at one of its limits, `at` where the child was.
-void limit_reached(Reply& r, const LimitReached& limit, const std::string& at) {
+void limit_reached(Outcome& r, const LimitReached& limit, const std::string& at) {
   r.cause = "the module's sandbox reached its limit of " + limit.words + ", and the bench ended it " + at;
   switch (limit.what) {
     case Reached::memory: r.lost = ChildLost::memory_limit; break;
@@ -88,7 +65,7 @@ std::string field(const char (&text)[N]) {
 
 }  // namespace
 
-struct RemoteSession::Process {
+struct ChildClient::Process {
   ChildProcess process;
   SharedArea shared;
 #ifndef _WIN32
@@ -102,7 +79,7 @@ struct RemoteSession::Process {
   // Its expect frame steps' files by line, as the parent read them: a
   // file the child names is never taken from the child.
   std::map<int, std::string> expected_files;
-  std::string pending;  // bytes read, not yet parsed
+  PacketReader reader;  // the child's records out of its bytes
   bool gone = false;
   // The child's id as the signals' registry knows it (session/cleanup.h).
   std::string remembered;
@@ -135,16 +112,16 @@ struct RemoteSession::Process {
 const char AREA_BROKEN[] = "the module broke the bench's shared area (it changed the size of the file the bench shares "
                            "with the module's process)";
 
-RemoteSession::RemoteSession(std::string module, int timeout_seconds, std::string program)
+ChildClient::ChildClient(std::string module, int timeout_seconds, std::string program)
     : module_(std::move(module)), timeout_seconds_(timeout_seconds), program_(std::move(program)) {}
 
-RemoteSession::~RemoteSession() { stop(); }
+ChildClient::~ChildClient() { stop(); }
 
-bool RemoteSession::running() const { return child_ && !child_->gone; }
+bool ChildClient::running() const { return child_ && !child_->gone; }
 
-bool RemoteSession::start(std::string& error) { return launch(error) && ready(error); }
+bool ChildClient::start(std::string& error) { return launch(error) && ready(error); }
 
-bool RemoteSession::launch(std::string& error) {
+bool ChildClient::launch(std::string& error) {
   stop();
   auto c = std::make_unique<Process>();
 #ifdef _WIN32
@@ -159,6 +136,7 @@ bool RemoteSession::launch(std::string& error) {
     return false;
   }
   c->token = random_token();
+  c->reader.set_token(c->token);
   std::vector<std::string> argv = child_command(program_);
 #ifdef _WIN32
   for (std::string a : {std::string("__session"), std::string("--shared"), c->shared.child_path(), module_})
@@ -215,20 +193,20 @@ bool RemoteSession::launch(std::string& error) {
   return true;
 }
 
-bool RemoteSession::ready(std::string& error) {
+bool ChildClient::ready(std::string& error) {
   if (!child_) {
     error = "the bench's child process was not started";
     return false;
   }
   if (ready_) return true;
   starting_ = true;
-  Reply ready = request("", {}, nullptr, "its start");
+  Reply<wire::ReadyReply> ready = request<wire::ReadyReply>("", {}, nullptr, "its start");
   starting_ = false;
   if (!ready.finished) {
     // No module code runs before the child is ready: this is the bench's.
     // What broke the channel says more than the exit that followed.
     std::string why = ready.hung ? "it gave no sign of life for " + std::to_string(std::max(timeout_seconds_, START_SECONDS)) + " s"
-                      : ready.cause.rfind("the child", 0) == 0 || !child_->process.wait(0)
+                      : ready.garbled || !child_->process.wait(0)
                           ? ready.cause
                           : "it ended with " + host::exit_code_words(child_->exit_code());
     error = "the bench's child process " + child_command(program_).back() + " did not start (" + why +
@@ -241,7 +219,7 @@ bool RemoteSession::ready(std::string& error) {
   return true;
 }
 
-bool RemoteSession::refresh_module(std::string& error) {
+bool ChildClient::refresh_module(std::string& error) {
 #ifndef _WIN32
   if (child_ && sandbox_wanted()) return modfile::readable_file(module_, error) && child_->sandbox.stage(error);
 #endif
@@ -249,26 +227,30 @@ bool RemoteSession::refresh_module(std::string& error) {
   return true;
 }
 
-Reply RemoteSession::check(const std::string& name, uint64_t seed, int steps, long long work) {
-  return request(std::string(protocol::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
+wire::Reading ChildClient::reading() {
+  return {[](const std::string& id) { return find_finding(id) != nullptr; }};
+}
+
+Reply<wire::CheckReply> ChildClient::check(const std::string& name, uint64_t seed, int steps, long long work) {
+  return request<wire::CheckReply>(std::string(wire::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
                  {}, nullptr, "the " + name + " check", nullptr, work);
 }
 
-Reply RemoteSession::skip(const std::string& check, host::CallLabel call) {
-  return request(std::string(protocol::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
+Reply<wire::SkipReply> ChildClient::skip(const std::string& check, host::CallLabel call) {
+  return request<wire::SkipReply>(std::string(wire::SKIP) + " " + check + " " + std::to_string(uint32_t(call.routine)) + " " +
                  std::to_string(call.number));
 }
 
-Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
-                           const std::function<void(Record&)>& on_frame, const std::string& doing,
-                           const std::function<void(const std::string&)>& on_progress) {
+Reply<wire::StepsReply> ChildClient::steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+                           const std::function<void(Packet&)>& on_frame, const std::string& doing,
+                           const ProgressSink& on_progress) {
   json head = {{"count", lines.size()}, {"path", path}, {"frames", frames}};
   if (child_) child_->scenario_path = path;
   if (child_) child_->expected_files.clear();
   std::vector<std::string> batch;
   long long work = 0;
   for (const StepLine& l : lines) {
-    batch.push_back(std::to_string(l.line) + protocol::BATCH_SEPARATOR + l.text);
+    batch.push_back(std::to_string(l.line) + wire::BATCH_SEPARATOR + l.text);
     // A run of updates is a step a thousand updates.
     Step st;
     std::string error;
@@ -276,10 +258,22 @@ Reply RemoteSession::steps(const std::string& path, const std::vector<StepLine>&
     work += 1 + (parsed && (st.kind == Step::UPDATE || st.kind == Step::CLOCK) ? st.updates / 1000 : 0);
     if (parsed && child_ && st.kind == Step::EXPECT && st.expect == Step::FRAME_FILE) child_->expected_files[l.line] = st.file;
   }
-  return request(std::string(protocol::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
+  Reply<wire::StepsReply> r =
+      request<wire::StepsReply>(std::string(wire::STEPS) + " " + head.dump(), batch, on_frame, doing, on_progress, work);
+  if (!r.finished) return r;
+  // The parent's failures among the child's, in the order of their lines.
+  std::vector<wire::Failure>& all = r.body.failures;
+  size_t before = all.size();
+  for (const FrameJudgement& j : r.judged) {
+    bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
+    if (!taken) all.push_back({j.line, j.failure});
+  }
+  if (all.size() > before)
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  return r;
 }
 
-bool RemoteSession::step_record(std::string& lines, std::string& why) {
+bool ChildClient::step_record(std::string& lines, std::string& why) {
   if (!child_) {
     why = "the module's process is not running";
     return false;
@@ -308,7 +302,7 @@ bool RemoteSession::step_record(std::string& lines, std::string& why) {
   return true;
 }
 
-void RemoteSession::stop() {
+void ChildClient::stop() {
   if (!child_) return;
   // Its answers are in: nothing the child still does can matter, and
   // waiting for it to wind down would only cost time.
@@ -316,31 +310,250 @@ void RemoteSession::stop() {
   child_.reset();
 }
 
-Reply RemoteSession::request(const std::string& line, const std::vector<std::string>& more,
-                             const std::function<void(Record&)>& on_frame, const std::string& doing,
-                             const std::function<void(const std::string&)>& on_progress, long long work) {
-  const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
-  Reply r;
-  if (running() && !ready_ && !starting_) {
-    std::string error;
-    if (!ready(error)) {
-      r.cause = error;
-      return r;
+namespace {
+
+// Whether a request has hung: no sign of life from the child (new bytes,
+// the request taken, its heartbeat) for `wait` seconds, or, however
+// lively, no answer within the parent's own clock, which what the
+// child's process says of itself cannot stretch.
+class Watchdog {
+ public:
+  // Twice the timeout, so that a call that hangs is named by the heartbeat
+  // first, and a second for every step past the first.
+  Watchdog(int wait, long long work, uint32_t beat)
+      : wait_(wait), allowed_(2ll * wait + std::max(0ll, work - 1) * std::min(wait, 1)), beat_(beat) {}
+  void heard() { quiet_since_ = Clock::now(); }
+  // True when the heartbeat moved since the last look.
+  bool beat(uint32_t now) {
+    if (now == beat_) return false;
+    beat_ = now;
+    heard();
+    return true;
+  }
+  enum class Hang { no, silent, overdue };
+  Hang hang() const {
+    if (Clock::now() - quiet_since_ > std::chrono::seconds(wait_)) return Hang::silent;
+    if (Clock::now() - started_ > std::chrono::seconds(allowed_)) return Hang::overdue;
+    return Hang::no;
+  }
+  // The one way a hang is said: where the child was, and what it had
+  // taken of the request (`sent` of `total` bytes).
+  void say(Outcome& r, Hang how, const host::Progress& p, const std::string& during, size_t sent, size_t total) const {
+    std::string where = host::where_text(p), step = field(p.step);
+    r.hung = true;
+    r.lost = ChildLost::hang;
+    place(r, p);
+    const std::string at = where.empty() ? during : where;
+    if (how == Hang::silent) {
+      const std::string reading = sent < total ? ": it stopped reading the request (" + std::to_string(sent) + " of " +
+                                                     std::to_string(total) + " bytes taken)"
+                                               : "";
+      r.plain_cause = "hung for " + std::to_string(wait_) + " s " + at + reading;
+      r.cause = "hung for " + std::to_string(wait_) + " s " + at + (step.empty() ? "" : " (at " + step + ")") + reading;
+    } else {
+      r.cause = r.plain_cause = "hung: no answer " + at + " within the " + std::to_string(allowed_) +
+                                " s the bench's own clock allows it, though something in the module's process kept "
+                                "signalling life (which the bench does not take for an answer)";
     }
   }
+
+ private:
+  int wait_;
+  long long allowed_;
+  uint32_t beat_;
+  Clock::time_point started_ = Clock::now(), quiet_since_ = Clock::now();
+};
+
+}  // namespace
+
+// One request's records taken as they come, each by its kind, into the
+// outcome; every way the child can break the exchange ends its process.
+struct ChildClient::Exchange {
+  Process& c;
+  const std::string during;
+  const std::function<void(Packet&)>& on_frame;
+  const std::function<std::string(const json&)>& take;
+  std::string text = "";  // the request's bytes
+  size_t sent = 0;   // of them, taken by the child
+  Outcome r = {};
+  bool replied = false;
+  size_t events = 0;
+  Packet* last_event = nullptr;
+  bool want_data = false;  // the event before wants its bytes
+
+  // Each "return x.broken(...), std::move(x.r)": a comma expression is no
+  // name, so without the move the reply, frames and all, would be copied.
+  void broken(const std::string& why, ChildLost how = ChildLost::channel) {
+    c.process.kill();
+    c.gone = true;
+    r.cause = r.plain_cause = why;
+    r.lost = how;
+  }
+  // What the child sent broke the protocol: its words say how.
+  void garbled(const std::string& why, ChildLost how = ChildLost::channel) {
+    broken(why, how);
+    r.garbled = true;
+  }
+  void too_much(const std::string& what) {
+    broken("the module's process sent more than the bench takes in one reply (" + what + ") " + during +
+               "; the bench ended it",
+           ChildLost::malformed);
+  }
+  void area_broken() { broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed); }
+
+  // One record; true when the exchange is over, answered or broken.
+  bool dispatch(PacketReader::Raw& raw) {
+    const std::string& kind = raw.kind;
+    if (kind == wire::KIND_END) return end();
+    if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) return frame_bytes(raw);
+    json j = json::parse(raw.body, nullptr, false);
+    if (j.is_discarded()) return garbled("the child's report was malformed: a record that is not JSON", ChildLost::malformed), true;
+    if (kind == wire::KIND_EVENT) {
+      wire::FrameHead head;
+      if (std::string why = wire::read_event(j, head); !why.empty())
+        return garbled("the child's report was malformed: " + why, ChildLost::malformed), true;
+      if (++events > wire::MAX_REPLY_FRAMES) return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), true;
+      want_data = bool(head.width);
+      r.frames.push_back({std::move(head), {}});
+      last_event = &r.frames.back();
+      return false;
+    }
+    if (kind == wire::KIND_REPLY) {
+      if (std::string why = take(j); !why.empty())
+        return garbled("the child's report was malformed: " + why, ChildLost::malformed), true;
+      replied = true;
+      return false;
+    }
+    return garbled("the child's reply channel carried a record of kind '" + kind + "'"), true;
+  }
+
+  bool end() {
+    if (!replied) return garbled("the child ended a reply it had not sent"), true;
+    if (sent < text.size()) return garbled("the child answered a request it had not read whole"), true;
+    // A reply that came at once had no other look at the area.
+    if (!c.look()) return area_broken(), true;
+    r.finished = true;
+    return true;
+  }
+
+  // The bytes of the frame the event before announced.
+  bool frame_bytes(PacketReader::Raw& raw) {
+    if (raw.kind == wire::KIND_DATA) {
+      last_event->data = std::move(raw.data);
+    } else {
+      long long n = -1;
+      if (!c.look()) return area_broken(), true;
+      const wire::SharedHeader& h = c.seen;
+      if (!parse_int(raw.body, n) || n < 0 || size_t(n) > wire::FRAME_AREA_BYTES || h.frames_written != h.frames_taken + 1)
+        return garbled("the child's reply channel named frame bytes outside the frame area"), true;
+      if (std::string why; !c.reader.carry(n, why)) return too_much(why), true;
+      last_event->data.resize(size_t(n));
+      const uint32_t taken = h.frames_written;
+      if (!c.shared.read_frames(last_event->data.data(), size_t(n)) ||
+          !c.shared.write_header(offsetof(wire::SharedHeader, frames_taken), &taken, sizeof taken))
+        return area_broken(), true;
+    }
+    want_data = false;
+    if (const wire::FrameHead& head = last_event->head; head.expect_frame) {
+      // The child draws; the author's file is read here, never there,
+      // and only the file the parent's own reading of the step names.
+      auto file = head.line ? c.expected_files.find(int(*head.line)) : c.expected_files.end();
+      if (file == c.expected_files.end() || *head.expect_frame != file->second)
+        return garbled("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), true;
+      FrameJudgement j = judge_frame(c.scenario_path, file->first, file->second, frame_of(*last_event));
+      if (j.outcome != FrameJudgement::same) r.judged.push_back(std::move(j));
+      r.frames.pop_back();
+    } else if (on_frame) {
+      on_frame(*last_event);
+      r.frames.pop_back();
+    }
+    return false;
+  }
+
+  // The child's process ended, or its channel closed: what became of it,
+  // in words and kinds.
+  void child_ended() {
+    bool ended = c.process.wait(2000);
+    if (!c.look()) return area_broken();
+    const host::Progress& p = c.progress();
+    std::string where = host::where_text(p), step = field(p.step), cause = field(p.cause);
+    ChildProcess::Exit e = ended ? c.process.exit() : ChildProcess::Exit{};
+    uint32_t code = ended ? c.exit_code() : 0;
+    // A limit the kernel held it to says more than the death it caused.
+    LimitReached limit;
+#ifndef _WIN32
+    limit = c.sandbox.reached(c.process.pid(), ended && !c.seen.exit_said ? int(code) : -1);
+    if (limit.what != Reached::none) c.sandbox.end();
+#endif
+    // A child whose channel closed while it runs on has lost it to the
+    // module (handles closed or overwritten); it is ended here, so
+    // nothing of it outlives the request.
+    c.process.kill();
+    c.gone = true;
+    place(r, p);
+    const std::string at = where.empty() ? during : where;
+    r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
+    bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
+    if (limit.what != Reached::none) {
+      limit_reached(r, limit, at);
+      r.bench_failed = false;
+    } else if (!cause.empty()) {
+      r.cause = cause;
+      r.lost = r.bench_failed ? ChildLost::no : code == host::TRAP_OUTSIDE_CALL_EXIT ? ChildLost::trap : ChildLost::crash;
+    } else if (!ended || code == wire::CHANNEL_BROKEN_EXIT) {
+      r.cause = "the module closed or broke the bench's channel " + at;
+      r.lost = ChildLost::channel;
+    } else if (e.signalled && !c.seen.exit_said) {
+      r.cause = "the module's process was ended by signal " + std::to_string(e.signal) + " " + at;
+      r.lost = ChildLost::exit;
+    } else if (crash_code) {
+      r.cause = "crashed: " + host::exception_name(code) + ", " + at;
+      r.lost = ChildLost::crash;
+    } else {
+      r.cause = "the module ended the process (" + host::exit_code_words(code) + ") " + at;
+      r.lost = ChildLost::exit;
+    }
+    r.plain_cause = r.cause;
+    if (!step.empty()) r.cause += " (at " + step + ")";
+  }
+
+  // True when the box met one of its limits, the child then ended.
+  bool over_limit() {
+#ifndef _WIN32
+    if (Clock::now() - c.limits_looked > std::chrono::milliseconds(250)) {
+      c.limits_looked = Clock::now();
+      if (LimitReached limit = c.sandbox.reached(c.process.pid()); limit.what != Reached::none) {
+        std::string step = field(c.progress().step);
+        c.sandbox.end();
+        c.process.kill();
+        c.gone = true;
+        limit_reached(r, limit, during);
+        r.plain_cause = r.cause;
+        if (!step.empty()) r.cause += " (at " + step + ")";
+        return true;
+      }
+    }
+#endif
+    return false;
+  }
+};
+
+Outcome ChildClient::exchange(const std::string& line, const std::vector<std::string>& more,
+                               const std::function<void(Packet&)>& on_frame, const std::string& doing,
+                               const ProgressSink& on_progress, long long work,
+                               const std::function<std::string(const json&)>& take) {
+  const std::string during = "during " + (doing.empty() ? "'" + line + "'" : doing);
+  if (running() && !ready_ && !starting_) {
+    Outcome r;
+    if (!ready(r.cause)) return r;
+  }
   if (!running()) {
+    Outcome r;
     r.cause = "the module's process is not running";
     return r;
   }
   Process& c = *child_;
-  // Each "return broken(...), std::move(r)": a comma expression is no
-  // name, so without the move the reply, frames and all, would be copied.
-  auto broken = [&](const std::string& why, ChildLost how = ChildLost::channel) {
-    c.process.kill();
-    c.gone = true;
-    r.cause = why;
-    r.lost = how;
-  };
+  Exchange x{c, during, on_frame, take};
   const host::Progress& progress = c.progress();
   {
     const char nowhere[sizeof progress.where] = {};
@@ -348,156 +561,35 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
     constexpr size_t at = offsetof(wire::SharedHeader, progress);
     if (!c.look() || !c.shared.write_header(at + offsetof(host::Progress, where), nowhere, sizeof nowhere) ||
         !c.shared.write_header(at + offsetof(host::Progress, call_routine), &no_call, sizeof no_call) || !c.look())
-      return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
+      return x.area_broken(), std::move(x.r);
   }
-  std::string text;
   if (!line.empty()) {
-    text = line + "\n";
-    for (const std::string& m : more) text += m + "\n";
+    x.text = line + "\n";
+    for (const std::string& m : more) x.text += m + "\n";
   }
-  size_t sent = 0;
-  std::string& pending = c.pending;
-  // What this request's replies have carried so far, against the total
-  // bound (protocol.h).
-  long long carried = 0;
-  size_t events = 0;
-  // The bytes the record being read still lacks: no more is read until it
-  // is whole, so the buffer holds one record and never grows past it.
-  size_t lacking = 0;
-  Record* last_event = nullptr;
-  bool want_data = false;
-  std::vector<std::pair<int, std::string>> parent_failures;
+  c.reader.begin_request();
   // No module code runs before the child is ready: its start, the bench's
   // own (a sandbox's wine boots there), is not held to the module's time.
   const int wait = starting_ ? std::max(timeout_seconds_, START_SECONDS) : timeout_seconds_;
-  // The parent's own clock: what the child's process says of itself (its
-  // heartbeat) cannot stretch a request past this.
-  const auto started = Clock::now();
-  // Twice the timeout, so that a call that hangs is named by the heartbeat
-  // first, and a second for every step past the first.
-  const long long allowed = 2ll * wait + std::max(0ll, work - 1) * std::min(wait, 1);
-  uint32_t beat = progress.beat;
+  Watchdog watchdog(wait, work, progress.beat);
   std::string shown_step = field(progress.step);
-  auto quiet_since = Clock::now();
-  const std::string prefix = wire::RECORD_PREFIX + c.token + " ";
-  auto too_much = [&](const std::string& what) {
-    broken("the module's process sent more than the bench takes in one reply (" + what + ") " + during +
-               "; the bench ended it",
-           ChildLost::malformed);
-  };
+  PacketReader::Raw raw;
   static thread_local char chunk[1 << 16];
+  // No more is read than the record being read lacks, so that the buffer
+  // holds one record and never grows past it.
+  auto read = [&](int ms) {
+    size_t lacking = c.reader.lacking();
+    return c.process.read_some(chunk, lacking ? std::min(lacking, sizeof chunk) : sizeof chunk, ms);
+  };
   for (;;) {
-    // Parse every whole record we have.
-    for (lacking = 0;;) {
-      size_t eol = pending.find('\n');
-      if (eol == std::string::npos || eol > wire::MAX_HEAD_LINE) {
-        if (pending.size() > wire::MAX_HEAD_LINE) return broken("the child's reply channel carried bytes that are no record"), std::move(r);
-        break;
-      }
-      std::string head = pending.substr(0, eol);
-      if (head.compare(0, prefix.size(), prefix) != 0)
-        return broken("the child's reply channel carried a record without this run's token"), std::move(r);
-      std::string kind = head.substr(prefix.size(), head.find(' ', prefix.size()) - prefix.size());
-      long long length = -1;
-      if (!parse_int(head.substr(std::min(head.size(), prefix.size() + kind.size() + 1)), length) || length < 0 ||
-          length > wire::MAX_RECORD_BYTES)
-        return broken("the child's reply channel carried a bad record length"), std::move(r);
-      // Refused on its head, before its body is waited for and kept.
-      if (carried + length > wire::MAX_REPLY_BYTES)
-        return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), std::move(r);
-      bool is_json = kind != wire::KIND_DATA && kind != wire::KIND_SHARED;
-      if (is_json && length > wire::MAX_JSON_RECORD_BYTES)
-        return too_much("a JSON record of " + std::to_string(length >> 20) + " MiB, past the " +
-                        std::to_string(wire::MAX_JSON_RECORD_BYTES >> 20) + " MiB one may hold"), std::move(r);
-      if (pending.size() < eol + 1 + size_t(length)) {
-        // Room for the whole record at once, not twice it by doubling.
-        if (pending.capacity() < eol + 1 + size_t(length)) pending.reserve(eol + 1 + size_t(length));
-        lacking = eol + 1 + size_t(length) - pending.size();
-        break;
-      }
-      carried += length;
-      // A frame's bytes are copied once, straight to where they are kept.
-      std::string body;
-      std::vector<uint8_t> bytes;
-      if (kind == wire::KIND_DATA && want_data)
-        bytes.assign(pending.begin() + std::ptrdiff_t(eol + 1), pending.begin() + std::ptrdiff_t(eol + 1 + size_t(length)));
-      else
-        body = pending.substr(eol + 1, size_t(length));
-      pending.erase(0, eol + 1 + size_t(length));
-      if (kind == wire::KIND_END) {
-        r.finished = r.body.is_object();
-        if (!r.finished) return broken("the child ended a reply it had not sent"), std::move(r);
-        if (sent < text.size()) {
-          r.finished = false;
-          return broken("the child answered a request it had not read whole"), std::move(r);
-        }
-        // A reply that came at once had no other look at the area.
-        if (!c.look()) {
-          r.finished = false;
-          return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
-        }
-        merge_failures(c.scenario_path, r.body, parent_failures);
-        return r;
-      }
-      if ((kind == wire::KIND_DATA || kind == wire::KIND_SHARED) && want_data) {
-        if (kind == wire::KIND_DATA) {
-          last_event->data = std::move(bytes);
-        } else {
-          long long n = -1;
-          if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
-          const wire::SharedHeader& h = c.seen;
-          if (!parse_int(body, n) || n < 0 || size_t(n) > wire::FRAME_AREA_BYTES || h.frames_written != h.frames_taken + 1)
-            return broken("the child's reply channel named frame bytes outside the frame area"), std::move(r);
-          if (carried + n > wire::MAX_REPLY_BYTES)
-            return too_much(std::to_string(wire::MAX_REPLY_BYTES >> 20) + " MiB of records and frames together"), std::move(r);
-          carried += n;
-          last_event->data.resize(size_t(n));
-          const uint32_t taken = h.frames_written;
-          if (!c.shared.read_frames(last_event->data.data(), size_t(n)) ||
-              !c.shared.write_header(offsetof(wire::SharedHeader, frames_taken), &taken, sizeof taken))
-            return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
-        }
-        want_data = false;
-        if (last_event->head.contains("expect_frame")) {
-          // The child draws; the author's file is read here, never there,
-          // and only the file the parent's own reading of the step names.
-          const json& head = last_event->head;
-          auto file = head.contains("line") && head["line"].is_number_integer()
-                          ? c.expected_files.find(head["line"].get<int>())
-                          : c.expected_files.end();
-          if (file == c.expected_files.end() || !head["expect_frame"].is_string() ||
-              head["expect_frame"].get<std::string>() != file->second)
-            return broken("the child's report was malformed: an expected frame of no expect frame step", ChildLost::malformed), std::move(r);
-          FrameJudgement j = judge_frame(c.scenario_path, file->first, file->second, frame_of(*last_event));
-          bool taken = accept_frames_ && (j.outcome == FrameJudgement::missing || j.outcome == FrameJudgement::differs);
-          if (j.outcome != FrameJudgement::same && !taken) parent_failures.push_back({j.line, j.failure});
-          if (j.outcome != FrameJudgement::same) r.judged.push_back(std::move(j));
-          r.frames.pop_back();
-          continue;
-        }
-        if (on_frame) {
-          on_frame(*last_event);
-          r.frames.pop_back();
-        }
-        continue;
-      }
-      json j = json::parse(body, nullptr, false);
-      if (j.is_discarded()) return broken("the child's report was malformed: a record that is not JSON", ChildLost::malformed), std::move(r);
-      if (kind == wire::KIND_EVENT || kind == wire::KIND_REPLY) {
-        std::string why = kind == wire::KIND_EVENT ? event_shape_fault(j) : reply_shape_fault(j);
-        if (!why.empty()) return broken("the child's report was malformed: " + why, ChildLost::malformed), std::move(r);
-      }
-      if (kind == wire::KIND_EVENT) {
-        if (++events > wire::MAX_REPLY_FRAMES)
-          return too_much(std::to_string(wire::MAX_REPLY_FRAMES) + " frames and events"), std::move(r);
-        r.frames.push_back({j, {}});
-        last_event = &r.frames.back();
-        want_data = j.contains("width");
-      } else if (kind == wire::KIND_REPLY) {
-        r.body = j;
-      } else {
-        return broken("the child's reply channel carried a record of kind '" + kind + "'"), std::move(r);
-      }
+    // Every whole record we have, in order.
+    for (;;) {
+      std::string why;
+      PacketReader::Got got = c.reader.next(raw, x.want_data, why);
+      if (got == PacketReader::Got::more) break;
+      if (got == PacketReader::Got::garbled) return x.garbled(why), std::move(x.r);
+      if (got == PacketReader::Got::too_much) return x.too_much(why), std::move(x.r);
+      if (x.dispatch(raw)) return std::move(x.r);
     }
     // The user may call a long request off: the child's state halfway
     // through is nothing to go on from, so its process ends.
@@ -505,145 +597,61 @@ Reply RemoteSession::request(const std::string& line, const std::vector<std::str
       std::string step = field(progress.step);
       c.process.kill();
       c.gone = true;
-      r.cancelled = true;
-      r.cause = "called off by the user " + during + (step.empty() ? "" : " (at " + step + ")");
-      return r;
+      x.r.cancelled = true;
+      x.r.plain_cause = "called off by the user " + during;
+      x.r.cause = x.r.plain_cause + (step.empty() ? "" : " (at " + step + ")");
+      return std::move(x.r);
     }
     // The request goes out under the request's own clock, its replies read
     // meanwhile: a child that stops reading is timed out, never waited on.
-    if (sent < text.size()) {
-      long put = c.process.write_some(text.data() + sent, text.size() - sent, 20);
-      if (put > 0) quiet_since = Clock::now();
+    if (x.sent < x.text.size()) {
+      long put = c.process.write_some(x.text.data() + x.sent, x.text.size() - x.sent, 20);
+      if (put > 0) watchdog.heard();
       // A broken pipe: the child's end shows on its output.
-      sent = put < 0 ? text.size() : sent + size_t(put);
+      x.sent = put < 0 ? x.text.size() : x.sent + size_t(put);
     }
     // Wait for more, watching for the end of the child and for a hang.
-    long got = c.process.read_some(chunk, lacking ? std::min(lacking, sizeof chunk) : sizeof chunk,
-                                   sent < text.size() ? 0 : 20);
+    long got = read(x.sent < x.text.size() ? 0 : 20);
     // Only new bytes count as life: a child that died halfway through a
     // record leaves a head line whose body never comes.
     if (got > 0) {
-      pending.append(chunk, size_t(got));
-      quiet_since = Clock::now();
+      c.reader.add(chunk, size_t(got));
+      watchdog.heard();
       continue;
     }
     // All below reads the child's header: only a whole copy of it.
-    if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
+    if (!c.look()) return x.area_broken(), std::move(x.r);
     bool closed = got < 0;
-    bool exited = c.process.wait(0);
-    if (closed || exited) {
-      if (exited && !closed) {
-        // Its last bytes may still be on their way.
-        got = c.process.read_some(chunk, lacking ? std::min(lacking, sizeof chunk) : sizeof chunk, 200);
-        if (got > 0) {
-          pending.append(chunk, size_t(got));
-          continue;
-        }
+    if (closed || c.process.wait(0)) {
+      // Its last bytes may still be on their way.
+      if (!closed && (got = read(200)) > 0) {
+        c.reader.add(chunk, size_t(got));
+        continue;
       }
-      bool ended = c.process.wait(2000);
-      if (!c.look()) return broken(AREA_BROKEN + std::string(" ") + during, ChildLost::malformed), std::move(r);
-      const host::Progress& p = c.progress();
-      std::string where = host::where_text(p), step = field(p.step), cause = field(p.cause);
-      ChildProcess::Exit e = ended ? c.process.exit() : ChildProcess::Exit{};
-      uint32_t code = ended ? c.exit_code() : 0;
-      // A limit the kernel held it to says more than the death it caused.
-      LimitReached limit;
-#ifndef _WIN32
-      limit = c.sandbox.reached(c.process.pid(), ended && !c.seen.exit_said ? int(code) : -1);
-      if (limit.what != Reached::none) c.sandbox.end();
-#endif
-      // A child whose channel closed while it runs on has lost it to the
-      // module (handles closed or overwritten); it is ended here, so
-      // nothing of it outlives the request.
+      x.child_ended();
+      return std::move(x.r);
+    }
+    if (x.over_limit()) return std::move(x.r);
+    if (watchdog.beat(progress.beat) && on_progress) {
+      std::string step = field(progress.step);
+      if (step != shown_step) on_progress(shown_step = step, wire::StepWords(c.seen.step_words));
+    }
+    if (Watchdog::Hang how = watchdog.hang(); how != Watchdog::Hang::no) {
       c.process.kill();
       c.gone = true;
-      place(r, p);
-      const std::string at = where.empty() ? during : where;
-      r.bench_failed = ended && code == wire::OUT_OF_MEMORY_EXIT;
-      bool crash_code = code >= 0xc0000000u || code == 0x80000003u;
-      if (limit.what != Reached::none) {
-        limit_reached(r, limit, at);
-        r.bench_failed = false;
-      } else if (!cause.empty()) {
-        r.cause = cause;
-        r.lost = r.bench_failed ? ChildLost::no : code == host::TRAP_OUTSIDE_CALL_EXIT ? ChildLost::trap : ChildLost::crash;
-      } else if (!ended || code == wire::CHANNEL_BROKEN_EXIT) {
-        r.cause = "the module closed or broke the bench's channel " + at;
-        r.lost = ChildLost::channel;
-      } else if (e.signalled && !c.seen.exit_said) {
-        r.cause = "the module's process was ended by signal " + std::to_string(e.signal) + " " + at;
-        r.lost = ChildLost::exit;
-      } else if (crash_code) {
-        r.cause = "crashed: " + host::exception_name(code) + ", " + at;
-        r.lost = ChildLost::crash;
-      } else {
-        r.cause = "the module ended the process (" + host::exit_code_words(code) + ") " + at;
-        r.lost = ChildLost::exit;
-      }
-      if (!step.empty()) r.cause += " (at " + step + ")";
-      return r;
-    }
-#ifndef _WIN32
-    if (Clock::now() - c.limits_looked > std::chrono::milliseconds(250)) {
-      c.limits_looked = Clock::now();
-      if (LimitReached limit = c.sandbox.reached(c.process.pid()); limit.what != Reached::none) {
-        std::string step = field(progress.step);
-        c.sandbox.end();
-        c.process.kill();
-        c.gone = true;
-        limit_reached(r, limit, during);
-        if (!step.empty()) r.cause += " (at " + step + ")";
-        return r;
-      }
-    }
-#endif
-    if (progress.beat != beat) {
-      beat = progress.beat;
-      quiet_since = Clock::now();
-      if (on_progress) {
-        std::string step = field(progress.step);
-        if (step != shown_step) on_progress(shown_step = step);
-      }
-    } else if (Clock::now() - quiet_since > std::chrono::seconds(wait)) {
-      std::string where = host::where_text(progress), step = field(progress.step);
-      c.process.kill();
-      c.gone = true;
-      r.hung = true;
-      r.lost = ChildLost::hang;
-      place(r, progress);
-      r.cause = "hung for " + std::to_string(wait) + " s " + (where.empty() ? during : where) +
-                (step.empty() ? "" : " (at " + step + ")") +
-                (sent < text.size() ? ": it stopped reading the request (" + std::to_string(sent) + " of " +
-                                          std::to_string(text.size()) + " bytes taken)"
-                                    : "");
-      return r;
-    }
-    // Only a process that kept its heartbeat going gets here.
-    if (Clock::now() - started > std::chrono::seconds(allowed)) {
-      std::string where = host::where_text(progress);
-      c.process.kill();
-      c.gone = true;
-      r.hung = true;
-      r.lost = ChildLost::hang;
-      place(r, progress);
-      r.cause = "hung: no answer " + (where.empty() ? during : where) + " within the " + std::to_string(allowed) +
-                " s the bench's own clock allows it, though something in the module's process kept signalling life "
-                "(which the bench does not take for an answer)";
-      return r;
+      watchdog.say(x.r, how, progress, during, x.sent, x.text.size());
+      return std::move(x.r);
     }
   }
 }
 
-host::Frame frame_of(const Record& r) {
+host::Frame frame_of(const Packet& r) {
   host::Frame f;
-  const json& h = r.head;
-  auto dimension = [&](const char* key) {
-    return h.contains(key) && h[key].is_number_unsigned() && h[key].get<uint64_t>() <= wire::MAX_FRAME_SIDE
-               ? int(h[key].get<uint64_t>())
-               : 0;
+  auto dimension = [](const std::optional<int64_t>& side) {
+    return side && *side >= 0 && uint64_t(*side) <= wire::MAX_FRAME_SIDE ? int(*side) : 0;
   };
-  f.width = dimension("width");
-  f.height = dimension("height");
+  f.width = dimension(r.head.width);
+  f.height = dimension(r.head.height);
   if (f.width && f.height && size_t(f.width) * size_t(f.height) * 4 == r.data.size()) {
     f.rgba.resize(r.data.size() / 4);
     std::memcpy(f.rgba.data(), r.data.data(), r.data.size());

@@ -3,66 +3,29 @@
 // process, write to stdout) can take the bench down or forge a result.
 // Every command (check, render, run, sheet) is a front end on it.
 //
-//   RemoteSession s(path, timeout_seconds);     // path in UTF-8
+//   ChildClient s(path, timeout_seconds);     // path in UTF-8
 //   std::string error;
 //   if (!s.start(error)) ...                     // cannot start the child
-//   Reply r = s.request("open");                 // load and install
-//   r = s.request("set 200 -2500");              // any scenario step line
-//   r = s.request("frame lit");                  // r.frames[0]: the pixels
-//   r = s.request("state");                      // r.body: a JSON snapshot
-//   r = s.request("close");                      // kill and unload
+//   auto o = s.open();                           // load and install
+//   auto r = s.step("set 200 -2500");            // any scenario step line
+//   r = s.step("frame lit");                     // r.frames[0]: the pixels
+//   auto st = s.state();                         // st.body: a StateReply
+//   auto c = s.close();                          // kill and unload
 //   if (!r.finished) puts(r.cause.c_str());      // the child did not answer
 //
 // A Reply is `finished` only when the child sent its whole answer, ended
-// by an end record carrying this child's random token. Otherwise `cause`
+// by an end packet carrying this child's random token. Otherwise `cause`
 // says why in words ("the module ended the process (exit code 0) in the
 // install_routine", "hung for 60 s in the state routine of icon 8192",
 // "crashed: access violation (0xc0000005) reading 0x00000000 at offset
 // 0x1234 of the module, in the update_routine"), the child is gone and
 // start() begins a fresh one. No exit code is ever taken as an answer.
 //
-// Requests, one line each; every reply body is a JSON object, and
-// "faults" lists the host faults (each naming the routine and cause) met
-// since the previous reply:
-//   open                  load and install the module. {"error"} when it
-//                         does not load; {"faults", "trace"?}
-//   close                 kill and unload. {"faults", "trace"?}; faults at
-//                         unload read "at unload: ..."
-//   STEP                  a scenario step line, as scenario.h has them (set,
-//                         tick, named, click, update, service, install,
-//                         kill, reset, frame LABEL, expect ...).
-//                         {"failures": expect failures, "faults",
-//                         "trace"?}, or {"error"} for a bad line; a frame
-//                         step sends its frame.
-//   steps {JSON}          a batch: the header {"count": N, "path": FILE,
-//                         "frames": true|false} is followed by N lines
-//                         "LINE<TAB>STEP". One reply for all, as for STEP;
-//                         failures read "FILE:LINE: what".
-//   draw                  the frame the host would draw now.
-//   state                 {"name", "version", "registered", "elements": [{image,
-//                         kind, state, hidden, x, y, width, height}], "areas":
-//                         [{index, x, y, width, height}], "variables": [{id,
-//                         value}], "named": [{name, value}], "faults"}
-//   calls                 {"calls": [JSON objects as run --trace writes,
-//                         without "line"], "faults"}: host calls, key events
-//                         and module writes to named variables since the
-//                         last "calls".
-//   trace on|off          tag later replies with "trace": JSON lines as run
-//                         --trace writes them (the install under line 0, the
-//                         final kill under line "kill").
-//   check NAME SEED STEPS one named check, the module loaded for it and
-//                         unloaded after (not while it is open). {"check", "verdict": "pass" |
-//                         "warn" | "fail", "causes", "warnings", "seed",
-//                         "load_error"? when the module did not load}
-//   skip CHECK KIND N     the routine of kind KIND (a host::Routine) and
-//                         number N hung during CHECK: later checks do not
-//                         call it and fail with "not run: the module hung
-//                         in the ROUTINE during the CHECK check". {}
-//   quit                  end the child.
-// Frames come as events before the reply: `frames` holds each with its
-// "frame" label, "line", "width", "height" and "format" "rgba" (4 bytes a
-// pixel, red, green, blue, alpha 255, rows top-down, as host::Frame holds
-// them) and the pixels in `data`.
+// The requests and their replies, one type each, are in wire/protocol.h
+// and wire/replies.h. A step's failures come as {line, text}; the words
+// "FILE:LINE: what" are for the edge that shows them. Frames come as
+// events before the reply: `frames` holds each with its head (a
+// wire::FrameHead) and the pixels in `data`.
 #pragma once
 
 #include <atomic>
@@ -74,28 +37,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "checks/check.h"
 #include "host/frame.h"
 #include "session/exit_codes.h"
 #include "session/expected_frame.h"
-#include "session/protocol.h"
+#include "wire/protocol.h"
+#include "wire/replies.h"
 
 namespace bench {
 
 using json = nlohmann::json;
 
-struct Record {
-  json head;
+struct Packet {
+  wire::FrameHead head;
   std::vector<uint8_t> data;
 };
 
 // How a child that did not answer in full was lost, for a check's finding.
 enum class ChildLost { no, crash, trap, hang, exit, channel, malformed, sandbox_full, memory_limit, process_limit };
 
-struct Reply {
+// How a request went; a Reply holds its typed body besides.
+struct Outcome {
   bool finished = false;  // the child answered in full
-  json body;              // its answer
-  std::vector<Record> frames;
+  std::vector<Packet> frames;
   std::string cause;      // why not finished, in words
+  // The same without the step the child was at (" (at ...)"), which
+  // changes as steps go while the death stays the same.
+  std::string plain_cause;
   bool hung = false;
   bool at_load = false;   // it died or hung while Windows loaded the module
   bool at_unload = false;  // or while Windows unloaded it
@@ -104,21 +72,30 @@ struct Reply {
   bool bench_failed = false;  // the bench's own part failed there (its memory ran out)
   bool cancelled = false;     // the user called it off (set_cancel), and the child was ended
   ChildLost lost = ChildLost::no;  // what the module did to it, when not finished and not the bench's
+  bool garbled = false;  // what the child sent broke the protocol (the cause says how)
   // The expect frame steps whose frame is not their reference's.
   std::vector<FrameJudgement> judged;
-  json faults() const { return body.is_object() ? body.value("faults", json::array()) : json::array(); }
 };
 
+// The answer to a request: its body is the child's, read whole and
+// checked against its shape, when `finished`.
+template <class Body>
+struct Reply : Outcome {
+  Body body;
+};
 
-class RemoteSession {
+// Hears the child's words on how far a request is, and what they count.
+using ProgressSink = std::function<void(const std::string& words, wire::StepWords kind)>;
+
+class ChildClient {
  public:
   // A hang is a call into the module (or any request with no call into
   // it) that has not returned after `timeout_seconds`.
   // `program` stands for the child program (session/child_program.h).
-  explicit RemoteSession(std::string module, int timeout_seconds = 60, std::string program = "");
-  ~RemoteSession();
-  RemoteSession(const RemoteSession&) = delete;
-  RemoteSession& operator=(const RemoteSession&) = delete;
+  explicit ChildClient(std::string module, int timeout_seconds = DEFAULT_TIMEOUT_SECONDS, std::string program = "");
+  ~ChildClient();
+  ChildClient(const ChildClient&) = delete;
+  ChildClient& operator=(const ChildClient&) = delete;
 
   bool start(std::string& error);
   // start() in two halves: the child launched, and then waited for until
@@ -132,31 +109,47 @@ class RemoteSession {
   // `on_frame` sees each frame as it comes; kept in Reply::frames when null.
   // `doing` names the request in a cause ("during doing") when no call
   // into the module was in progress; the line itself when empty.
-  // `on_progress` sees the child's word on how far it is, when it changes.
+  // `on_progress` sees the child's words on how far it is, when they change.
   // `work` is how many steps the request carries: the parent's own clock
   // allows it twice the timeout and a second for each further step, and
   // no sign of life from the child extends that.
-  Reply request(const std::string& line, const std::vector<std::string>& more = {},
-                const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
-                const std::function<void(const std::string&)>& on_progress = nullptr, long long work = 1);
-  // The requests by name, each as its section above says, with the words
-  // a cause gives for it.
-  Reply open() { return request(protocol::OPEN, {}, nullptr, "load and install"); }
-  Reply close() { return request(protocol::CLOSE, {}, nullptr, "the final kill and unload"); }
-  Reply draw() { return request(protocol::DRAW, {}, nullptr, "the final draw"); }
-  Reply state() { return request(protocol::STATE); }
-  Reply calls() { return request(protocol::CALLS); }
-  Reply trace(bool on) { return request(std::string(protocol::TRACE) + (on ? " on" : " off")); }
-  Reply check(const std::string& name, uint64_t seed, int steps, long long work = 1);
-  Reply skip(const std::string& check, host::CallLabel call);
+  template <class Body>
+  Reply<Body> request(const std::string& line, const std::vector<std::string>& more = {},
+                      const std::function<void(Packet&)>& on_frame = nullptr, const std::string& doing = "",
+                      const ProgressSink& on_progress = nullptr, long long work = 1) {
+    Reply<Body> r;
+    static_cast<Outcome&>(r) = exchange(line, more, on_frame, doing, on_progress, work, [&](const json& j) {
+      Body body;
+      std::string why = wire::from_json(j, body, reading());
+      if (why.empty()) r.body = std::move(body);
+      return why;
+    });
+    return r;
+  }
+  // The requests by name, each as wire/replies.h says, with the words a
+  // cause gives for it.
+  Reply<wire::OpenReply> open() { return request<wire::OpenReply>(wire::OPEN, {}, nullptr, "load and install"); }
+  Reply<wire::CloseReply> close() {
+    return request<wire::CloseReply>(wire::CLOSE, {}, nullptr, "the final kill and unload");
+  }
+  Reply<wire::DrawReply> draw() { return request<wire::DrawReply>(wire::DRAW, {}, nullptr, "the final draw"); }
+  Reply<wire::StateReply> state() { return request<wire::StateReply>(wire::STATE); }
+  Reply<wire::CallsReply> calls() { return request<wire::CallsReply>(wire::CALLS); }
+  Reply<wire::TraceReply> trace(bool on) {
+    return request<wire::TraceReply>(std::string(wire::TRACE) + (on ? " on" : " off"));
+  }
+  // One scenario step line, as scenario.h has them.
+  Reply<wire::StepsReply> step(const std::string& line) { return request<wire::StepsReply>(line); }
+  Reply<wire::CheckReply> check(const std::string& name, uint64_t seed, int steps, long long work = 1);
+  Reply<wire::SkipReply> skip(const std::string& check, host::CallLabel call);
   // One batch: each step's line in `path` and its text.
   struct StepLine {
     int line;
     std::string text;
   };
-  Reply steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
-              const std::function<void(Record&)>& on_frame = nullptr, const std::string& doing = "",
-              const std::function<void(const std::string&)>& on_progress = nullptr);
+  Reply<wire::StepsReply> steps(const std::string& path, const std::vector<StepLine>& lines, bool frames,
+              const std::function<void(Packet&)>& on_frame = nullptr, const std::string& doing = "",
+              const ProgressSink& on_progress = nullptr);
   // The step lines the last check recorded (protocol.h), readable after
   // the child died too, until the next start(); false with why when
   // there are none to take.
@@ -175,6 +168,14 @@ class RemoteSession {
 
  private:
   struct Process;
+  struct Exchange;
+  // Sends a request (and the lines of a batch) and reads its packets;
+  // `take` reads the reply's body, "" when it fits its shape.
+  Outcome exchange(const std::string& line, const std::vector<std::string>& more,
+                   const std::function<void(Packet&)>& on_frame, const std::string& doing,
+                   const ProgressSink& on_progress, long long work,
+                   const std::function<std::string(const json&)>& take);
+  static wire::Reading reading();
   std::string module_;
   bool accept_frames_ = false;
   const std::atomic<bool>* cancel_ = nullptr;
@@ -189,6 +190,6 @@ class RemoteSession {
 
 // A frame as the child sends it; 0 x 0 when its size and its bytes do
 // not agree.
-host::Frame frame_of(const Record& r);
+host::Frame frame_of(const Packet& r);
 
 }  // namespace bench

@@ -59,29 +59,28 @@ FrameJudgement judge_frame(const std::string& scenario, int line, const std::str
   // The parser took only a relative name with no '..' in it.
   j.path = dir + file;
   j.got = got;
-  const std::string at = scenario + ":" + std::to_string(line) + ": ";
   std::string outside;
   if (!in_scenario_folder(scenario, j.path, outside)) {
     j.outcome = FrameJudgement::unreadable;
-    j.failure = at + outside;
+    j.failure = outside;
     return j;
   }
   std::error_code ec;
   if (!std::filesystem::exists(modfile::utf8_path(j.path), ec)) {
     j.outcome = FrameJudgement::missing;
-    j.failure = at + file + " does not exist yet: gaugebench run --update-frames writes it from this frame";
+    j.failure = file + " does not exist yet: gaugebench run --update-frames writes it from this frame";
     return j;
   }
   host::Frame want;
   std::string error;
   if (!read_png(j.path, want, error)) {
     j.outcome = FrameJudgement::unreadable;
-    j.failure = at + error;
+    j.failure = error;
     return j;
   }
   if (want.width != got.width || want.height != got.height) {
     j.outcome = FrameJudgement::differs;
-    j.failure = at + "the frame is " + std::to_string(got.width) + " x " + std::to_string(got.height) + ", " + file +
+    j.failure = "the frame is " + std::to_string(got.width) + " x " + std::to_string(got.height) + ", " + file +
                 " is " + std::to_string(want.width) + " x " + std::to_string(want.height) +
                 " (--update-frames takes this frame as the reference)";
     return j;
@@ -108,7 +107,7 @@ FrameJudgement judge_frame(const std::string& scenario, int line, const std::str
   int x = int(first % size_t(got.width)), y = int(first / size_t(got.width));
   std::snprintf(where, sizeof where, " in %zu pixel%s (the first at %d,%d is %06x, expected %06x)", differing,
                 differing == 1 ? "" : "s", x, y, got.pixel(x, y), want.pixel(x, y));
-  j.failure = at + "the frame differs from " + file + where + "; " + diff_path(file) + " shows where";
+  j.failure = "the frame differs from " + file + where + "; " + diff_path(file) + " shows where";
   return j;
 }
 

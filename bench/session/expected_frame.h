@@ -16,7 +16,7 @@ struct FrameJudgement {
   std::string path;  // where it is, beside the scenario
   host::Frame got;
   enum Outcome { same, differs, missing, unreadable } outcome = same;
-  std::string failure;  // "FILE:LINE: what", unless the same
+  std::string failure;  // what is wrong, unless the same (the line is `line`)
   host::Frame diff;     // where they differ, when of one size
 };
 

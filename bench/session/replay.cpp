@@ -13,18 +13,17 @@ namespace {
 
 // The step's own text back, for the child: the scenario was parsed here
 // already, so only its lines travel.
-std::vector<RemoteSession::StepLine> step_lines(const Scenario& sc) {
-  std::vector<RemoteSession::StepLine> out;
+std::vector<ChildClient::StepLine> step_lines(const Scenario& sc) {
+  std::vector<ChildClient::StepLine> out;
   for (const Step& st : sc.steps) out.push_back({st.line, st.source});
   return out;
 }
 
-void take(RemoteRun& run, const Reply& r) {
-  for (const json& f : r.faults())
-    if (f.is_string()) run.faults.push_back(f.get<std::string>());
-  for (const json& f : r.body.value("failures", json::array()))
-    if (f.is_string()) run.failures.push_back(f.get<std::string>());
-  if (r.body.contains("trace") && r.body["trace"].is_string()) run.trace += r.body["trace"].get<std::string>();
+// What every reply adds: its faults, its trace, its frames judged.
+template <class Body>
+void take(Replay& run, const Reply<Body>& r) {
+  for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
+  if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }
 
@@ -32,7 +31,7 @@ void take(RemoteRun& run, const Reply& r) {
 
 // Every module word and path below passes through host::terminal_text:
 // session/ sits below cli/console.h's say.
-int report_run(const char* command, const std::string& module, const RemoteRun& run,
+int report_run(const char* command, const std::string& module, const Replay& run,
                const std::function<bool()>& write) {
   if (!run.load_error.empty()) {
     std::fprintf(stderr, "gaugebench %s: %s\n", command, host::terminal_text(run.load_error).c_str());
@@ -53,8 +52,8 @@ int report_run(const char* command, const std::string& module, const RemoteRun& 
   return written && run.failures.empty() && run.faults.empty() ? 0 : 1;
 }
 
-RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o) {
-  RemoteRun run;
+Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions& o) {
+  Replay run;
   // Read here, with no module code run; what the file cannot be read for,
   // the child's load says.
   ModuleFile file;
@@ -65,64 +64,64 @@ RemoteRun run_remote(const std::string& module, const Scenario& sc, const Remote
     for (const Found& f : shown.problems)
       run.warnings.push_back(finding_id(f.id) + ": " + f.text + " (a host draws on; gaugebench check fails it)");
   }
-  RemoteSession child(module, o.timeout_seconds);
+  ChildClient child(module, o.timeout_seconds);
   std::string error;
   if (!child.start(error)) {
     run.cause = error;
     run.bench_failed = true;
     return run;
   }
-  auto failed = [&](const Reply& r) {
+  auto failed = [&](const Outcome& r) {
     if (r.finished) return false;
     run.cause = r.cause;
     run.bench_failed = r.bench_failed;
     return true;
   };
   child.accept_frames(o.update_frames);
-  if (o.trace) {
-    Reply r = child.trace(true);
-    if (failed(r)) return run;
-  }
-  Reply r = child.open();
-  if (failed(r)) return run;
-  if (r.body.contains("error")) {
-    run.load_error = r.body["error"].get<std::string>();
+  if (o.trace && failed(child.trace(true))) return run;
+  auto opened = child.open();
+  if (failed(opened)) return run;
+  if (opened.body.error) {
+    run.load_error = *opened.body.error;
     return run;
   }
-  take(run, r);
+  take(run, opened);
   if (!sc.steps.empty()) {
     bool shown = false;
-    r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Record& rec) {
+    auto r = child.steps(sc.path, step_lines(sc), bool(o.on_frame), [&](Packet& rec) {
       if (!o.on_frame) return;
-      int line = rec.head.value("line", 0);
+      int line = int(rec.head.line.value_or(0));
       host::Frame f = frame_of(rec);
       for (const Step& st : sc.steps)
         if (st.line == line) return o.on_frame(st, f);
-    }, "the scenario", [&](const std::string& step) {
+    }, "the scenario", [&](const std::string& step, wire::StepWords kind) {
       if (!o.progress) return;
       // Only the counts of long update runs are shown, over one line.
-      if (step.find(": update ") != std::string::npos && step.find(" of ") != std::string::npos) {
+      if (kind == wire::StepWords::update_count) {
         std::fprintf(stderr, "\r  %s   ", host::terminal_text(step).c_str());
         shown = true;
       }
     });
     if (shown && o.progress) std::fprintf(stderr, "\r%70s\r", "");
     if (failed(r)) return run;
-    if (r.body.contains("error")) {
-      run.cause = r.body["error"].get<std::string>();
+    if (r.body.error) {
+      run.cause = *r.body.error;
       return run;
     }
     take(run, r);
+    // Said as the scenario's lines, at this edge.
+    for (const wire::Failure& f : r.body.failures)
+      run.failures.push_back(sc.path + ":" + std::to_string(f.line) + ": " + f.text);
   }
   if (o.final_draw) {
-    r = child.draw();
+    auto r = child.draw();
     if (failed(r)) return run;
     if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
     take(run, r);
   }
-  r = child.close();
-  if (failed(r)) return run;
-  take(run, r);
+  auto closed = child.close();
+  if (failed(closed)) return run;
+  take(run, closed);
   run.finished = true;
   return run;
 }

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "checks/check.h"
 #include "host/frame.h"
 #include "session/client.h"
 #include "scenario/scenario.h"
 
 namespace bench {
 
-struct RemoteRunOptions {
-  int timeout_seconds = 60;
+struct ReplayOptions {
+  int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
   bool trace = false;
   bool final_draw = false;  // draw once more after the last step
   bool progress = false;    // show long runs of updates on stderr, for a terminal
@@ -23,7 +24,7 @@ struct RemoteRunOptions {
   std::function<void(const Step&, host::Frame&)> on_frame;
 };
 
-struct RemoteRun {
+struct Replay {
   bool finished = false;  // the child answered every request to the end
   std::string cause;      // why not, in words
   std::string load_error;
@@ -38,14 +39,14 @@ struct RemoteRun {
   host::Frame final_frame;
 };
 
-RemoteRun run_remote(const std::string& module, const Scenario& sc, const RemoteRunOptions& o);
+Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions& o);
 
 // Says on stderr, each line "gaugebench COMMAND: ...", why the run did not
 // finish or what failed and faulted; calls `write` for the outputs only
 // when it finished. The exit code: 0 only for a finished run with no
 // failure, no fault and outputs written; EXIT_BENCH_FAILED when the bench
 // itself could not run it.
-int report_run(const char* command, const std::string& module, const RemoteRun& run,
+int report_run(const char* command, const std::string& module, const Replay& run,
                const std::function<bool()>& write);
 
 }  // namespace bench

@@ -7,7 +7,7 @@
 #include "checks/hosted/step_record.h"
 #include "host/fault_words.h"
 #include "scenario/shrink.h"
-#include "session/protocol.h"
+#include "wire/protocol.h"
 
 namespace bench {
 namespace {
@@ -33,13 +33,13 @@ bool driving(const Step& s) {
 std::string one_line(const std::string& text) { return host::terminal_text(text); }
 
 struct Replayer {
-  RemoteSession& child;
+  ChildClient& child;
   const ReproTarget& target;
   bool bench_down = false;
   std::string bench_why = "";
 
-  bool crashed_so(const Reply& r) const {
-    return !target.crash.empty() && !r.hung && !r.bench_failed && without_step(r.cause) == target.crash;
+  bool crashed_so(const Outcome& r) const {
+    return !target.crash.empty() && !r.hung && !r.bench_failed && r.plain_cause == target.crash;
   }
 
   // One try: load and install afresh, the steps in one batch, kill and
@@ -51,41 +51,35 @@ struct Replayer {
       return false;
     }
     std::vector<std::string> faults;
-    auto take = [&](const Reply& r) {
-      for (const json& f : r.faults())
-        if (f.is_string()) faults.push_back(f.get<std::string>());
+    auto take = [&](const auto& r) {
+      for (const wire::Fault& f : r.body.faults) faults.push_back(f.text);
     };
-    Reply r = child.open();
-    if (!r.finished) return crashed_so(r);
-    if (r.body.contains("error")) return false;
-    take(r);
+    auto opened = child.open();
+    if (!opened.finished) return crashed_so(opened);
+    if (opened.body.error) return false;
+    take(opened);
     if (!steps.empty()) {
-      std::vector<RemoteSession::StepLine> lines;
+      std::vector<ChildClient::StepLine> lines;
       for (size_t i = 0; i < steps.size(); ++i) lines.push_back({int(i + 1), format_step(steps[i])});
-      r = child.steps("repro", lines, false, nullptr, "the scenario");
+      auto r = child.steps("repro", lines, false, nullptr, "the scenario");
       if (!r.finished) return crashed_so(r);
       take(r);
     }
-    r = child.close();
-    if (!r.finished) return crashed_so(r);
-    take(r);
+    auto closed = child.close();
+    if (!closed.finished) return crashed_so(closed);
+    take(closed);
     return !target.fault.empty() && std::find(faults.begin(), faults.end(), target.fault) != faults.end();
   }
 };
 
 }  // namespace
 
-std::string without_step(const std::string& cause) {
-  size_t at = cause.rfind(" (at ");
-  return at != std::string::npos && !cause.empty() && cause.back() == ')' ? cause.substr(0, at) : cause;
-}
-
-bool repro_target(const Reply& r, ReproTarget& out, std::string& why_not) {
+bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::string& why_not) {
   out = {};
   why_not.clear();
   if (r.finished) {
-    if (r.body.contains("fault") && r.body["fault"].is_string()) out.fault = r.body["fault"].get<std::string>();
-    if (out.fault.empty() && r.body.value("verdict", "") == "fail")
+    out.fault = r.body.fault.value_or("");
+    if (out.fault.empty() && r.body.verdict == "fail")
       why_not = "the failure is no host fault met in the run (a routine left out after it hung in an earlier check, "
                 "or a finding at unload)";
     return !out.fault.empty();
@@ -94,11 +88,11 @@ bool repro_target(const Reply& r, ReproTarget& out, std::string& why_not) {
   // not the module's.
   if (r.hung) why_not = "a hang is not replayed, each try would wait out the --timeout; the seed replays it";
   if (r.hung || r.bench_failed || r.cause.empty()) return false;
-  out.crash = without_step(r.cause);
+  out.crash = r.plain_cause;
   return true;
 }
 
-Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs) {
+Repro make_repro(ChildClient& child, const std::string& record, const ReproTarget& target, long long most_runs) {
   Repro out;
   const auto started = std::chrono::steady_clock::now();
   std::vector<Step> steps, unprobed;  // every recorded step; those outside the probing

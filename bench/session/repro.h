@@ -21,9 +21,7 @@ struct ReproTarget {
 // The target a check's reply names; false when it has none a replay can
 // meet (it passed, hung, or the bench itself failed), with why in `why_not`
 // when it failed all the same.
-bool repro_target(const Reply& check_reply, ReproTarget& out, std::string& why_not);
-// "crashed: ... (at seed 1 step 3: draw)" without its " (at ...)".
-std::string without_step(const std::string& cause);
+bool repro_target(const Reply<wire::CheckReply>& check_reply, ReproTarget& out, std::string& why_not);
 
 // Steps past this many are not shrunk: each try would replay them all.
 constexpr size_t MOST_REPRO_STEPS = 200000;
@@ -40,8 +38,8 @@ struct Repro {
   bool bounded = false;    // the shrink stopped at most_runs
 };
 
-// `record` is the child's step lines (RemoteSession::step_record).
-Repro make_repro(RemoteSession& child, const std::string& record, const ReproTarget& target, long long most_runs);
+// `record` is the child's step lines (ChildClient::step_record).
+Repro make_repro(ChildClient& child, const std::string& record, const ReproTarget& target, long long most_runs);
 
 // The scenario file: a comment that says what it reproduces and how to
 // run it, then one step a line.

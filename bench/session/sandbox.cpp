@@ -17,7 +17,7 @@
 
 #include "modfile/file_io.h"
 #include "session/cleanup.h"
-#include "session/protocol.h"
+#include "wire/protocol.h"
 
 namespace bench {
 namespace {
@@ -207,13 +207,13 @@ bool Sandbox::prepare(const SandboxPlan& plan, std::string& error) {
   if (!grouped || bounds.processes != Held::cgroup) confinement_.limits.push_back({RLIMIT_NPROC, limits_.processes});
   if (!grouped || bounds.cpu != Held::cgroup) confinement_.limits.push_back({RLIMIT_CPU, limits_.cpu_seconds});
   confinement_.tmpfs = disk_;
-  confinement_.tmpfs_options = "size=" + std::to_string(limits_.disk_bytes + protocol::SHARED_BYTES) +
+  confinement_.tmpfs_options = "size=" + std::to_string(limits_.disk_bytes + wire::SHARED_BYTES) +
                                ",nr_inodes=" + std::to_string(limits_.disk_inodes) + ",mode=0700";
   for (const char* d : DISK_FOLDERS) confinement_.tmpfs_folders.push_back(disk_ + d);
   // The shared area lies on the box's disk beside the rest, so nothing the
   // box can write is outside it; its size is on top of what the module may.
   confinement_.tmpfs_file = disk_ + SHARED_ON_DISK;
-  confinement_.tmpfs_file_bytes = protocol::SHARED_BYTES;
+  confinement_.tmpfs_file_bytes = wire::SHARED_BYTES;
   return stage(error);
 }
 

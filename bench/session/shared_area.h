@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/protocol.h"
+#include "wire/protocol.h"
 
 namespace bench {
 
@@ -29,7 +29,7 @@ class SharedArea {
   // then fault), so the parent only copies: each of these is false when the
   // file is no longer the size both sides agreed on, or the copy fell short.
   // The header as the child last wrote it.
-  bool read_header(protocol::SharedHeader& into) const;
+  bool read_header(wire::SharedHeader& into) const;
   // `length` bytes from the start of the frame area.
   bool read_frames(void* into, size_t length) const;
   // `length` bytes at `offset` into the header.

@@ -29,7 +29,7 @@ bool SharedArea::create(std::string& error) {
   file_ = fd;
   path_ = name;
   remember_leftover(Leftover::file, path_);
-  if (ftruncate(fd, off_t(protocol::SHARED_BYTES)) != 0) {
+  if (ftruncate(fd, off_t(wire::SHARED_BYTES)) != 0) {
     error = "cannot size the file the bench shares with the module's process: " + std::string(std::strerror(errno));
     return false;
   }
@@ -42,7 +42,7 @@ bool SharedArea::create(std::string& error) {
 bool SharedArea::adopt(const std::string& path, const std::string& child_path, std::string& error) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != protocol::SHARED_BYTES) {
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != wire::SHARED_BYTES) {
     error = "cannot open the file the bench shares with the module's process on its sandbox's disk (" + path + "): " +
             (fd < 0 ? std::strerror(errno) : "it is not the file the box made");
     if (fd >= 0) close(fd);
@@ -58,7 +58,7 @@ namespace {
 // The file as both sides made it: shrunk or grown, it is the module's doing.
 bool sized(int fd) {
   struct stat st;
-  return fstat(fd, &st) == 0 && uint64_t(st.st_size) == protocol::SHARED_BYTES;
+  return fstat(fd, &st) == 0 && uint64_t(st.st_size) == wire::SHARED_BYTES;
 }
 
 // All `length` bytes at `at`, or false.
@@ -75,17 +75,17 @@ bool copy_in(int fd, void* into, size_t length, off_t at) {
 
 }  // namespace
 
-bool SharedArea::read_header(protocol::SharedHeader& into) const {
+bool SharedArea::read_header(wire::SharedHeader& into) const {
   return file_ >= 0 && sized(int(file_)) && copy_in(int(file_), &into, sizeof into, 0);
 }
 
 bool SharedArea::read_frames(void* into, size_t length) const {
-  return file_ >= 0 && length <= protocol::FRAME_AREA_BYTES && sized(int(file_)) &&
-         copy_in(int(file_), into, length, off_t(protocol::FRAMES_AT));
+  return file_ >= 0 && length <= wire::FRAME_AREA_BYTES && sized(int(file_)) &&
+         copy_in(int(file_), into, length, off_t(wire::FRAMES_AT));
 }
 
 bool SharedArea::write_header(size_t offset, const void* bytes, size_t length) {
-  if (file_ < 0 || offset > protocol::FRAMES_AT || length > protocol::FRAMES_AT - offset || !sized(int(file_))) return false;
+  if (file_ < 0 || offset > wire::FRAMES_AT || length > wire::FRAMES_AT - offset || !sized(int(file_))) return false;
   auto* p = static_cast<const char*>(bytes);
   while (length > 0) {
     ssize_t n = pwrite(int(file_), p, length, off_t(offset));

@@ -40,7 +40,7 @@ bool SharedArea::create(std::string& error) {
       SetSecurityInfo(f, SE_FILE_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, sacl);
     LocalFree(sd);
   }
-  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(protocol::SHARED_BYTES), nullptr);
+  HANDLE mapping = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, DWORD(wire::SHARED_BYTES), nullptr);
   view_ = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
   if (mapping) CloseHandle(mapping);  // the view keeps it
   if (!view_) {
@@ -51,20 +51,20 @@ bool SharedArea::create(std::string& error) {
   return true;
 }
 
-bool SharedArea::read_header(protocol::SharedHeader& into) const {
+bool SharedArea::read_header(wire::SharedHeader& into) const {
   if (!view_) return false;
   std::memcpy(static_cast<void*>(&into), view_, sizeof into);
   return true;
 }
 
 bool SharedArea::read_frames(void* into, size_t length) const {
-  if (!view_ || length > protocol::FRAME_AREA_BYTES) return false;
-  std::memcpy(into, static_cast<const uint8_t*>(view_) + protocol::FRAMES_AT, length);
+  if (!view_ || length > wire::FRAME_AREA_BYTES) return false;
+  std::memcpy(into, static_cast<const uint8_t*>(view_) + wire::FRAMES_AT, length);
   return true;
 }
 
 bool SharedArea::write_header(size_t offset, const void* bytes, size_t length) {
-  if (!view_ || offset > protocol::FRAMES_AT || length > protocol::FRAMES_AT - offset) return false;
+  if (!view_ || offset > wire::FRAMES_AT || length > wire::FRAMES_AT - offset) return false;
   std::memcpy(static_cast<uint8_t*>(view_) + offset, bytes, length);
   return true;
 }

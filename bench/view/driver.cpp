@@ -4,8 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "host/fault_kind.h"
 #include "modfile/words.h"
-#include "scenario/numbers.h"
 #include "session/client.h"
 #include "session/replay.h"
 #include "scenario/scenario.h"
@@ -19,13 +19,14 @@ using nlohmann::json;
 }  // namespace
 
 struct Driver::Impl {
-  std::unique_ptr<RemoteSession> session;
+  std::unique_ptr<ChildClient> session;
   int timeout_seconds = 5;
   std::string scenario = "page";
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(const std::string&)> on_progress;
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
+  bool crash_caught = false;     // among them, a crash the host caught
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
   host::Frame frame;  // the last drawn
   double tick = 0;       // host variable 1, as the steps set it
@@ -51,16 +52,20 @@ struct Driver::Impl {
 
   bool alive() const { return session && session->running(); }
 
-  void take_faults(const Reply& r) {
-    for (const json& f : r.faults()) events.push_back({{"kind", "fault"}, {"text", f.is_string() ? f.get<std::string>() : f.dump()}});
+  void take_faults(const std::vector<wire::Fault>& faults) {
+    for (const wire::Fault& f : faults) {
+      events.push_back({{"kind", "fault"}, {"text", f.text}});
+      crash_caught |= f.kind == int64_t(host::FaultKind::crash);
+    }
   }
 
   // One request; false when the child did not answer, and then it is gone.
-  bool ask(Reply (RemoteSession::*request)(), const char* name, Reply& r) {
+  template <class Body>
+  bool ask(Reply<Body> (ChildClient::*request)(), const char* name, Reply<Body>& r) {
     if (!alive()) return false;
     r = (session.get()->*request)();
     if (r.finished) {
-      take_faults(r);
+      take_faults(r.body.faults);
       if (!session->running()) stopped = std::string("the module left its host unable to go on after '") + name + "'";
       return true;
     }
@@ -72,16 +77,15 @@ struct Driver::Impl {
   // The calls in order, each under the step entry of the batch line that
   // caused it (`labels`: the entry of each line, by its number from 1;
   // lines without one go under the entry before).
-  void take_calls(const json& calls, const std::vector<json>& labels) {
+  void take_calls(const std::vector<wire::Call>& calls, const std::vector<json>& labels) {
     size_t at = 0;  // the labels given so far
     bool headed = false;
     auto under = [&](size_t line) {
       for (; at < line && at < labels.size(); ++at)
         if (!labels[at].is_null()) events.push_back(labels[at]), headed = true;
     };
-    for (const json& c : calls) {
-      if (!c.is_object()) continue;
-      if (c.contains("line") && c["line"].is_number_unsigned()) under(c["line"].get<size_t>());
+    for (const wire::Call& c : calls) {
+      if (c.line && *c.line >= 0) under(size_t(*c.line));
       json e = take_call(c);
       if (e.is_null()) continue;
       if (headed) e["grouped"] = true;
@@ -90,42 +94,38 @@ struct Driver::Impl {
     under(labels.size());
   }
 
-  json take_call(const json& c) {
-    {  // one kind of record each
-      if (c.contains("op") || c.contains("routine")) {
-        bool op = c.contains("op");
-        std::string name = (op ? c["op"] : c["routine"]).get<std::string>();
-        // The host's words, when it had any, else the pointers as they were.
-        if (c.contains("words")) return {{"kind", op ? "op" : "call"}, {"text", c["words"].get<std::string>().substr(0, 300)}};
-        std::string text = name + "(";
-        bool first = true;
-        for (const json& a : c.value("args", json::array())) {
-          text += (first ? "" : ", ") + (a.is_number_unsigned() ? hex(a.get<uint32_t>()) : a.dump());
-          first = false;
-        }
-        return {{"kind", op ? "op" : "call"}, {"text", text + ")"}};
-      } else if (c.contains("key")) {
-        uint32_t event = c["key"], parameter = c.value("parameter", 0u);
-        ++keys[{event, parameter}];
-        return {{"kind", "key"}, {"text", "key event " + std::to_string(event) + " parameter " + std::to_string(parameter)}};
-      } else if (c.contains("sound") && c["sound"].is_object()) {
-        // The child's words, taken only in their shape.
-        const json& s = c["sound"];
-        auto text_of = [&](const char* key) {
-          return s.contains(key) && s[key].is_string() ? s[key].get<std::string>() : std::string();
-        };
-        std::string resource = text_of("resource").substr(0, 256), action = text_of("action");
-        if (action != "play" && action != "stop") return nullptr;
-        bool loop = s.contains("loop") && s["loop"].is_boolean() && s["loop"].get<bool>();
-        return {{"kind", "sound"},
-                {"text", (action == "play" ? loop ? "sound loops " : "sound plays " : "sound stops ") +
-                             (resource.empty() ? std::string("(from no resource)") : resource)},
-                {"resource", resource},
-                {"action", action},
-                {"loop", loop}};
-      } else if (c.contains("named")) {
-        return {{"kind", "write"}, {"text", c["named"].get<std::string>() + " := " + c["value"].dump()}};
+  json take_call(const wire::Call& c) {
+    // one kind of record each
+    if (c.op || c.routine) {
+      bool op = bool(c.op);
+      const std::string& name = op ? *c.op : *c.routine;
+      // The host's words, when it had any, else the pointers as they were.
+      if (c.words) return {{"kind", op ? "op" : "call"}, {"text", c.words->substr(0, 300)}};
+      std::string text = name + "(";
+      bool first = true;
+      for (int64_t a : c.args.value_or(std::vector<int64_t>{})) {
+        text += (first ? "" : ", ") + (a >= 0 ? hex(uint32_t(a)) : std::to_string(a));
+        first = false;
       }
+      return {{"kind", op ? "op" : "call"}, {"text", text + ")"}};
+    } else if (c.key) {
+      uint32_t event = uint32_t(*c.key), parameter = uint32_t(c.parameter.value_or(0));
+      ++keys[{event, parameter}];
+      return {{"kind", "key"}, {"text", "key event " + std::to_string(event) + " parameter " + std::to_string(parameter)}};
+    } else if (c.sound) {
+      // The child's words, taken only in their shape.
+      const wire::Sound& s = *c.sound;
+      std::string resource = s.resource.value_or("").substr(0, 256), action = s.action.value_or("");
+      if (action != "play" && action != "stop") return nullptr;
+      bool loop = s.loop.value_or(false);
+      return {{"kind", "sound"},
+              {"text", (action == "play" ? loop ? "sound loops " : "sound plays " : "sound stops ") +
+                           (resource.empty() ? std::string("(from no resource)") : resource)},
+              {"resource", resource},
+              {"action", action},
+              {"loop", loop}};
+    } else if (c.named) {
+      return {{"kind", "write"}, {"text", *c.named + " := " + (c.value ? std::to_string(*c.value) : "null")}};
     }
     return nullptr;
   }
@@ -148,11 +148,12 @@ bool Driver::start(const std::string& path, std::string& error) {
   close();
   Impl& d = *impl_;
   d.events = json::array();
+  d.crash_caught = false;
   d.keys.clear();
   d.frame = {};
   d.tick = 0;
   d.updates = 0;
-  d.session = std::make_unique<RemoteSession>(path, d.timeout_seconds);
+  d.session = std::make_unique<ChildClient>(path, d.timeout_seconds);
   d.session->set_cancel(d.cancel);
   if (!d.session->launch(error)) {
     d.session.reset();
@@ -175,11 +176,11 @@ bool Driver::load(std::string& error) {
     d.session.reset();
     return false;
   }
-  Reply r;
+  Reply<wire::OpenReply> r;
   // A module that crashes or hangs in its install is open, and stopped.
-  if (!d.ask(&RemoteSession::open, "open", r)) return true;
-  if (r.body.contains("error")) {
-    error = r.body["error"];
+  if (!d.ask(&ChildClient::open, "open", r)) return true;
+  if (r.body.error) {
+    error = *r.body.error;
     d.stopped = error;
     d.session.reset();
     return false;
@@ -207,23 +208,28 @@ void Driver::close() {
 }
 
 bool Driver::alive() const { return impl_->alive(); }
+bool Driver::take_crash() { return std::exchange(impl_->crash_caught, false); }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,
                  json& events, std::vector<StepFailure>* failures, const std::string& label) {
   Impl& d = *impl_;
   std::vector<json> labels = d.count(lines, label);
-  std::vector<RemoteSession::StepLine> batch;
+  std::vector<ChildClient::StepLine> batch;
   for (size_t i = 0; i < lines.size(); ++i) batch.push_back({int(i + 1), lines[i]});
   batch.push_back({int(lines.size() + 1), "frame"});
-  Reply steps, now, calls;
+  Reply<wire::StepsReply> steps;
+  Reply<wire::StateReply> now;
+  Reply<wire::CallsReply> calls;
   std::vector<json> faults;
   bool ok = false;
   if (d.alive()) {
-    steps = d.session->steps(d.scenario, batch, true, nullptr, "", d.on_progress);
+    steps = d.session->steps(d.scenario, batch, true, nullptr, "", [&d](const std::string& words, wire::StepWords) {
+      if (d.on_progress) d.on_progress(words);
+    });
     ok = steps.finished;
     if (ok) {
-      d.take_faults(steps);
+      d.take_faults(steps.body.faults);
       // After the calls, which came before them.
       faults.assign(std::make_move_iterator(d.events.begin()), std::make_move_iterator(d.events.end()));
       d.events = json::array();
@@ -232,16 +238,15 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
       d.session.reset();
     }
   }
-  ok = ok && d.ask(&RemoteSession::state, "state", now) && d.ask(&RemoteSession::calls, "calls", calls);
+  ok = ok && d.ask(&ChildClient::state, "state", now) && d.ask(&ChildClient::calls, "calls", calls);
   for (json& f : d.events) faults.push_back(std::move(f));
   d.events = json::array();
   if (ok) {
-    d.take_calls(calls.body.value("calls", json::array()), labels);
-    const json& omitted = calls.body.value("omitted", json(0));
-    if (omitted.is_number_unsigned() && omitted.get<uint64_t>() > 0)
+    d.take_calls(calls.body.calls, labels);
+    if (int64_t omitted = calls.body.omitted; omitted > 0)
       d.events.push_back({{"kind", "call"},
                           {"grouped", !lines.empty()},
-                          {"text", std::to_string(omitted.get<uint64_t>()) + " more host calls, too many to keep"}});
+                          {"text", std::to_string(omitted) + " more host calls, too many to keep"}});
   }
   for (json& f : faults) d.events.push_back(std::move(f));
   events = std::move(d.events);
@@ -250,20 +255,11 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
     error = d.stopped;
     return false;
   }
-  if (steps.body.contains("error")) error = steps.body["error"];
-  for (const json& f : steps.body.value("failures", json::array())) {
-    std::string text = f.is_string() ? f.get<std::string>() : f.dump();
-    // "page:N: what": the line number is of the batch, not of any file.
-    const std::string prefix = d.scenario + ":";
-    bool ours = text.rfind(prefix, 0) == 0;
-    size_t at = text.find(": ", ours ? prefix.size() : 0);
-    std::string what = at == std::string::npos ? text : text.substr(at + 2);
-    error += (error.empty() ? "" : "; ") + what;
-    long long line = 0;
-    if (failures && ours && at != std::string::npos && at > prefix.size() &&
-        parse_int(text.substr(prefix.size(), at - prefix.size()), line) &&
-        line >= 1 && line <= (long long)lines.size())
-      failures->push_back({int(line), what, {}, ""});
+  error = steps.body.error.value_or("");
+  for (const wire::Failure& f : steps.body.failures) {
+    // The line number is of the batch, not of any file.
+    error += (error.empty() ? "" : "; ") + f.text;
+    if (failures && f.line >= 1 && f.line <= (long long)lines.size()) failures->push_back({int(f.line), f.text, {}, ""});
   }
   if (failures)
     for (FrameJudgement& j : steps.judged)

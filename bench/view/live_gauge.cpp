@@ -160,10 +160,8 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
     if (driver_.alive()) record(lines, drawn);
-    for (json& e : events) {
-      if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
-      log_.push_back(std::move(e));
-    }
+    if (driver_.take_crash()) crashed_ = true;
+    for (json& e : events) log_.push_back(std::move(e));
     // A batch the user called off is no fault of the module.
     if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", cancel_ ? "host" : "fault"}, {"text", stopped}});
     while (log_.size() > LOG_KEPT) {

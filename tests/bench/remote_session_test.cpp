@@ -27,120 +27,121 @@ std::string fixture(const char* name) {
   return std::string(dir ? dir : ".") + "/" + name + ".gau";
 }
 
-TEST(RemoteSession, StepsFramesStateAndCalls) {
-  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+TEST(ChildClient, StepsFramesStateAndCalls) {
+  bench::ChildClient s(testing_support::module_path("thrustlamp"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  bench::Reply r = s.request("open");
-  ASSERT_TRUE(r.finished) << r.cause;
-  EXPECT_FALSE(r.body.contains("error")) << r.body.dump();
+  auto opened = s.open();
+  ASSERT_TRUE(opened.finished) << opened.cause;
+  EXPECT_FALSE(opened.body.error) << *opened.body.error;
   for (const char* step : {"set 163 -2500", "update 2", "expect state 8192 0"}) {
-    r = s.request(step);
+    auto r = s.step(step);
     ASSERT_TRUE(r.finished) << step << ": " << r.cause;
-    EXPECT_TRUE(r.body["failures"].empty()) << step << ": " << r.body.dump();
-    EXPECT_TRUE(r.faults().empty()) << step << ": " << r.body.dump();
+    EXPECT_TRUE(r.body.failures.empty()) << step << ": " << bench::json(r.body).dump();
+    EXPECT_TRUE(r.body.faults.empty()) << step << ": " << bench::json(r.body).dump();
   }
-  r = s.request("expect state 8192 -1");
+  auto r = s.step("expect state 8192 -1");
   ASSERT_TRUE(r.finished);
-  ASSERT_EQ(r.body["failures"].size(), 1u);
-  EXPECT_NE(r.body["failures"][0].get<std::string>().find("has state 0, expected -1"), std::string::npos);
-  r = s.request("wobble 3");
+  ASSERT_EQ(r.body.failures.size(), 1u);
+  EXPECT_EQ(r.body.failures[0].text, "image 8192 has state 0, expected -1");
+  r = s.step("wobble 3");
   ASSERT_TRUE(r.finished);
-  EXPECT_NE(r.body.value("error", "").find("unknown step 'wobble'"), std::string::npos) << r.body.dump();
+  EXPECT_NE(r.body.error.value_or("").find("unknown step 'wobble'"), std::string::npos) << bench::json(r.body).dump();
 
-  r = s.request("frame lit");
+  r = s.step("frame lit");
   ASSERT_TRUE(r.finished) << r.cause;
   ASSERT_EQ(r.frames.size(), 1u);
-  const bench::Record& f = r.frames[0];
-  EXPECT_EQ(f.head["frame"], "lit");
-  EXPECT_EQ(f.head["format"], "rgba");
-  int w = f.head["width"], h = f.head["height"];
+  const bench::Packet& f = r.frames[0];
+  EXPECT_EQ(f.head.frame, "lit");
+  EXPECT_EQ(f.head.format, "rgba");
+  ASSERT_TRUE(f.head.width && f.head.height);
+  int64_t w = *f.head.width, h = *f.head.height;
   EXPECT_GT(w, 0);
   EXPECT_EQ(f.data.size(), size_t(w) * h * 4);
 
-  r = s.request("state");
-  ASSERT_TRUE(r.finished) << r.cause;
-  EXPECT_EQ(r.body["version"], 610);
-  EXPECT_FALSE(r.body["name"].get<std::string>().empty());
-  EXPECT_TRUE(r.body["registered"].get<bool>());
+  auto state = s.state();
+  ASSERT_TRUE(state.finished) << state.cause;
+  const bench::wire::StateReply& st = state.body;
+  EXPECT_EQ(st.version, 610);
+  EXPECT_FALSE(st.name.empty());
+  EXPECT_TRUE(st.registered);
   bool lamp = false;
-  for (const auto& e : r.body["elements"])
-    if (e["image"] == 8192) lamp = e["state"] == 0 && e["kind"] == "icon" && e["width"].get<int>() > 0;
-  EXPECT_TRUE(lamp) << r.body.dump();
-  EXPECT_EQ(r.body["areas"].size(), 2u) << r.body.dump();
+  for (const auto& e : st.elements)
+    if (e.image == 8192) lamp = e.state == 0 && e.kind == "icon" && e.width > 0;
+  EXPECT_TRUE(lamp) << bench::json(st).dump();
+  EXPECT_EQ(st.areas.size(), 2u) << bench::json(st).dump();
   // Each click area names the handler the module gave it and what it answers.
-  for (const auto& a : r.body["areas"]) EXPECT_TRUE(a["handler"] != 0 && a["event_mask"] != 0) << a.dump();
+  for (const auto& a : st.areas) EXPECT_TRUE(a.handler != 0 && a.event_mask != 0) << bench::json(a).dump();
   bool variable = false;
-  for (const auto& v : r.body["variables"]) variable |= v["id"] == 163 && v["value"] == -2500.0;
-  EXPECT_TRUE(variable) << r.body.dump();
+  for (const auto& v : st.variables) variable |= v.id == 163 && v.value.number == -2500.0;
+  EXPECT_TRUE(variable) << bench::json(st).dump();
 
-  r = s.request("calls");
-  ASSERT_TRUE(r.finished) << r.cause;
+  auto calls = s.calls();
+  ASSERT_TRUE(calls.finished) << calls.cause;
   int updates = 0;
-  for (const auto& c : r.body["calls"]) updates += c.value("routine", "") == "gauge_update";
-  EXPECT_EQ(updates, 2) << r.body.dump();
-  r = s.request("calls");
-  EXPECT_TRUE(r.body["calls"].empty()) << "calls are those since the last request";
+  for (const auto& c : calls.body.calls) updates += c.routine == "gauge_update";
+  EXPECT_EQ(updates, 2) << bench::json(calls.body).dump();
+  calls = s.calls();
+  EXPECT_TRUE(calls.body.calls.empty()) << "calls are those since the last request";
 
-  r = s.request("close");
-  ASSERT_TRUE(r.finished) << r.cause;
-  EXPECT_TRUE(r.faults().empty()) << r.body.dump();
+  auto closed = s.close();
+  ASSERT_TRUE(closed.finished) << closed.cause;
+  EXPECT_TRUE(closed.body.faults.empty()) << bench::json(closed.body).dump();
   EXPECT_TRUE(s.running());
 }
 
-TEST(RemoteSession, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
-  bench::RemoteSession s(fixture("hostile_exit0_in_update"), 60, bench_program());
+TEST(ChildClient, AnEndedProcessIsNoAnswerAndAFreshChildStarts) {
+  bench::ChildClient s(fixture("hostile_exit0_in_update"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  ASSERT_TRUE(s.request("open").finished);
-  bench::Reply r = s.request("update");
+  ASSERT_TRUE(s.open().finished);
+  auto r = s.step("update");
   EXPECT_FALSE(r.finished);
   EXPECT_EQ(r.cause, "the module ended the process (exit code 0) in the update_routine");
   EXPECT_FALSE(s.running());
   ASSERT_TRUE(s.start(error)) << error;
-  r = s.request("check linkage 1 10");
-  ASSERT_TRUE(r.finished) << r.cause;
-  EXPECT_EQ(r.body["verdict"], "pass");
+  auto checked = s.check("linkage", 1, 10);
+  ASSERT_TRUE(checked.finished) << checked.cause;
+  EXPECT_EQ(checked.body.verdict, "pass");
 }
 
 // Frames of one batch come through the frame area one after another: each
 // must be the frame of its own step, not one drawn after it.
-TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
-  bench::RemoteSession s(testing_support::module_path("thrustlamp"), 60, bench_program());
+TEST(ChildClient, EveryFrameOfABatchIsItsOwn) {
+  bench::ChildClient s(testing_support::module_path("thrustlamp"), 60, bench_program());
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  ASSERT_TRUE(s.request("open").finished);
+  ASSERT_TRUE(s.open().finished);
   const std::vector<std::string> states = {"set 163 0", "set 163 -1500", "set 163 -2500"};
   std::vector<std::vector<uint8_t>> alone;
   for (const std::string& set : states) {
-    ASSERT_TRUE(s.request(set).finished);
-    ASSERT_TRUE(s.request("update").finished);
-    bench::Reply r = s.request("frame");
+    ASSERT_TRUE(s.step(set).finished);
+    ASSERT_TRUE(s.step("update").finished);
+    auto r = s.step("frame");
     ASSERT_TRUE(r.finished) << r.cause;
     ASSERT_EQ(r.frames.size(), 1u);
     alone.push_back(r.frames[0].data);
   }
   ASSERT_NE(alone[0], alone[1]);
   ASSERT_NE(alone[1], alone[2]);
-  std::vector<std::string> batch;
+  std::vector<bench::ChildClient::StepLine> batch;
   for (const std::string& set : states)
     for (const std::string& line : {set, std::string("update"), std::string("frame")})
-      batch.push_back(std::to_string(batch.size() + 1) + "\t" + line);
-  bench::json head = {{"count", batch.size()}, {"path", "batch"}, {"frames", true}};
-  bench::Reply r = s.request("steps " + head.dump(), batch);
+      batch.push_back({int(batch.size() + 1), line});
+  auto r = s.steps("batch", batch, true);
   ASSERT_TRUE(r.finished) << r.cause;
   ASSERT_EQ(r.frames.size(), states.size());
   for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(r.frames[i].data == alone[i]) << "frame " << i + 1;
 }
 
-TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
+TEST(ChildClient, FrameBytesPastTheFrameAreaBreakTheChannel) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "frame-overrun");
-  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  bench::Reply r = s.request("frame");
+  auto r = s.step("frame");
   EXPECT_FALSE(r.finished);
   EXPECT_EQ(r.cause, "the child's reply channel named frame bytes outside the frame area");
   EXPECT_FALSE(s.running());
@@ -148,47 +149,47 @@ TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
 
 // The Windows parent's write to a child that stops reading is under the
 // request's clock too.
-TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
+TEST(ChildClient, AChildThatStopsReadingTimesOutTheWrite) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "deaf");
-  bench::RemoteSession s(fixture("hostile_none"), 2, program);
+  bench::ChildClient s(fixture("hostile_none"), 2, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
-  std::vector<bench::RemoteSession::StepLine> lines;
+  std::vector<bench::ChildClient::StepLine> lines;
   for (int i = 1; i <= 200000; ++i) lines.push_back({i, "set 163 1"});
   auto answer = std::async(std::launch::async, [&] { return s.steps("big.scn", lines, false); });
   if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     std::fprintf(stderr, "FAIL: the write to a child that stopped reading still blocks after 60 s\n");
     std::_Exit(1);
   }
-  bench::Reply r = answer.get();
+  auto r = answer.get();
   EXPECT_FALSE(r.finished);
   EXPECT_NE(r.cause.find("it stopped reading the request"), std::string::npos) << r.cause;
   EXPECT_FALSE(s.running());
 }
 
-TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
+TEST(ChildClient, AChildThatDiesHalfwayThroughARecordHasEnded) {
   const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
   ASSERT_TRUE(program);
   SetEnvironmentVariableA("ROGUE_CHILD", "half-record");
-  bench::RemoteSession s(fixture("hostile_none"), 600, program);
+  bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;
   ASSERT_TRUE(s.start(error)) << error;
   // Well before the 600 s a hang would take.
-  auto answer = std::async(std::launch::async, [&] { return s.request("update"); });
+  auto answer = std::async(std::launch::async, [&] { return s.step("update"); });
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
     // The request would never return, nor the future's destructor.
     std::fprintf(stderr, "FAIL: the request still waits 30 s after its child ended\n");
     std::_Exit(1);
   }
-  bench::Reply r = answer.get();
+  auto r = answer.get();
   EXPECT_FALSE(r.finished);
   EXPECT_EQ(r.cause, "the module ended the process (exit code 7) during 'update'");
   EXPECT_FALSE(s.running());
 }
 
-TEST(RemoteSession, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
+TEST(ChildClient, ArgumentsAreQuotedSoTheyReadBackUnchanged) {
   const std::wstring cases[] = {L"plain", L"with space", L"", L"dir with space\\", L"trailing\\\\",
                                 L"say \"hi\"", L"back\\\"slash", L"\u00fcn\u00efc\u00f6d\u00e9 gauge.gau"};
   for (const std::wstring& arg : cases) {
