@@ -85,6 +85,11 @@ const std::vector<FindingKind>& all_findings() {
        "A version-610 header has the seven routines and no mouse_areas or event_routine; a version-800 "
        "header has an event_routine and a mouse_areas list inside the image, and its seven routines are "
        "null. Set the fields of the header's version only."},
+      {F::name_not_ascii, "name-not-ascii", "header",
+       "the gauge's name is not plain ASCII",
+       "A host of the era shows the name's bytes in the system's code page (Windows-1252 in the West), not "
+       "as UTF-8: a dash saved as UTF-8 shows as three letters. The finding shows what such a host draws. "
+       "Keep the name to ASCII."},
       {F::pointer_outside_image, "pointer-outside-image", "pointers",
        "a pointer of the records lies outside the module image",
        "The host follows every pointer of the records (the name, the element list, owner headers, failure "
@@ -129,6 +134,11 @@ const std::vector<FindingKind>& all_findings() {
        "The host walks the elements from the root through each one's child list, which ends with a null. "
        "An entry that is no element, a loop or a list without its end stops the walk (and a host that "
        "walks on crashes). The words say where."},
+      {F::image_flags_version, "image-flags-version", "elements",
+       "an element carries the other version's image flags",
+       "The host reads image_flags by the gauge's version: every element of a version-800 gauge carries bit "
+       "0x80 (IMAGE_FLAGS_800, 0x83), and no element of a version-610 gauge does. Give the element the value "
+       "its version's gauges carry (the guide's table of image_flags)."},
       {F::area_list_missing, "area-list-missing", "mouse-areas",
        "no mouse-area list was handed to the host",
        "A version-610 gauge hands its list over with mouse_areas_install when installed; a version-800 "
@@ -157,6 +167,11 @@ const std::vector<FindingKind>& all_findings() {
        "a click area reaches outside the gauge's drawn area",
        "The host shows nothing of the gauge outside its drawn area (the background, or for version 800 the "
        "canvas that holds every element), so a click there is never seen. Keep the box inside it."},
+      {F::area_unreachable, "area-unreachable", "mouse-areas",
+       "an earlier click area hides a later one",
+       "The host gives a click to the first area in the list whose box holds the point and whose event_mask "
+       "takes the event, so a later area that earlier ones cover never gets that event. Wholly hidden, its "
+       "handler never runs: put it before the areas that cover it, or keep the boxes apart."},
       {F::bitmap_missing, "bitmap-missing", "bitmaps",
        "an image the elements name is no bitmap of the module",
        "Every element shows the bitmap resource numbered image_id, an icon also image_id + 1 up to "
@@ -172,6 +187,11 @@ const std::vector<FindingKind>& all_findings() {
       {F::image_number, "image-number", "bitmaps",
        "an image number is past 65535",
        "Resource numbers end at 65535, so image_id + state must stay below it."},
+      {F::image_sizes_differ, "image-sizes-differ", "bitmaps",
+       "the images of one icon differ in size",
+       "The host draws whichever image the state chooses at the icon's place, so a larger image covers what "
+       "lies beside it (a dim image over the next cell) and a smaller one leaves part of the frame as it was. "
+       "Make every image of an icon one size."},
       {F::element_outside_frame, "element-outside-frame", "placement",
        "an element reaches outside the gauge's frame",
        "The host clips what lies outside the gauge's frame (the background's bitmap, or for version 800 "

@@ -39,6 +39,7 @@ enum class FindingId : uint8_t {
   name_control_byte = 26,
   header_zero_words = 27,
   version_fields = 28,
+  name_not_ascii = 29,
   // pointers
   pointer_outside_image = 30,
   pointer_not_code = 31,
@@ -51,6 +52,7 @@ enum class FindingId : uint8_t {
   icon_no_images = 40,
   failure_list = 41,
   element_chain = 42,
+  image_flags_version = 43,
   // mouse-areas
   area_list_missing = 45,
   area_shape = 46,
@@ -59,11 +61,13 @@ enum class FindingId : uint8_t {
   area_event_mask = 49,
   area_empty_box = 50,
   area_outside = 51,
+  area_unreachable = 52,
   // bitmaps
   bitmap_missing = 53,
   bitmap_unusable = 54,
   icon_too_many_images = 55,
   image_number = 56,
+  image_sizes_differ = 57,
   // placement
   element_outside_frame = 58,
   beyond_canvas = 59,

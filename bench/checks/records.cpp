@@ -14,6 +14,7 @@
 #include "host/fault_words.h"
 #include "modfile/header_routines.h"
 #include "modfile/words.h"
+#include "scenario/mouse_events.h"
 
 namespace bench {
 namespace {
@@ -23,6 +24,33 @@ using modfile::hex;
 using modfile::hex_value;
 using modfile::MAX_NAME_BYTES;
 using modfile::ModuleMemory;
+
+// The bytes as a host of the era draws them, in the Western code page
+// (Windows-1252), as UTF-8: what a UTF-8 name turns into there.
+std::string as_code_page_1252(const std::string& bytes) {
+  // 0x80..0x9f; 0 where the code page has no character.
+  static const uint16_t HIGH[32] = {0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                    0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017d, 0,
+                                    0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                    0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
+  std::string out;
+  for (char c : bytes) {
+    uint8_t b = uint8_t(c);
+    uint32_t u = b < 0x80 ? b : b < 0xa0 ? HIGH[b - 0x80] : b;
+    if (!u) u = '?';
+    if (u < 0x80) {
+      out += char(u);
+    } else if (u < 0x800) {
+      out += char(0xc0 | (u >> 6));
+      out += char(0x80 | (u & 0x3f));
+    } else {
+      out += char(0xe0 | (u >> 12));
+      out += char(0x80 | ((u >> 6) & 0x3f));
+      out += char(0x80 | (u & 0x3f));
+    }
+  }
+  return out;
+}
 
 template <size_t N>
 void expect_zero(Findings& out, FindingId id, const uint32_t (&words)[N], const std::string& where) {
@@ -217,6 +245,10 @@ void header_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) {
     if (host::has_control_byte(name))
       out.fail(FindingId::name_control_byte, "name \"" + host::shown_text(name) + "\" holds a control byte, which a host shows as garbage: keep it "
                "to printable text");
+    else if (std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+      out.warn(FindingId::name_not_ascii, "name \"" + host::shown_text(name) + "\" is not plain ASCII: a host of the era shows "
+               "its bytes in the system's code page, as \"" + host::shown_text(as_code_page_1252(name)) +
+               "\"; keep the name to ASCII");
   }
   if (g.zero_28) out.fail(FindingId::header_zero_words, "header word 0x28 must be zero");
   expect_zero(out, FindingId::header_zero_words, g.zero_30, "header 0x30..0x4f");
@@ -283,6 +315,14 @@ void element_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) 
         expect_zero(out, FindingId::element_zero_words, h.zero_10, where + " 0x10..0x1f");
         if (h.zero_24) out.fail(FindingId::element_zero_words, where + " word 0x24 must be zero");
         expect_zero(out, FindingId::element_zero_words, h.zero_34, where + " 0x34..0x3b");
+        // IMAGE_BIT_7 marks a version-800 element; the host reads the flags
+        // by the gauge's version, so the other version's draw differently.
+        if (v800 && !(h.image_flags & IMAGE_BIT_7))
+          out.warn(FindingId::image_flags_version, where + " has image_flags " + hex_value(h.image_flags & ~uint32_t(HIDE_ELEMENT)) +
+                   ", a version-610 element's: every element of a version-800 gauge carries IMAGE_FLAGS_800 (0x83)");
+        else if (!v800 && (h.image_flags & IMAGE_BIT_7))
+          out.warn(FindingId::image_flags_version, where + " has image_flags " + hex_value(h.image_flags & ~uint32_t(HIDE_ELEMENT)) +
+                   ", a version-800 element's (bit 0x80) in a version-610 gauge: give it a version-610 value");
         if (icon) {
           // The host writes the embedded variable's cells; the data leaves them null.
           const modfile::Variable32 var = modfile::icon_words(m, v800, e).var;
@@ -347,9 +387,82 @@ void routine_rules(const ModuleMemory& m, const GaugeRecords& r, Findings& out) 
       [](const std::string&, const modfile::ChainPlace&) {});
 }
 
+struct ClickBox {
+  int n;
+  int64_t x, y, w, h;
+  uint32_t mask;
+};
+
+// Whether the boxes of `before` that take `event` cover all of `b`'s box:
+// the host gives a click to the first area that takes it.
+bool covered(const ClickBox& b, const std::vector<ClickBox>& before, uint32_t event, std::vector<int>& by) {
+  std::vector<const ClickBox*> takers;
+  std::vector<int64_t> xs{b.x, b.x + b.w}, ys{b.y, b.y + b.h};
+  for (const ClickBox& a : before) {
+    if (!(a.mask & event) || a.x >= b.x + b.w || a.y >= b.y + b.h || a.x + a.w <= b.x || a.y + a.h <= b.y) continue;
+    takers.push_back(&a);
+    for (int64_t x : {a.x, a.x + a.w}) xs.push_back(std::clamp(x, b.x, b.x + b.w));
+    for (int64_t y : {a.y, a.y + a.h}) ys.push_back(std::clamp(y, b.y, b.y + b.h));
+  }
+  if (takers.empty()) return false;
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  // Each cell between the edges is covered whole or not at all.
+  for (size_t i = 0; i + 1 < xs.size(); ++i)
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+      if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
+      bool in = std::any_of(takers.begin(), takers.end(), [&](const ClickBox* a) {
+        return a->x <= xs[i] && xs[i + 1] <= a->x + a->w && a->y <= ys[j] && ys[j + 1] <= a->y + a->h;
+      });
+      if (!in) return false;
+    }
+  for (const ClickBox* a : takers)
+    if (std::find(by.begin(), by.end(), a->n) == by.end()) by.push_back(a->n);
+  return true;
+}
+
+// A click area that earlier ones hide: wholly (no event of its mask can
+// reach it) a failure, for some of its events a warning.
+void area_reach_rules(const std::vector<ClickBox>& boxes, Findings& out) {
+  // Beyond this many the cover is not worked out: no gauge has so many.
+  constexpr size_t MOST = 256;
+  if (boxes.size() > MOST) return;
+  for (size_t k = 1; k < boxes.size(); ++k) {
+    const ClickBox& b = boxes[k];
+    if (b.w <= 0 || b.h <= 0 || !b.mask) continue;
+    std::vector<ClickBox> before(boxes.begin(), boxes.begin() + k);
+    std::vector<int> by;
+    std::string lost;
+    bool all = true;
+    for (uint32_t bit = 1; bit; bit <<= 1) {
+      if (!(b.mask & bit)) continue;
+      if (covered(b, before, bit, by)) {
+        const char* word = mouse_event_name(bit);
+        lost += (lost.empty() ? "" : ", ") + (word ? std::string(word) : hex_value(bit));
+      } else {
+        all = false;
+      }
+    }
+    if (lost.empty()) continue;
+    std::sort(by.begin(), by.end());
+    std::string areas;
+    for (int n : by) areas += (areas.empty() ? "" : ", ") + std::to_string(n);
+    std::string where = "mouse area " + std::to_string(b.n);
+    bool one = by.size() == 1;
+    std::string cover = (one ? "mouse area " : "mouse areas ") + areas + ", before it in the list, " +
+                        (one ? "covers" : "cover") + " its box, and the host gives a click to the first area that takes it";
+    if (all)
+      out.fail(FindingId::area_unreachable, where + " can never be clicked: " + cover + "; put it before " +
+               (one ? "that one" : "them") + ", or keep the boxes apart");
+    else
+      out.warn(FindingId::area_unreachable, where + " never gets these events (" + lost + "): " + cover);
+  }
+}
+
 void area_list_rules(const ModuleMemory& m, uint32_t list, bool v800, host::Canvas canvas, Findings& out) {
   const char* drawn = v800 ? "the canvas that holds the background and every element" : "the background's bitmap";
   AreaPlace at = AT_START;
+  std::vector<ClickBox> boxes;
   // Every entry, the AREA_LIST_END included; false where the shape breaks.
   auto entry = [&](const modfile::MouseArea32& a, int n) {
     std::string where = "mouse area " + std::to_string(n);
@@ -361,6 +474,7 @@ void area_list_rules(const ModuleMemory& m, uint32_t list, bool v800, host::Canv
       at = IN_GROUP;
       if (!m.in_code(a.handler)) out.fail(FindingId::area_handler, where + ": handler is not a routine of the module");
       if (!a.event_mask) out.fail(FindingId::area_event_mask, where + ": event_mask is zero, so no event reaches the handler");
+      boxes.push_back({n, a.box_x, a.box_y, a.box_width, a.box_height, a.event_mask});
       if (a.box_width <= 0 || a.box_height <= 0)
         out.fail(FindingId::area_empty_box, where + ": empty box");
       else if (canvas.width > 0 &&
@@ -388,6 +502,7 @@ void area_list_rules(const ModuleMemory& m, uint32_t list, bool v800, host::Canv
   if (!w.ended()) out.fail(FindingId::area_shape, modfile::area_list_unended());
   else if (w.how == modfile::AreaListEnd::end)
     entry(m.read<modfile::MouseArea32>(list + uint32_t(w.count) * sizeof(modfile::MouseArea32)), w.count);
+  area_reach_rules(boxes, out);
 }
 
 void area_shape_rules(const ModuleMemory& m, uint32_t list, Findings& out) {
@@ -573,6 +688,11 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
     }
     // Missing images in a row read as one finding.
     uint64_t missing_from = 0, missing = 0;
+    struct Size {
+      uint32_t id;
+      int width, height;
+    };
+    std::vector<Size> sizes;
     auto say_missing = [&] {
       if (missing == 1) out.fail(FindingId::bitmap_missing, "bitmap " + std::to_string(missing_from) + " is missing from the module");
       if (missing > 1)
@@ -587,8 +707,9 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
         out.fail(FindingId::image_number, "image " + std::to_string(id) + " cannot be a bitmap: resource numbers end at 65535");
         break;
       }
-      if (bitmaps.get(uint32_t(id))) {
+      if (const host::Bitmap* b = bitmaps.get(uint32_t(id))) {
         say_missing();
+        sizes.push_back({uint32_t(id), b->width, b->height});
       } else if (bitmaps.missing(uint32_t(id))) {
         if (!missing) missing_from = id;
         ++missing;
@@ -598,6 +719,19 @@ void check_bitmaps(const ModuleFile& f, Findings& out) {
       }
     }
     say_missing();
+    // The host draws each image at the icon's place: a larger one covers
+    // what lies beside it, a smaller one leaves the last image showing.
+    auto other = std::find_if(sizes.begin(), sizes.end(), [&](const Size& z) {
+      return z.width != sizes.front().width || z.height != sizes.front().height;
+    });
+    if (other != sizes.end()) {
+      std::string list;
+      for (const Size& z : sizes)
+        list += (list.empty() ? "" : ", ") + std::to_string(z.id) + " is " + std::to_string(z.width) + " x " +
+                std::to_string(z.height);
+      out.warn(FindingId::image_sizes_differ, name + ": its images differ in size (" + list +
+               "); the host draws each at the icon's place, so make them one size");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // A scenario replayed through a session, as render, run and sheet do.
 #include "session/replay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,20 @@ Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions
     check_placement(file, shown);
     for (const Found& f : shown.problems)
       run.warnings.push_back(finding_id(f.id) + ": " + f.text + " (a host draws on; gaugebench check fails it)");
+    // What the rest of the file shows a host drawing or taking wrongly,
+    // in check's words; the rest of those checks' findings the run meets
+    // as it goes.
+    Findings drawn;
+    check_elements(file, drawn);
+    check_mouse_areas(file, drawn);
+    check_bitmaps(file, drawn);
+    const FindingId ahead[] = {FindingId::image_flags_version, FindingId::area_unreachable, FindingId::image_sizes_differ};
+    auto said_ahead = [&](const Found& f) { return std::find(std::begin(ahead), std::end(ahead), f.id) != std::end(ahead); };
+    for (const Found& f : drawn.problems)
+      if (said_ahead(f)) run.warnings.push_back(finding_id(f.id) + ": " + f.text + " (a host draws on; gaugebench check fails it)");
+    for (const Found& f : shown.warnings) run.warnings.push_back(finding_id(f.id) + ": " + f.text);
+    for (const Found& f : drawn.warnings)
+      if (said_ahead(f)) run.warnings.push_back(finding_id(f.id) + ": " + f.text);
   }
   ChildClient child(module, o.timeout_seconds);
   std::string error;

@@ -71,6 +71,22 @@ fault_800_trap_in_handler random GB069 (click [0-9]* [0-9]*): the module called 
 fault_sound_missing lifecycle GB079 the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
 fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
+fault_area_hidden mouse-areas GB052 mouse area 2 can never be clicked: mouse area 1, before it in the list, covers its box
+TABLE
+
+# What the file shows a host drawing or taking otherwise than its author
+# meant: a warning, the check's verdict WARN and the run's exit 0.
+# fixture  check that warns  the ID  text the warning must show
+while read -r fixture check id text; do
+  "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.raw" 2>&1 || fail "$fixture: a warning failed the run"
+  tr -d '\r' <"$work/$fixture.raw" >"$work/$fixture.out"
+  grep -q "WARN $check\$" "$work/$fixture.out" || { fail "$fixture: check $check did not warn"; cat "$work/$fixture.out"; }
+  grep -q -F -- "warning $id: $text" "$work/$fixture.out" || { fail "$fixture: no warning $id '$text'"; cat "$work/$fixture.out"; }
+done <<'TABLE'
+fault_name_utf8 header GB029 name "fault – fixture" is not plain ASCII: a host of the era shows its bytes in the system's code page, as "fault â€“ fixture"
+fault_area_hidden_right mouse-areas GB052 mouse area 2 never gets these events (left): mouse area 1, before it in the list, covers its box
+fault_icon_sizes bitmaps GB057 icon 8192: its images differ in size (8192 is 100 x 100, 8193 is 100 x 205)
+fault_800_flags_610 elements GB043 root element has image_flags 0x1, a version-610 element's: every element of a version-800 gauge carries IMAGE_FLAGS_800 (0x83)
 TABLE
 
 # A crash outside the module's code is named, and a hang runs out its

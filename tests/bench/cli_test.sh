@@ -165,7 +165,10 @@ done
 # as a warning, and the gauge runs on.
 for case in "fault_icon_outside|warning GB058: icon 8192 at 120,40, 100 x 99, reaches outside the gauge's frame, 0,0 100 x 205" \
     "fault_name_control|warning GB026: name \"fault\\x09fixture\" holds a control byte" \
-    "fault_name_unended|warning GB025: name \"OIL LAMPAAAABBBBCCCCDDDD\" has no NUL of its own"; do
+    "fault_name_unended|warning GB025: name \"OIL LAMPAAAABBBBCCCCDDDD\" has no NUL of its own" \
+    "fault_name_utf8|warning GB029: name \"fault – fixture\" is not plain ASCII" \
+    "fault_icon_sizes|warning GB057: icon 8192: its images differ in size (8192 is 100 x 100, 8193 is 100 x 205)" \
+    "fault_800_flags_610|warning GB043: root element has image_flags 0x1, a version-610 element's"; do
   fixture=${case%%|*} words=${case#*|}
   "$run" "$bench" run "$fixtures/$fixture.gau" "$work/one-update.scn" >/dev/null 2>"$work/err" ||
     { fail "$fixture: run does not run on past a warning"; cat "$work/err"; }
