@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/findings.h"
+#include "host/message_words.h"
 #include "modfile/mapped_image.h"
 #include "modfile/pe_file.h"
 #include "modfile/record_walks.h"
@@ -49,8 +50,8 @@ struct Findings {
   // The module is not fit for this check at all (no records); a later
   // check of the same kind need not say why again.
   bool unfit = false;
-  void fail(FindingId id, std::string what) { problems.push_back({id, std::move(what)}); }
-  void warn(FindingId id, std::string what) { warnings.push_back({id, std::move(what)}); }
+  void fail(FindingId id, std::string what) { problems.push_back({id, host::said(std::move(what))}); }
+  void warn(FindingId id, std::string what) { warnings.push_back({id, host::said(std::move(what))}); }
   bool passed() const { return problems.empty(); }
   Verdict verdict() const { return !passed() ? Verdict::fail : warnings.empty() ? Verdict::pass : Verdict::warn; }
 };

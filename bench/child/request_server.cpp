@@ -18,6 +18,7 @@
 #include "checks/hosted/step_record.h"
 #include "host/area_list.h"
 #include "host/crash_guard.h"
+#include "host/message_words.h"
 #include "child/step_runner.h"
 #include "child/channel.h"
 #include "host/wide_path.h"
@@ -32,7 +33,9 @@ constexpr size_t CALLS_KEPT = 5000;
 host::Progress* g_progress = nullptr;
 DWORD g_main_thread = 0;
 
-void say(char* field, size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); }
+void say(char* field, size_t size, const std::string& text) {
+  std::snprintf(field, size, "%s", host::said(text).c_str());
+}
 
 // A fault the host could not take back ends the process; the words go
 // where the parent reads them.
@@ -140,10 +143,10 @@ struct RequestServer {
       return out.reply(reply);
     }
     // The fault a recorded run ended on, which a replay of its steps must
-    // meet again; a routine skipped for an earlier hang no replay skips.
+    // meet again; a routine skipped for an earlier hang (the one hang a
+    // process lives through) no replay skips.
     const std::string& fault = recorded_failure();
-    if (!fault.empty() && std::none_of(skipped.begin(), skipped.end(), [&](const SkippedRoutine& s) { return s.why == fault; }))
-      reply.fault = fault;
+    if (!fault.empty() && recorded_failure_kind() != host::FaultKind::hang) reply.fault = fault;
     reply.verdict = verdict_name(run.found.verdict());
     reply.causes = findings_of(run.found.problems);
     reply.warnings = findings_of(run.found.warnings);
@@ -231,7 +234,7 @@ struct RequestServer {
   // One step; its frame goes out as an event before the reply.
   static void step(const Step& st, StepRunner& runner, std::vector<wire::Failure>& failures) {
     std::string f = runner.apply(st);
-    if (!f.empty()) failures.push_back({st.line, f});
+    if (!f.empty()) failures.push_back({st.line, host::said(f)});
   }
 
   void step_error(const std::string& error) {

@@ -18,6 +18,7 @@
 #include "host/element_chain.h"
 #include "modfile/record_walks.h"
 #include "host/fault_words.h"
+#include "host/message_words.h"
 #include "operations.h"
 #include "call_words.h"
 #include "host/wide_path.h"
@@ -119,7 +120,7 @@ double Host::variable(uint32_t id) const {
 }
 
 void Host::fault(FaultKind kind, std::string what) {
-  faults_.push_back(std::move(what));
+  faults_.push_back(said(std::move(what)));
   fault_kinds_.push_back(kind);
 }
 
@@ -211,7 +212,7 @@ bool Host::guard(F f) {
 }
 
 void Host::enter(const char* where, Phase phase) {
-  std::snprintf(progress_->where, sizeof progress_->where, "%s", where);
+  std::snprintf(progress_->where, sizeof progress_->where, "%s%s", *where ? message_prefix() : "", where);
   progress_->phase = uint32_t(phase);
   progress_->beat = progress_->beat + 1;
 }
@@ -227,6 +228,7 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   }
   for (const auto& [call, why] : skipped_)
     if (call.routine == name.routine && call.number == name.number) {
+      skipped_met_.push_back(call);
       fault(FaultKind::hang, why);
       return false;
     }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "host/fault_words.h"
+#include "host/message_words.h"
 #include "host/wide_path.h"
 #include "operations.h"
 
@@ -23,7 +24,7 @@ namespace host {
   if (!where.empty()) text += ", " + where;
   if (!h || !h->jump_ || GetCurrentThreadId() != h->thread_) {
     text += ", outside any call of the host's on its thread";
-    if (h) std::snprintf(h->progress().cause, sizeof h->progress().cause, "%s", text.c_str());
+    if (h) std::snprintf(h->progress().cause, sizeof h->progress().cause, "%s%s", message_prefix(), text.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
     TerminateProcess(GetCurrentProcess(), TRAP_OUTSIDE_CALL_EXIT);
   }

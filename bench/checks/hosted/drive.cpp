@@ -212,7 +212,7 @@ std::vector<StateBoundary> probe(host::Host& h, const std::vector<uint32_t>& ids
 // the repro's failure.
 void fail_at(Findings& out, const host::Host& h, const std::string& where) {
   fail_fault(out, h, 0, where);
-  record_failure(h.faults()[0]);
+  record_failure(h.faults()[0], h.fault_kinds()[0]);
 }
 
 // The variables are the gauge's own: those its icons, install and first
@@ -412,7 +412,7 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
                                  " (probing the state routines over variables it first used there): ");
   }
   if (w.installed) take_step(w, WalkStep{step_of(Step::KILL)});
-  if (!h.faults().empty()) record_failure(h.faults()[0]);
+  if (!h.faults().empty()) record_failure(h.faults()[0], h.fault_kinds()[0]);
   report_faults(out, h);
 }
 

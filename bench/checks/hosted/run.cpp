@@ -89,9 +89,8 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   if (refused.passed() || hosted->takes_refused) hosted->run(path, h, o, found);
   // A check that needed a routine which hung fails, whatever else it saw.
   for (const SkippedRoutine& s : skipped)
-    if (std::find(h.faults().begin(), h.faults().end(), s.why) != h.faults().end() &&
-        std::none_of(found.problems.begin(), found.problems.end(),
-                     [&](const Found& p) { return p.text.find(s.why) != std::string::npos; }))
+    if (h.skipped_met(s.call) &&
+        std::none_of(found.problems.begin(), found.problems.end(), [](const Found& p) { return p.id == FindingId::hang; }))
       found.fail(FindingId::hang, s.why);
   size_t before = h.faults().size();
   h.unload();

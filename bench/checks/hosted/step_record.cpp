@@ -15,6 +15,7 @@ volatile uint32_t* g_used = nullptr;
 size_t g_update_at = SIZE_MAX;
 long long g_updates = 0;
 std::string g_failure;
+host::FaultKind g_failure_kind{};
 
 bool overflowed() { return *g_used == STEPS_OVERFLOWED; }
 
@@ -39,6 +40,7 @@ void set_step_record_area(char* area, size_t size, volatile uint32_t* used) {
 
 void begin_step_record() {
   g_failure.clear();
+  g_failure_kind = {};
   g_update_at = SIZE_MAX;
   g_updates = 0;
   if (g_used) *g_used = 0;
@@ -75,10 +77,13 @@ void record_unfit(const std::string& why) {
   if (!overflowed()) put_line(*g_used, line);
 }
 
-void record_failure(const std::string& fault) {
-  if (g_failure.empty()) g_failure = fault;
+void record_failure(const std::string& fault, host::FaultKind kind) {
+  if (!g_failure.empty()) return;
+  g_failure = fault;
+  g_failure_kind = kind;
 }
 
 const std::string& recorded_failure() { return g_failure; }
+host::FaultKind recorded_failure_kind() { return g_failure_kind; }
 
 }  // namespace bench

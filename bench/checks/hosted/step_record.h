@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/fault_kind.h"
 #include "scenario/scenario.h"
 
 namespace bench {
@@ -37,8 +38,10 @@ void record_probing(bool begins);
 // The check took a step no scenario line makes (the words say which): no
 // scenario of this run can repeat it.
 void record_unfit(const std::string& why);
-// The host fault that ended the check's run, as the host words it.
-void record_failure(const std::string& fault);
+// The host fault that ended the check's run, as the host words it, and
+// its kind.
+void record_failure(const std::string& fault, host::FaultKind kind);
 const std::string& recorded_failure();
+host::FaultKind recorded_failure_kind();
 
 }  // namespace bench

@@ -20,6 +20,7 @@
 // box from the gauge origin; nothing of such a gauge is clipped away.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -155,6 +156,11 @@ class Host : public modfile::ModuleMemory {
   // A routine that hung once is not called again: a call of it, by its
   // kind and number, becomes the fault `why` instead.
   void skip_routine(CallLabel call, std::string why) { skipped_.push_back({call, std::move(why)}); }
+  // Whether a call of that skipped routine came, and was refused.
+  bool skipped_met(CallLabel call) const {
+    return std::any_of(skipped_met_.begin(), skipped_met_.end(),
+                       [&](const CallLabel& c) { return c.routine == call.routine && c.number == call.number; });
+  }
 
   // Where progress is kept; the host's own record unless set.
   void set_progress(Progress* p) { progress_ = p; }
@@ -342,6 +348,7 @@ class Host : public modfile::ModuleMemory {
   std::vector<std::string> faults_;
   std::vector<FaultKind> fault_kinds_;
   std::vector<std::pair<CallLabel, std::string>> skipped_;
+  std::vector<CallLabel> skipped_met_;
 
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;
