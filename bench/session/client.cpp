@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "checks/findings.h"
-#include "checks/hosted/step_record.h"
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
 #include "modfile/file_io.h"
@@ -283,7 +282,7 @@ bool ChildClient::step_record(std::string& lines, std::string& why) {
     return false;
   }
   uint32_t n = child_->seen.steps_recorded;
-  if (n == STEPS_OVERFLOWED) {
+  if (n == wire::STEPS_OVERFLOWED) {
     why = "its steps outgrew the " + std::to_string(wire::FRAME_AREA_BYTES >> 20) +
           " MiB the bench keeps of them; a run of fewer --steps may fail sooner";
     return false;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "checks/hosted/step_record.h"
 #include "host/fault_words.h"
 #include "scenario/shrink.h"
 #include "wire/protocol.h"
@@ -103,12 +102,12 @@ Repro make_repro(ChildClient& child, const std::string& record, const ReproTarge
     std::string line = record.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
-    if (line == STEPS_PROBE_BEGIN || line == STEPS_PROBE_END) {
-      probing = line == STEPS_PROBE_BEGIN;
+    if (line == wire::STEPS_PROBE_BEGIN || line == wire::STEPS_PROBE_END) {
+      probing = line == wire::STEPS_PROBE_BEGIN;
       continue;
     }
-    if (line.rfind(STEPS_UNFIT, 0) == 0) {
-      out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof STEPS_UNFIT - 1, 200));
+    if (line.rfind(wire::STEPS_UNFIT, 0) == 0) {
+      out.why_not = "the run took a step no scenario line makes: " + one_line(line.substr(sizeof wire::STEPS_UNFIT - 1, 200));
       return out;
     }
     Step st;

@@ -121,4 +121,14 @@ constexpr size_t FRAMES_AT = 4096;
 static_assert(sizeof(SharedHeader) <= FRAMES_AT);
 constexpr size_t SHARED_BYTES = FRAMES_AT + FRAME_AREA_BYTES;
 
+// The step record's own marks, among its scenario lines: its length once
+// the lines no longer fit; a line that is no step (the run took one a
+// scenario cannot express, and the words after the mark say which); and
+// the lines between the probe marks, the check's probing of the gauge,
+// not a step of its run, which a replay tries first without.
+constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
+constexpr char STEPS_UNFIT[] = "#unfit ";
+constexpr char STEPS_PROBE_BEGIN[] = "#probe";
+constexpr char STEPS_PROBE_END[] = "#probed";
+
 }  // namespace bench::wire

@@ -17,12 +17,12 @@ long long g_updates = 0;
 std::string g_failure;
 host::FaultKind g_failure_kind{};
 
-bool overflowed() { return *g_used == STEPS_OVERFLOWED; }
+bool overflowed() { return *g_used == wire::STEPS_OVERFLOWED; }
 
 void put_line(size_t at, const std::string& text) {
   if (overflowed()) return;
   if (at + text.size() + 1 > g_size) {
-    *g_used = STEPS_OVERFLOWED;
+    *g_used = wire::STEPS_OVERFLOWED;
     return;
   }
   std::memcpy(g_area + at, text.data(), text.size());
@@ -65,13 +65,13 @@ void record_step(const Step& step) {
 void record_probing(bool begins) {
   if (!g_used || overflowed()) return;
   g_update_at = SIZE_MAX;  // no update joins one across the mark
-  put_line(*g_used, begins ? STEPS_PROBE_BEGIN : STEPS_PROBE_END);
+  put_line(*g_used, begins ? wire::STEPS_PROBE_BEGIN : wire::STEPS_PROBE_END);
 }
 
 void record_unfit(const std::string& why) {
   if (!g_used) return;
   g_update_at = SIZE_MAX;
-  std::string line = STEPS_UNFIT + why;
+  std::string line = wire::STEPS_UNFIT + why;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   if (!overflowed()) put_line(*g_used, line);

@@ -7,20 +7,13 @@
 #include <string>
 
 #include "host/fault_kind.h"
+#include "wire/protocol.h"
 #include "scenario/scenario.h"
 
 namespace bench {
 
-// The record's own words, which the parent reads back (session/repro.cpp).
-// Its length once the lines no longer fit.
-constexpr uint32_t STEPS_OVERFLOWED = 0xffffffffu;
-// A recorded line that is no step: the run took one a scenario cannot
-// express, and these words say which.
-constexpr char STEPS_UNFIT[] = "#unfit ";
-// The lines between these two are the check's probing of the gauge, not
-// a step of its run: a replay tries first without them.
-constexpr char STEPS_PROBE_BEGIN[] = "#probe";
-constexpr char STEPS_PROBE_END[] = "#probed";
+// The record's own marks, which the parent reads back, are the wire's
+// (wire/protocol.h): STEPS_OVERFLOWED, STEPS_UNFIT, STEPS_PROBE_BEGIN/END.
 
 // Where the lines go: `area` of `size` bytes, with their length in `used`
 // (STEPS_OVERFLOWED once they no longer fit). Without an area
