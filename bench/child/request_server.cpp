@@ -176,6 +176,7 @@ struct RequestServer {
     gauge->host.set_progress(g_progress);
     faults_seen = 0;
     tracer = Tracer{};
+    tracer.keep_states(true);
     calls = Tracer{};
     calls.set_limit(CALLS_KEPT);
     boundaries.reset();
@@ -370,6 +371,7 @@ struct RequestServer {
       for (const StateBoundary& b : state_boundaries(h, vars.numbered))
         boundaries->push_back({b.variable, value_of(b.below), value_of(b.above)});
       calls.pass_over(*gauge);
+      if (tracing) tracer.pass_over(*gauge);
     }
     r.boundaries = *boundaries;
     for (const std::string& name : h.named_names()) r.named.push_back({name, h.named(name)});

@@ -42,11 +42,33 @@ void Tracer::named(const std::string& tag, const std::string& name, int32_t valu
   cells_[name] = value;
 }
 
+std::string Tracer::icon_states(HostedGauge& g) {
+  std::string out;
+  for (const host::ElementView& v : g.host.elements())
+    if (v.element->element_kind == ICON_ELEMENT_KIND)
+      out += std::string(out.empty() ? "" : ",") + "[" + std::to_string(v.element->image_id) + "," +
+             std::to_string(v.hidden ? -1 : v.state) + "]";
+  return out;
+}
+
+namespace {
+
+// A call after which the host takes the icons' states anew.
+bool evaluates(const host::Call& c) {
+  if (c.op) return false;
+  if (c.name == "event_routine") return c.args.size() >= 2 && c.args[1] == SERVICE_EVALUATE;
+  return c.name == "state_routine" || c.name == "gauge_update" || c.name == "gauge_draw";
+}
+
+}  // namespace
+
 void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& written_by_step) {
   const host::Host& h = g.host;
   if (traced_ > h.calls().size()) traced_ = 0;  // the log was cleared
+  bool evaluated = false;
   for (; traced_ < h.calls().size(); ++traced_) {
     const host::Call& c = h.calls()[traced_];
+    if (states_ && !evaluated) evaluated = evaluates(c);
     if (room()) {
       begin(tag);
       out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
@@ -60,6 +82,15 @@ void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& wr
     if (c.name == "key_event_trigger" && c.args.size() == 2) {
       begin(tag);
       out_ += "\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}\n";
+    }
+  }
+  // A gauge that has not been evaluated shows nothing yet.
+  if (evaluated) {
+    std::string now = icon_states(g);
+    if (now != shown_) {
+      begin(tag);
+      out_ += "\"icons\":[" + now + "]}\n";
+      shown_ = std::move(now);
     }
   }
   for (const SoundAction& a : g.sounds.actions_since(sounds_seen_)) {

@@ -28,11 +28,16 @@ class Tracer {
   // At most `most` records between takes (0: no limit); the rest are
   // only counted, so that a long step's calls do not swamp the reply.
   void set_limit(size_t most) { limit_ = most; }
+  // Also a line of the icons' states ("icons": [[image, state], ...], -1
+  // hidden) after each flush whose calls evaluated the gauge and changed
+  // them: what a coverage of the run counts as shown.
+  void keep_states(bool on) { states_ = on; }
   size_t omitted() const { return omitted_; }
   // What the host did until now is not traced: the bench's own probing.
   void pass_over(HostedGauge& g) {
     traced_ = g.host.calls().size();
     g.sounds.actions_since(sounds_seen_);
+    if (states_) shown_ = icon_states(g);
   }
   std::string take() {
     kept_ = omitted_ = 0;
@@ -42,6 +47,7 @@ class Tracer {
 
  private:
   void begin(const std::string& tag);
+  static std::string icon_states(HostedGauge& g);
   bool room() {
     if (limit_ && kept_ >= limit_) return ++omitted_, false;
     return ++kept_, true;
@@ -50,6 +56,8 @@ class Tracer {
   size_t limit_ = 0, kept_ = 0, omitted_ = 0;
   size_t traced_ = 0;
   uint64_t sounds_seen_ = 0;
+  bool states_ = false;
+  std::string shown_;  // the icon states last written
   std::map<std::string, int32_t> cells_;
 };
 

@@ -10,5 +10,6 @@ int check_command(int argc, char** argv);
 int new_command(int argc, char** argv);
 int view_command(int argc, char** argv);
 int art_command(int argc, char** argv);
+int coverage_command(int argc, char** argv);
 
 }  // namespace bench

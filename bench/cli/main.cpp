@@ -28,6 +28,7 @@ const Command COMMANDS[] = {
     {"check", "validate modules the way a host meets them, by named checks", bench::check_command, true},
     {"render", "draw one frame of a module to PNG", bench::render_command, true},
     {"run", "replay a scenario, check its expect steps, write frames and a trace", bench::run_command, true},
+    {"coverage", "merge coverage files and say what a gauge's scenarios never reached", bench::coverage_command, false},
     {"sheet", "run a scenario and lay its labelled frames out in one PNG", bench::sheet_command, true},
     {"new", "write a complete starting gauge: records, routines, artwork, preview", bench::new_command, false},
     {"view", "a live page of modules: see, click, drive and record them", bench::view_command, true},

@@ -134,6 +134,16 @@ Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions
     if (!r.frames.empty()) run.final_frame = frame_of(r.frames.back());
     take(run, r);
   }
+  if (o.probe) {
+    auto r = child.state();
+    if (failed(r)) return run;
+    if (r.body.error) {
+      run.cause = *r.body.error;
+      return run;
+    }
+    for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
+    run.probed = r.body;
+  }
   auto closed = child.close();
   if (failed(closed)) return run;
   take(run, closed);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ReplayOptions {
   bool final_draw = false;  // draw once more after the last step
   bool progress = false;    // show long runs of updates on stderr, for a terminal
   bool update_frames = false;  // a missing or different reference is to be written, not failed
+  // After the last step, the gauge as the host holds it, with where its
+  // icons flip (the probe runs then, so that no step sees what it does).
+  bool probe = false;
   // Each frame step's frame, as it arrives.
   std::function<void(const Step&, host::Frame&)> on_frame;
 };
@@ -37,6 +41,7 @@ struct Replay {
   std::string trace;                  // JSON lines, when asked
   std::vector<FrameJudgement> judged;  // expect frame steps unlike their reference
   host::Frame final_frame;
+  std::optional<wire::StateReply> probed;  // when asked
 };
 
 Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions& o);

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Coverage as an author meets it: our gauges' own scenarios run with
+# --coverage, their gaps named, files merged and bad ones refused.
+# usage: coverage_test.sh RUN GAUGEBENCH MODULE_DIR GAUGES_DIR WORK_DIR
+set -u
+run=$1 bench=$2 modules=$3 gauges=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+. "$(dirname "$0")/../support/test_helpers.sh"
+
+for g in flipswitch frostpane hatchlamp thrustlamp; do
+  "$run" "$bench" run "$modules/$g.gau" "$gauges/$g/preview.scn" --coverage "$work/$g.json" >/dev/null 2>"$work/err" ||
+    { fail "$g: run --coverage failed"; cat "$work/err"; }
+  "$run" "$bench" coverage "$modules/$g.gau" "$work/$g.json" >"$work/$g.out" 2>&1 || fail "$g: coverage failed"
+done
+
+# name FILE PATTERN: the words name this gap (or summary).
+has() { grep -q -- "$2" "$work/$1" || { fail "$1 lacks '$2'"; cat "$work/$1"; }; }
+has flipswitch.out 'flipswitch.gau: states 100 % (4 of 4), areas 100 % (1 of 1), sounds 100 % (1 of 1)'
+has flipswitch.out 'key events sent: 65910 (parameter 0)'
+has thrustlamp.out 'in all 100 %'
+has frostpane.out '^SERVICE_RESET (10) never sent$'
+has frostpane.out '^variable 341 never crossed -12 going up$'
+has frostpane.out '^named variable "windshield_anti_ice" never set$'
+has hatchlamp.out '^variable 332 never crossed 16000 going down$'
+
+# --fail-under: 1 below, 0 at or above.
+for case in "frostpane 100 1" "frostpane 50 0" "thrustlamp 100 0"; do
+  set -- $case
+  "$run" "$bench" coverage "$modules/$1.gau" "$work/$1.json" --fail-under "$2" >/dev/null 2>"$work/err"
+  [ $? -eq "$3" ] || fail "coverage $1 --fail-under $2 did not exit $3"
+done
+
+# Two scenarios in one run, and two files merged, close the lamp's gap.
+printf 'set 332 20000\nupdate\nset 332 0\nupdate\n' >"$work/down.scn"
+"$run" "$bench" run "$modules/hatchlamp.gau" "$gauges/hatchlamp/preview.scn" "$work/down.scn" --coverage "$work/both.json" \
+  >/dev/null 2>&1 || fail "run of two scenarios failed"
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/both.json" >"$work/both.out" || fail "coverage of both failed"
+has both.out 'crossings 100 %'
+"$run" "$bench" run "$modules/hatchlamp.gau" "$work/down.scn" --coverage "$work/down.json" >/dev/null 2>&1
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/hatchlamp.json" "$work/down.json" --json >"$work/merged.json" ||
+  fail "coverage --json failed"
+python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); assert j["kinds"]["crossings"]["percent"]==100, j' \
+  "$work/merged.json" || fail "the merged JSON lacks the crossing"
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/hatchlamp.json" --sheet "$work/sheet.png" >/dev/null ||
+  fail "coverage --sheet failed"
+[ "$(head -c 4 "$work/sheet.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the sheet is no PNG"
+
+# Refusals: one line on stderr, naming the file and what is wrong.
+head -c 100 "$work/hatchlamp.json" >"$work/cut.json"
+sed 's/"gaugebench coverage": 1/"gaugebench coverage": 9/' "$work/hatchlamp.json" >"$work/later.json"
+for case in "flipswitch.json:another module" "cut.json:cut.json' is no JSON" "later.json:of version 9"; do
+  file=${case%%:*} words=${case#*:}
+  "$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/$file" >"$work/out" 2>"$work/err"
+  code=$?
+  [ $code -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "$words" "$work/err" ||
+    { fail "$file: not refused in one line ($code)"; cat "$work/err"; }
+done
+"$run" "$bench" run "$modules/hatchlamp.gau" "$work/down.scn" "$work/down.scn" --trace "$work/t" >/dev/null 2>"$work/err"
+[ $? -eq 2 ] || fail "--trace with two scenarios was not refused"
+[ -e "$work/t" ] && fail "a refused run wrote its trace"
+
+finish "coverage: gaps named, merged, held and refused"
