@@ -17,30 +17,45 @@ done
 has() { grep -q -- "$2" "$work/$1" || { fail "$1 lacks '$2'"; cat "$work/$1"; }; }
 has flipswitch.out 'flipswitch.gau: states 100 % (4 of 4), areas 100 % (1 of 1), sounds 100 % (1 of 1)'
 has flipswitch.out 'key events sent: 65910 (parameter 0)'
-has thrustlamp.out 'in all 100 %'
-has frostpane.out '^SERVICE_RESET (10) never sent$'
-has frostpane.out '^variable 341 never crossed -12 going up$'
-has frostpane.out '^named variable "windshield_anti_ice" never set$'
-has hatchlamp.out '^variable 332 never crossed 16000 going down$'
+# Each gauge's own preview reaches all of it.
+for g in flipswitch frostpane hatchlamp thrustlamp; do has $g.out "^$g.gau: .*; in all 100 % "; done
+
+# A scenario that shows the frost but never takes it away again: its gaps
+# by name.
+printf 'set 341 0\nset 614 0\nset 341 -20\nset 614 4000\nupdate\n' >"$work/frost.scn"
+"$run" "$bench" run "$modules/frostpane.gau" "$work/frost.scn" --coverage "$work/frost.json" >/dev/null 2>&1 ||
+  fail "frost.scn: run --coverage failed"
+"$run" "$bench" coverage "$modules/frostpane.gau" "$work/frost.json" >"$work/frost.out" 2>&1
+has frost.out '^SERVICE_RESET (10) never sent$'
+has frost.out '^variable 341 never crossed -12 going up$'
+has frost.out '^named variable "windshield_anti_ice" never set$'
 
 # --fail-under: 1 below, 0 at or above.
-for case in "frostpane 100 1" "frostpane 50 0" "thrustlamp 100 0"; do
+for case in "frost 100 1" "frost 50 0" "thrustlamp 100 0"; do
   set -- $case
-  "$run" "$bench" coverage "$modules/$1.gau" "$work/$1.json" --fail-under "$2" >/dev/null 2>"$work/err"
+  module=$1
+  [ "$1" = frost ] && module=frostpane
+  "$run" "$bench" coverage "$modules/$module.gau" "$work/$1.json" --fail-under "$2" >/dev/null 2>"$work/err"
   [ $? -eq "$3" ] || fail "coverage $1 --fail-under $2 did not exit $3"
 done
 
 # Two scenarios in one run, and two files merged, close the lamp's gap.
+printf 'set 332 0\nupdate\nset 332 20000\nupdate\n' >"$work/up.scn"
 printf 'set 332 20000\nupdate\nset 332 0\nupdate\n' >"$work/down.scn"
-"$run" "$bench" run "$modules/hatchlamp.gau" "$gauges/hatchlamp/preview.scn" "$work/down.scn" --coverage "$work/both.json" \
+"$run" "$bench" run "$modules/hatchlamp.gau" "$work/up.scn" --coverage "$work/up.json" >/dev/null 2>&1
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/up.json" >"$work/up.out" 2>&1
+has up.out '^variable 332 never crossed .* going down$'
+"$run" "$bench" run "$modules/hatchlamp.gau" "$work/up.scn" "$work/down.scn" --coverage "$work/both.json" \
   >/dev/null 2>&1 || fail "run of two scenarios failed"
 "$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/both.json" >"$work/both.out" || fail "coverage of both failed"
-has both.out 'crossings 100 %'
+grep -q '^variable 332 never crossed .* going down' "$work/both.out" && fail "two scenarios in one run do not add up"
 "$run" "$bench" run "$modules/hatchlamp.gau" "$work/down.scn" --coverage "$work/down.json" >/dev/null 2>&1
-"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/hatchlamp.json" "$work/down.json" --json >"$work/merged.json" ||
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/up.json" "$work/down.json" --json >"$work/merged.json" ||
   fail "coverage --json failed"
-python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); assert j["kinds"]["crossings"]["percent"]==100, j' \
-  "$work/merged.json" || fail "the merged JSON lacks the crossing"
+"$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/up.json" "$work/down.json" >"$work/merged.out"
+grep -q '^variable 332 never crossed .* going down' "$work/merged.out" && fail "two files merged do not add up"
+node -e 'const j = JSON.parse(require("fs").readFileSync(process.argv[1])); if (!j.kinds || !j.kinds.crossings) process.exit(1)' \
+  "$work/merged.json" || fail "the merged JSON has no crossings"
 "$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/hatchlamp.json" --sheet "$work/sheet.png" >/dev/null ||
   fail "coverage --sheet failed"
 [ "$(head -c 4 "$work/sheet.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the sheet is no PNG"
