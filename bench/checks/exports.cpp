@@ -10,6 +10,7 @@ void check_exports(const ModuleFile& f, Findings& out) {
     auto it = pe.exports.find(name);
     if (it == pe.exports.end()) {
       out.fail(FindingId::export_missing, std::string("exports no ") + name);
+      out.unfit = true;  // a host finds no gauge: what needs the records rests on this
       continue;
     }
     const modfile::PeSection* s = pe.section_at(it->second, 8);

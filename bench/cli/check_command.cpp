@@ -191,21 +191,17 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
   ModuleFile file;
   bool readable = modfile::read_file(module, bytes, unreadable);
   if (!readable || !modfile::parse_pe(std::move(bytes), file.pe, why)) {
-    std::string first;
+    // One finding, in the first check; the rest rest on it.
     for (size_t i = 0; i < checks.size(); ++i) {
       if (!readable)
         results.push_back({Verdict::not_run, {said("not run: " + unreadable)}, {}, true});
-      else if (checks[i]->file)
+      else if (i == 0)
         results.push_back({Verdict::fail, {{FindingId::not_a_module, "'" + module + "' is not a gauge module: " + why}}, {},
-                           false, true}),
-            first = checks[i]->name;
-      else {
+                           false, true});
+      else
         results.push_back({Verdict::not_run,
-                           {said(first.empty() ? "not run: '" + module + "' is not a gauge module: " + why
-                                               : "not run: the module did not load (see " + first + ")")},
+                           {said("not run: the file is not a gauge module (see " + std::string(checks[0]->name) + ")")},
                            {}});
-        if (first.empty()) first = checks[i]->name;
-      }
       done(i, results.back());
     }
     return results;
@@ -237,6 +233,9 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
     }
     if (!c->loads || !found.passed()) {
       // Nothing of the module needed.
+    } else if (!unfit_in.empty()) {
+      // A host would not take it: nothing to load.
+      r = {Verdict::not_run, {said("not run: the module is not a gauge module (see " + unfit_in + ")")}, {}};
     } else if (!not_loaded.empty()) {
       r.verdict = Verdict::not_run;
       r.causes = {said("not run: " + not_loaded)};
@@ -415,7 +414,8 @@ int check_command(int argc, char** argv) {
                     "\"verdict\": \"pass\"|\"warn\"|\"fail\"|\"not run\", \"causes\":\n"
                     "[{\"id\": \"GB012\" (null for a check not run), \"text\"}],\n"
                     "\"warnings\": [{\"id\", \"text\", \"waived\": true|false}], \"seed\",\n"
-                    "\"source\": \"file\"|\"run time\"|\"file and run time\",\n"
+                    "\"source\": \"file\"|\"run time\"|\"file and run time\"|\"none\"\n"
+                    "(none: not run, on nothing it read or ran),\n"
                     "\"repro\"?: {\"path\", \"steps\", \"shrunk_from\", \"runs\",\n"
                     "\"seconds\", \"bounded\"} or {\"not_written\": why}}],\n"
                     "\"summary\": {\"checks\", \"passed\", \"warned\", \"failed\",\n"
@@ -467,7 +467,7 @@ int check_command(int argc, char** argv) {
   std::vector<JunitSuite> suites;
   std::map<FindingId, int> waived;
   bool progress = on_terminal() && !as_json;
-  int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0;
+  int total = 0, failed = 0, warned = 0, not_run = 0, bench_failed = 0, unreadable = 0;
   json results = json::array();
   // One result as it is said: counted, and written as a line or as JSON.
   auto show = [&](const std::string& module, size_t index, Result r) {
@@ -507,6 +507,12 @@ int check_command(int argc, char** argv) {
       for (const Found& f : r.waived) say(stdout, "       waived %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
       for (const Found& f : r.warnings) say(stdout, "       warning %s: %s\n", finding_id(f.id).c_str(), f.text.c_str());
       if (!r.repro_line.empty()) say(stdout, "       %s\n", r.repro_line.c_str());
+    }
+    // And on stderr, as every error: the bench could not do that part.
+    if (r.unreadable && index == 0) {
+      ++unreadable;
+      say(stderr, "gaugebench check: %s; check the path (the other modules are checked)\n",
+          r.causes[0].text.substr(9).c_str());
     }
     std::fflush(stdout);
   };
@@ -566,7 +572,7 @@ int check_command(int argc, char** argv) {
                              {"failed", failed}, {"not_run", not_run}, {"waived", waived_json}}}};
     std::printf("%s\n", doc.dump(2, ' ', false, json::error_handler_t::replace).c_str());
   } else {
-    say(stdout, "%d checks, %d passed, %d failed", total, total - failed - warned - not_run, failed);
+    say(stdout, "%d check%s, %d passed, %d failed", total, total == 1 ? "" : "s", total - failed - warned - not_run, failed);
     if (warned) say(stdout, ", %d warned", warned);
     if (not_run) say(stdout, ", %d not run", not_run);
     say(stdout, "%s\n", waived_words.c_str());
@@ -580,7 +586,7 @@ int check_command(int argc, char** argv) {
   if (bench_failed && !failed)
     say(stderr, "gaugebench check: %d check%s could not be run by the bench itself; the modules are not to "
                          "blame\n", bench_failed, bench_failed == 1 ? "" : "s");
-  return failed ? 1 : bench_failed ? EXIT_BENCH_FAILED : not_run ? 1 : 0;
+  return failed ? EXIT_FAILED : bench_failed || unreadable ? EXIT_BENCH_FAILED : not_run ? EXIT_FAILED : EXIT_PASSED;
 }
 
 }  // namespace bench

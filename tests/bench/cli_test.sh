@@ -250,8 +250,10 @@ expect_refusal "directory" "is not a regular file (a directory)" render "$work/f
 expect_refusal "device" "is not a regular file (a device" render /dev/zero -o "$work/x.png"
 truncate -s 65M "$work/huge.gau"
 expect_refusal "huge file" "is 65 MiB; the bench reads modules of up to 64 MiB" render "$work/huge.gau" -o "$work/x.png"
-"$run" "$bench" check "$work/huge.gau" >"$work/out" 2>&1
-[ "$(grep -c 'MiB' "$work/out")" -eq 1 ] || { fail "huge file: not said once"; cat "$work/out"; }
+"$run" "$bench" check "$work/huge.gau" >"$work/out" 2>"$work/err"
+[ $? -eq 3 ] || fail "huge file: check did not exit 3, the bench unable to read it"
+[ "$(grep -c 'MiB' "$work/out")" -eq 1 ] && [ "$(grep -c 'MiB' "$work/err")" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+  { fail "huge file: not said once on each stream"; cat "$work/out" "$work/err"; }
 odd="$work/dïr wïth späces"
 mkdir -p "$odd" && cp "$modules/thrustlamp.gau" "$odd/lämp gauge.gau"
 "$run" "$bench" check "$odd/lämp gauge.gau" >"$work/out" 2>&1 || { fail "check at a non-ASCII path"; cat "$work/out"; }
@@ -289,7 +291,7 @@ code=$?
 tr -d '\r' <"$work/allow.raw" >"$work/allow.out"
 [ $code -eq 0 ] || fail "--allow GB053: exit $code"
 grep -q '^  WARN bitmaps$' "$work/allow.out" && grep -q '^       waived GB053: bitmap 9000 is missing from the module$' "$work/allow.out" &&
-  grep -q '^1 checks, 0 passed, 0 failed, 1 warned (waived: GB053 x1)$' "$work/allow.out" ||
+  grep -q '^1 check, 0 passed, 0 failed, 1 warned (waived: GB053 x1)$' "$work/allow.out" ||
   { fail "--allow GB053 does not waive the missing bitmap"; cat "$work/allow.out"; }
 "$run" "$bench" check --json --check bitmaps --allow GB053 "$fixtures/fault_missing_bitmap.gau" >"$work/allow.json" 2>&1 ||
   fail "--allow GB053 --json: non-zero exit"
@@ -401,12 +403,14 @@ if [ "$run" = /usr/bin/env ]; then
   [ "$(x "string($m/testcase[@name=\"exports\"]/@classname)")" = gaugebench.fault_missing_bitmap ] ||
     fail "check --junit: the classname"
   t='//testsuite[@name="'"$work"'/text.gau"]'
-  [ "$(x "string($t/@skipped)")" = 1 ] &&
+  [ "$(x "string($t/@skipped)")" = 2 ] &&
     x "string($t/testcase[@name=\"lifecycle\"]/skipped/@message)" | grep -q '^not run: ' || fail "check --junit: a check not run is not skipped"
-  # The odd name, its markup and bytes escaped, reads back as the bench shows them.
-  x 'string(//testsuite[4]/testcase[@name="bitmaps"]/failure)' |
-    grep -q -F "GB002 '$work/junit/odd <&\"\\x01\\xff name.gau' is not a gauge module: it exports no Linkage" ||
-    { fail "check --junit: the odd name's failure"; x 'string(//testsuite[4])'; }
+  # The odd name, its markup and bytes escaped, reads back as the bench
+  # shows them; the module that exports nothing fails in exports alone.
+  [ "$(x 'string(//testsuite[4]/@name)')" = "$work/junit/odd <&\"\\x01\\xff name.gau" ] &&
+    x 'string(//testsuite[4]/testcase[@name="exports"]/failure)' | grep -q -F "GB010 exports no Linkage" &&
+    [ "$(x 'string(//testsuite[4]/@skipped)')" = 2 ] ||
+    { fail "check --junit: the odd name's suite"; x 'string(//testsuite[4]/@name)'; x 'string(//testsuite[4])'; }
 fi
 
 # Each command's bad inputs against the table of exit codes (--help): 3 for
@@ -416,6 +420,8 @@ mkdir -p "$work/a folder"
 printf 'update\n' >"$work/one.scn"
 printf 'fly to the moon\n' >"$work/bad.scn"
 good=$modules/thrustlamp.gau
+expect_exit 3 "check: no module" "cannot open .*; check the path" check "$work/missing.gau" "$good"
+expect_exit 3 "check: a folder for a module" "is not a regular file (a directory)" check "$work/a folder"
 expect_exit 3 "run: no scenario" "cannot open scenario" run "$good" "$work/missing.scn"
 expect_exit 3 "sheet: no scenario" "cannot open scenario" sheet "$good" "$work/missing.scn" -o "$work/x.png"
 expect_exit 3 "view: no scenario" "cannot open scenario" view "$good" --scenario "$work/missing.scn"
