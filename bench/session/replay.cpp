@@ -8,6 +8,7 @@
 #include "checks/check.h"
 #include "checks/findings.h"
 #include "host/fault_words.h"
+#include "modfile/file_io.h"
 
 namespace bench {
 namespace {
@@ -45,8 +46,11 @@ int report_run(const char* command, const std::string& module, const Replay& run
   for (const std::string& f : grouped(run.faults, 5))
     std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, host::terminal_text(f).c_str());
   if (!run.finished) {
-    std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, host::terminal_text(module).c_str(),
-                 host::terminal_text(run.cause).c_str());
+    if (run.cause_names_module)
+      std::fprintf(stderr, "gaugebench %s: %s; nothing was written\n", command, host::terminal_text(run.cause).c_str());
+    else
+      std::fprintf(stderr, "gaugebench %s: '%s': %s; nothing was written\n", command, host::terminal_text(module).c_str(),
+                   host::terminal_text(run.cause).c_str());
     return run.bench_failed ? EXIT_BENCH_FAILED : 1;
   }
   bool written = write();
@@ -55,11 +59,22 @@ int report_run(const char* command, const std::string& module, const Replay& run
 
 Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions& o) {
   Replay run;
-  // Read here, with no module code run; what the file cannot be read for,
-  // the child's load says.
+  // Read here, with no module code run: a file the bench cannot read, or
+  // one that is no Windows module, starts no box and no wine.
+  std::string unreadable;
+  if (!modfile::readable_file(module, unreadable)) {
+    run.cause = unreadable;
+    run.cause_names_module = true;
+    run.bench_failed = true;
+    return run;
+  }
   ModuleFile file;
   Findings shown;
-  if (read_module_file(module, file, shown) && file.unfound.empty()) {
+  if (!read_module_file(module, file, shown)) {
+    run.load_error = "'" + module + "' is not a gauge module: " + shown.problems.front().text;
+    return run;
+  }
+  if (file.unfound.empty()) {
     check_header(file, shown);
     check_placement(file, shown);
     for (const Found& f : shown.problems)

@@ -31,6 +31,7 @@ struct ReplayOptions {
 struct Replay {
   bool finished = false;  // the child answered every request to the end
   std::string cause;      // why not, in words
+  bool cause_names_module = false;  // the cause names the module file itself
   std::string load_error;
   bool bench_failed = false;  // the child could not be started: the bench's, not the module's
   std::vector<std::string> failures;  // "FILE:LINE: what"

@@ -4,7 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "checks/check.h"
 #include "host/fault_kind.h"
+#include "modfile/file_io.h"
 #include "modfile/words.h"
 #include "session/client.h"
 #include "session/replay.h"
@@ -153,6 +155,16 @@ bool Driver::start(const std::string& path, std::string& error) {
   d.frame = {};
   d.tick = 0;
   d.updates = 0;
+  // Read here first: a file the bench cannot read, or one that is no
+  // Windows module, starts no box and no wine.
+  ModuleFile file;
+  Findings read;
+  if (modfile::readable_file(path, error) && !read_module_file(path, file, read))
+    error = "'" + path + "' is not a gauge module: " + read.problems.front().text;
+  if (!error.empty()) {
+    d.stopped = error;
+    return false;
+  }
   d.session = std::make_unique<ChildClient>(path, d.timeout_seconds);
   d.session->set_cancel(d.cancel);
   if (!d.session->launch(error)) {

@@ -442,6 +442,33 @@ for command in "" check render run sheet new view art; do
     fail "gaugebench $command --help has no table of exit codes"
 done
 
+# A file that is no module, or none at all, is read first in the bench's
+# own process: no command starts wine (nor a box) for it.
+if [ "$run" = /usr/bin/env ]; then
+  printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/wine-started" >"$work/no-wine"
+  chmod +x "$work/no-wine"
+  for file in "$work/text.gau" "$work/missing.gau"; do
+    for command in check render run sheet view; do
+      case $command in
+        check) set -- check "$file" ;;
+        render) set -- render "$file" -o "$work/x.png" ;;
+        run) set -- run "$file" "$work/one.scn" ;;
+        sheet) set -- sheet "$file" "$work/one.scn" -o "$work/x.png" ;;
+        view) set -- view "$file" --port 1 ;;
+      esac
+      # Unboxed, a wine that starts leaves its mark; boxed, its child's
+      # start fails in words.
+      GAUGEBENCH_WINE=$work/no-wine "$bench" --no-sandbox "$@" >/dev/null 2>&1
+      [ -e "$work/wine-started" ] && { fail "$command of $(basename "$file") started wine"; rm -f "$work/wine-started"; }
+      GAUGEBENCH_WINE=$work/no-wine "$bench" "$@" >/dev/null 2>"$work/err"
+      grep -q "child process" "$work/err" && { fail "$command of $(basename "$file") started a box"; cat "$work/err"; }
+    done
+  done
+  # And the fake wine is the one a module starts.
+  GAUGEBENCH_WINE=$work/no-wine "$bench" --no-sandbox render "$modules/thrustlamp.gau" -o "$work/x.png" >/dev/null 2>&1
+  [ -e "$work/wine-started" ] || fail "the fake wine was not started for a module: the no-wine test tests nothing"
+fi
+
 # The launcher at the top of the checkout, through a link as a user puts
 # it on the PATH, when the build it starts is the one under test.
 top=$(dirname "$readme")
