@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/call_times.h"
 #include "host/canvas.h"
 #include "host/fault_kind.h"
 #include "host/frame.h"
@@ -155,6 +156,16 @@ class Host : public modfile::ModuleMemory {
   // A routine that hung once is not called again: a call of it, by its
   // kind and number, becomes the fault `why` instead.
   void skip_routine(CallLabel call, std::string why) { skipped_.push_back({call, std::move(why)}); }
+
+  // How long each routine's calls took since load or the last clear.
+  const CallTimes& call_times() const { return times_; }
+  void clear_call_times() { times_.clear(); }
+  // Called after every call into the module's routines, returned or not:
+  // for what watches beside the host between calls.
+  void set_after_call(void (*after)(void*), void* context) {
+    after_call_ = after;
+    after_call_context_ = context;
+  }
 
   // Where progress is kept; the host's own record unless set.
   void set_progress(Progress* p) { progress_ = p; }
@@ -359,6 +370,9 @@ class Host : public modfile::ModuleMemory {
   alignas(8) unsigned char crash_record_[80] = {};
   uintptr_t crash_top_ = 0;
   std::string crash_fault();
+  CallTimes times_;
+  void (*after_call_)(void*) = nullptr;
+  void* after_call_context_ = nullptr;
   Progress own_progress_{};
   Progress* progress_ = &own_progress_;
 };
