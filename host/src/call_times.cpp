@@ -15,12 +15,12 @@ namespace {
 // Calls a routine's sample keeps before it halves.
 constexpr size_t SAMPLE_MOST = 4096;
 
-double percentile(std::vector<uint32_t> v, double p) {
+double percentile(std::vector<uint64_t> v, double p) {
   if (v.empty()) return 0;
   size_t at = size_t(std::ceil(p * double(v.size()))) - 1;
   at = std::min(at, v.size() - 1);
   std::nth_element(v.begin(), v.begin() + long(at), v.end());
-  return v[at] / 1000.0;
+  return double(v[at]) / stamps_per_ms();
 }
 
 std::string ms_words(double ms) {
@@ -46,18 +46,42 @@ bool budgeted(CallLabel c) {
   }
 }
 
-double clock_ms() {
-  static const double per_ms = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(f.QuadPart) / 1000.0;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / per_ms;
+// The processor's time-stamp counter, read in a few cycles: the
+// performance counter is a call into the system under wine, which costs a
+// frame of a fast gauge more than its routines. Its rate is taken once,
+// against the performance counter over 2 ms.
+namespace {
+inline uint64_t stamp() {
+  uint32_t low, high;
+  asm volatile("rdtsc" : "=a"(low), "=d"(high));
+  return uint64_t(high) << 32 | low;
 }
 
-void CallTimes::add(CallLabel call, double ms) {
+double counter_ms() {
+  LARGE_INTEGER f, now;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&now);
+  return double(now.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+}  // namespace
+
+uint64_t clock_stamp() { return stamp(); }
+
+double stamps_per_ms() {
+  static const double rate = [] {
+    const double began = counter_ms();
+    const uint64_t first = stamp();
+    double now;
+    while ((now = counter_ms()) - began < 2.0) {
+    }
+    return double(stamp() - first) / (now - began);
+  }();
+  return rate;
+}
+
+void CallTimes::add(CallLabel call, uint64_t stamps) {
+  // The budgets in stamps, taken once: a call costs compares, no division.
+  static const uint64_t warning = uint64_t(WARN_P95_MS * stamps_per_ms()), failure = uint64_t(FAIL_P95_MS * stamps_per_ms());
   auto same = [&](const RoutineTimes& r) { return r.call.routine == call.routine && r.call.number == call.number; };
   if (last_ >= routines_.size() || !same(routines_[last_])) {
     last_ = size_t(std::find_if(routines_.begin(), routines_.end(), same) - routines_.begin());
@@ -67,8 +91,8 @@ void CallTimes::add(CallLabel call, double ms) {
     }
   }
   RoutineTimes& r = routines_[last_];
-  r.past_warning += ms > WARN_P95_MS;
-  r.past_failure += ms > FAIL_P95_MS;
+  r.past_warning += stamps > warning;
+  r.past_failure += stamps > failure;
   if (r.calls++ % r.stride) return;
   if (r.sample.size() == SAMPLE_MOST) {
     for (size_t i = 0; i < SAMPLE_MOST / 2; ++i) r.sample[i] = r.sample[2 * i];
@@ -76,7 +100,7 @@ void CallTimes::add(CallLabel call, double ms) {
     r.stride *= 2;
     if ((r.calls - 1) % r.stride) return;
   }
-  r.sample.push_back(uint32_t(std::min(ms * 1000.0, 4e9)));
+  r.sample.push_back(stamps);
 }
 
 std::vector<RoutineTime> CallTimes::judged() const {

@@ -32,7 +32,7 @@ struct RoutineTimes {
   CallLabel call;
   uint64_t calls = 0;
   uint32_t stride = 1;
-  std::vector<uint32_t> sample;  // microseconds
+  std::vector<uint64_t> sample;  // in the clock's stamps
   // Calls past each budget, all of them: the 95th percentile is past a
   // budget when more than one call in twenty is.
   uint64_t past_warning = 0, past_failure = 0;
@@ -48,7 +48,8 @@ struct RoutineTime {
 
 class CallTimes {
  public:
-  void add(CallLabel call, double ms);
+  // A call that took `stamps` of the clock (clock_stamp()).
+  void add(CallLabel call, uint64_t stamps);
   void clear() { routines_.clear(); }
   // Each routine called, in the order first called.
   std::vector<RoutineTime> judged() const;
@@ -67,7 +68,9 @@ class CallTimes {
 // it) and 20 ms (a failure past it) at the 95th percentile"
 std::string time_words(const RoutineTime& t);
 
-// The host's clock, in milliseconds since some start.
-double clock_ms();
+// The host's clock: a count of stamps, read in a few cycles, and how many
+// stamps a millisecond has.
+uint64_t clock_stamp();
+double stamps_per_ms();
 
 }  // namespace host
