@@ -352,6 +352,22 @@ const std::vector<FindingKind>& all_findings() {
        "the module started more processes or threads than its sandbox may have",
        "The module started processes or threads until the kernel refused more (512 in the sandbox unless "
        "--box-processes says otherwise); the bench ended it. A gauge starts no process and no thread."},
+      {F::slow_routine, "slow-routine", "lifecycle, allocation, random",
+       "a routine's calls take more of the host's time than its budget",
+       "A host of the era draws its panel about 18 times a second, some 55 ms a frame for the scene and every "
+       "gauge, and calls each gauge's routines within that frame. The bench times every call and takes each "
+       "routine's 95th percentile once it has had 5 calls: past 2 ms it warns (a panel of twenty such gauges "
+       "has no frame left), past 20 ms it fails (one gauge alone makes the frame late). A correct gauge's "
+       "routines take microseconds. Do no waiting, file or sound loading, or long loops in update, draw, a state "
+       "routine or a handler: load in install, and spread long work over updates. Past the failure budget the "
+       "random walk stops early and says where."},
+      {F::thread_started, "thread-started", "lifecycle",
+       "the module started a thread",
+       "A host calls a gauge on its one thread and knows nothing of threads the gauge starts: one that runs on "
+       "while the host calls the gauge, or after kill and unload, races it and crashes the host at any moment. "
+       "The words name the routine that started it and how. The bench lets such a thread run only while that "
+       "routine still waits for it 50 ms after the thread is up; once the routine has returned the thread never "
+       "runs, so that every check of the module says the same on every run. Do the work in update instead."},
   };
   return table;
 }
@@ -404,6 +420,8 @@ FindingId finding_of(host::FaultKind kind) {
     case K::sound_missing: return F::sound_missing;
     case K::sound_unplayable: return F::sound_unplayable;
     case K::sound_lookup: return F::sound_lookup;
+    case K::slow_routine:
+    case K::slow_routine_warning: return F::slow_routine;
   }
   return F::crash;
 }

@@ -1,5 +1,5 @@
 // The catalogue of findings: every kind of thing a check can find in a
-// module, by a stable ID (GB001 to GB099) and a short name. The numbers
+// module, by a stable ID (GB001 to GB199) and a short name. The numbers
 // are here; names, summaries and what each means are the table in
 // findings.cpp, the one place the docs are made from.
 #pragma once
@@ -115,6 +115,10 @@ enum class FindingId : uint8_t {
   // What ends the module's process, in any check that loads it (cont.).
   memory_limit = 98,
   process_limit = 99,
+  // How the module's routines take the host's time (lifecycle, allocation, random).
+  slow_routine = 100,
+  // lifecycle (cont.)
+  thread_started = 105,
 };
 
 // One row of the catalogue.

@@ -16,6 +16,7 @@
 #include "child/child.h"
 #include "checks/hosted/gauge_variables.h"
 #include "checks/hosted/step_record.h"
+#include "checks/hosted/time_budget.h"
 #include "host/area_list.h"
 #include "host/crash_guard.h"
 #include "host/message_words.h"
@@ -162,16 +163,36 @@ struct RequestServer {
     out.reply(reply);
   }
 
+  // The routines past the time budget, each said once a level; the
+  // parent takes them as warnings, as a host draws on.
+  std::vector<std::pair<host::CallLabel, host::FaultKind>> times_said{};
+  void time_faults(std::vector<wire::Fault>& faults) {
+    const host::Host& h = gauge->host;
+    if (!h.call_times().past_warning()) return;
+    for (const host::RoutineTime& t : h.call_times().judged()) {
+      if (!t.fail && !t.warn) continue;
+      host::FaultKind kind = t.fail ? host::FaultKind::slow_routine : host::FaultKind::slow_routine_warning;
+      bool said = std::any_of(times_said.begin(), times_said.end(), [&](const auto& s) {
+        return s.first.routine == t.call.routine && s.first.number == t.call.number && s.second == kind;
+      });
+      if (said) continue;
+      times_said.push_back({t.call, kind});
+      faults.push_back({host::time_words(t), int64_t(kind)});
+    }
+  }
+
   // The faults since the last reply, and the trace when one is kept.
   template <class Body>
   Body opened_reply() {
     Body r;
     r.faults = faults_since(gauge->host, faults_seen);
+    time_faults(r.faults);
     if (tracing) r.trace = tracer.take();
     return r;
   }
 
   void open() {
+    times_said.clear();
     gauge = std::make_unique<HostedGauge>();
     gauge->host.set_progress(g_progress);
     faults_seen = 0;
@@ -213,9 +234,12 @@ struct RequestServer {
     if (!gauge) return out.reply(wire::CloseReply{});
     gauge->host.kill();
     if (tracing) tracer.flush(*gauge, "\"line\":\"kill\"");
+    std::vector<wire::Fault> slow;
+    time_faults(slow);  // before the unload forgets the times
     size_t before = gauge->host.faults().size();
     gauge->host.unload();
     auto r = opened_reply<wire::CloseReply>();
+    r.faults.insert(r.faults.end(), slow.begin(), slow.end());
     for (size_t i = before; i < gauge->host.faults().size(); ++i)
       r.faults.push_back(fault_of(gauge->host, i, "at unload: "));
     end_if_tainted(r, gauge->host);
@@ -376,6 +400,7 @@ struct RequestServer {
     r.boundaries = *boundaries;
     for (const std::string& name : h.named_names()) r.named.push_back({name, h.named(name)});
     r.faults = faults_since(h, faults_seen);
+    time_faults(r.faults);
     out.reply(r);
   }
 
@@ -397,6 +422,7 @@ struct RequestServer {
       at = end == std::string::npos ? lines.size() : end + 1;
     }
     r.faults = faults_since(gauge->host, faults_seen);
+    time_faults(r.faults);
     out.reply(r);
   }
 };

@@ -41,7 +41,7 @@ const char* CHECK_HELP =
     "so a module that crashes, hangs or ends the process fails that check, with\n"
     "the cause, and the run goes on. Exits 0 only when no check fails; a\n"
     "warning (WARN) is a finding a host may live with and does not fail.\n"
-    "Every finding carries the ID of its kind (GB001 to GB099): --explain ID\n"
+    "Every finding carries the ID of its kind (GB001 to GB199): --explain ID\n"
     "and docs/authoring.md#ID say what it means and how to fix it.\n"
     "\n"
     "{options}"
@@ -179,10 +179,25 @@ json findings_json(const std::vector<Found>& found, const char* waived = nullptr
   return out;
 }
 
+// Where a check that takes long is: its name, the child's words for its
+// step, and the seconds it has run.
+using CheckSteps = std::function<void(const char* check, const std::string& step, double seconds)>;
+
+// A check is long, and its steps worth showing, past this.
+constexpr double LONG_CHECK_SECONDS = 3;
+
+// "... MODULE: CHECK: STEP" on one line of a terminal, over the last.
+std::string step_line(const std::string& module, const char* check, const std::string& step) {
+  std::string line = module + ": " + check + ": " + step;
+  if (line.size() > 74) line = line.substr(0, 71) + "...";
+  return line;
+}
+
 // Every selected check of one module, in one child while it lives.
 std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
                                  const CheckOptions& o, const ReproOptions& ro,
-                                 const std::function<void(size_t, const Result&)>& done) {
+                                 const std::function<void(size_t, const Result&)>& done,
+                                 const CheckSteps& steps = nullptr) {
   std::vector<Result> results;
   // A file that cannot be read is said once; one that is no Windows
   // module fails the checks that read the file, and no child is started.
@@ -267,7 +282,9 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         done(results.size() - 1, r);
         continue;
       }
-      if (ready) reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1);
+      ProgressSink shown = nullptr;
+      if (steps) shown = [&](const std::string& words, wire::StepWords) { steps(c->name, words, seconds()); };
+      if (ready) reply = child.check(c->name, o.seed, o.steps, c->stepped ? o.steps : 1, shown);
       // A driving check's steps are taken before anything ends the child.
       ReproTarget target;
       std::string record, no_record;
@@ -345,7 +362,7 @@ int check_command(int argc, char** argv) {
   auto finding = [&](const char* flag, const std::string& v, const FindingKind*& k) {
     k = find_finding(v);
     if (k || (!std::strcmp(flag, "--explain") && v == "all")) return GO_ON;
-    return usage(std::string(flag) + " '" + v + "' is no finding's ID (GB001 to GB099); gaugebench check --list-findings lists them");
+    return usage(std::string(flag) + " '" + v + "' is no finding's ID (GB001 to GB199); gaugebench check --list-findings lists them");
   };
   auto pattern = [&](std::vector<std::string>& into) {
     return [&into, &usage](const std::string& v, long long) {
@@ -520,10 +537,20 @@ int check_command(int argc, char** argv) {
     for (const std::string& module : modules) {
       if (!as_json) say(stdout, "%s\n", module.c_str());
       if (progress) say(stderr, "  ... %s\r", checks[0]->name);
+      bool long_shown = false;
+      auto last_shown = std::chrono::steady_clock::now();
       check_module(module, checks, o, ro, [&](size_t index, const Result& r) {
-        if (progress) say(stderr, "%*s\r", 40, "");
+        if (progress) say(stderr, "%*s\r", long_shown ? 80 : 40, "");
+        long_shown = false;
         show(module, index, r);
         if (progress && index + 1 < checks.size()) say(stderr, "  ... %s\r", checks[index + 1]->name);
+      }, [&](const char* check, const std::string& step, double seconds) {
+        // At most ten lines a second: a terminal shows no more.
+        auto now = std::chrono::steady_clock::now();
+        if (!progress || seconds < LONG_CHECK_SECONDS || now - last_shown < std::chrono::milliseconds(100)) return;
+        last_shown = now;
+        say(stderr, "  ... %-74s\r", step_line(module, check, step).c_str());
+        long_shown = true;
       });
     }
   } else {
@@ -536,10 +563,19 @@ int check_command(int argc, char** argv) {
     std::condition_variable changed;
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
+    std::string latest;  // the last step of a long check, of any module
+    auto long_steps = [&](size_t i) -> CheckSteps {
+      if (!progress) return nullptr;
+      return [&, i](const char* check, const std::string& step, double seconds) {
+        if (seconds < LONG_CHECK_SECONDS) return;
+        std::lock_guard<std::mutex> hold(lock);
+        latest = step_line(modules[i], check, step);
+      };
+    };
     for (int w = 0; w < std::min<int>(jobs, int(modules.size())); ++w)
       workers.emplace_back([&] {
         for (size_t i; (i = next++) < modules.size();) {
-          std::vector<Result> r = check_module(modules[i], checks, o, ro, [](size_t, const Result&) {});
+          std::vector<Result> r = check_module(modules[i], checks, o, ro, [](size_t, const Result&) {}, long_steps(i));
           std::lock_guard<std::mutex> hold(lock);
           done[i] = std::move(r);
           finished[i] = 1;
@@ -549,9 +585,15 @@ int check_command(int argc, char** argv) {
     for (size_t i = 0; i < modules.size(); ++i) {
       if (progress) say(stderr, "  ... %zu of %zu modules\r", i, modules.size());
       std::unique_lock<std::mutex> hold(lock);
-      changed.wait(hold, [&] { return finished[i] != 0; });
+      bool long_shown = false;
+      // A long check's step shows beside the count, twice a second.
+      while (!changed.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished[i] != 0; }))
+        if (progress && !latest.empty()) {
+          say(stderr, "  ... %zu of %zu modules; %-60s\r", i, modules.size(), latest.substr(0, 60).c_str());
+          long_shown = true;
+        }
       hold.unlock();
-      if (progress) say(stderr, "%*s\r", 40, "");
+      if (progress) say(stderr, "%*s\r", long_shown ? 100 : 40, "");
       if (!as_json) say(stdout, "%s\n", modules[i].c_str());
       for (size_t k = 0; k < done[i].size(); ++k) show(modules[i], k, done[i][k]);
     }

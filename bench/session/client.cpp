@@ -230,9 +230,10 @@ wire::Reading ChildClient::reading() {
   return {[](const std::string& id) { return find_finding(id) != nullptr; }};
 }
 
-Reply<wire::CheckReply> ChildClient::check(const std::string& name, uint64_t seed, int steps, long long work) {
+Reply<wire::CheckReply> ChildClient::check(const std::string& name, uint64_t seed, int steps, long long work,
+                                           const ProgressSink& on_progress) {
   return request<wire::CheckReply>(std::string(wire::CHECK) + " " + name + " " + std::to_string(seed) + " " + std::to_string(steps),
-                 {}, nullptr, "the " + name + " check", nullptr, work);
+                 {}, nullptr, "the " + name + " check", on_progress, work);
 }
 
 Reply<wire::SkipReply> ChildClient::skip(const std::string& check, host::CallLabel call) {

@@ -140,7 +140,8 @@ class ChildClient {
   }
   // One scenario step line, as scenario.h has them.
   Reply<wire::StepsReply> step(const std::string& line) { return request<wire::StepsReply>(line); }
-  Reply<wire::CheckReply> check(const std::string& name, uint64_t seed, int steps, long long work = 1);
+  Reply<wire::CheckReply> check(const std::string& name, uint64_t seed, int steps, long long work = 1,
+                                const ProgressSink& on_progress = nullptr);
   Reply<wire::SkipReply> skip(const std::string& check, host::CallLabel call);
   // One batch: each step's line in `path` and its text.
   struct StepLine {

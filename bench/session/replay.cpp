@@ -22,9 +22,19 @@ std::vector<ChildClient::StepLine> step_lines(const Scenario& sc) {
 }
 
 // What every reply adds: its faults, its trace, its frames judged.
+// A routine past the time budget is a warning here: a host draws on, late.
+bool said_as_warning(const wire::Fault& f, Replay& run) {
+  bool failing = f.kind == int64_t(host::FaultKind::slow_routine);
+  if (!failing && f.kind != int64_t(host::FaultKind::slow_routine_warning)) return false;
+  run.warnings.push_back(finding_id(FindingId::slow_routine) + ": " + f.text +
+                         (failing ? " (a host draws on, late; gaugebench check fails it)" : ""));
+  return true;
+}
+
 template <class Body>
 void take(Replay& run, const Reply<Body>& r) {
-  for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
+  for (const wire::Fault& f : r.body.faults)
+    if (!said_as_warning(f, run)) run.faults.push_back(f.text);
   if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }

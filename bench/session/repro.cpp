@@ -78,7 +78,12 @@ bool repro_target(const Reply<wire::CheckReply>& r, ReproTarget& out, std::strin
   why_not.clear();
   if (r.finished) {
     out.fault = r.body.fault.value_or("");
-    if (out.fault.empty() && r.body.verdict == "fail")
+    // Time is no step's doing: the same seed shows it again.
+    bool slow = std::any_of(r.body.causes.begin(), r.body.causes.end(),
+                            [](const wire::Finding& f) { return f.id == finding_id(FindingId::slow_routine); });
+    if (out.fault.empty() && r.body.verdict == "fail" && slow)
+      why_not = "a routine past the time budget is not replayed, each try would take that time again; the seed replays it";
+    else if (out.fault.empty() && r.body.verdict == "fail")
       why_not = "the failure is no host fault met in the run (a routine left out after it hung in an earlier check, "
                 "or a finding at unload)";
     return !out.fault.empty();

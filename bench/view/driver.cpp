@@ -56,7 +56,9 @@ struct Driver::Impl {
 
   void take_faults(const std::vector<wire::Fault>& faults) {
     for (const wire::Fault& f : faults) {
-      events.push_back({{"kind", "fault"}, {"text", f.text}});
+      // A routine past the time budget: a warning, in run's words.
+      bool slow = f.kind == int64_t(host::FaultKind::slow_routine) || f.kind == int64_t(host::FaultKind::slow_routine_warning);
+      events.push_back({{"kind", "fault"}, {"text", slow ? "warning " + finding_id(FindingId::slow_routine) + ": " + f.text : f.text}});
       crash_caught |= f.kind == int64_t(host::FaultKind::crash);
     }
   }

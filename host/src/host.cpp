@@ -247,7 +247,10 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   progress_->call_routine = uint32_t(name.routine);
   progress_->beat = progress_->beat + 1;
   ++module_entries_;
+  const uint64_t began = clock_stamp();
   bool returned = guard([&] { host_checked_call(&c); });
+  if (returned) times_.add(name, clock_stamp() - began);
+  if (after_call_) after_call_(after_call_context_);
   progress_->call_routine = outer_routine;
   progress_->call_number = outer_number;
   progress_->beat = progress_->beat + 1;
@@ -374,6 +377,7 @@ void Host::unload() {
   areas_registered_ = false;
   areas_ = nullptr;
   elements_installed_ = false;
+  times_.clear();
 }
 
 // A null routine field is a fault, not a call through null.

@@ -281,7 +281,7 @@ node -e '
 "$run" "$bench" check --list-findings >"$work/findings.raw" 2>&1 || fail "check --list-findings: non-zero exit"
 tr -d '\r' <"$work/findings.raw" >"$work/findings"
 [ "$(wc -l <"$work/findings")" -ge 40 ] || { fail "check --list-findings lists few findings"; cat "$work/findings"; }
-grep -v -E '^GB0[0-9][0-9]  [a-z0-9]+(-[a-z0-9]+)*  +[^ ]' "$work/findings" | grep . && fail "check --list-findings: a malformed line"
+grep -v -E '^GB[0-9][0-9][0-9]  [a-z0-9]+(-[a-z0-9]+)*  +[^ ]' "$work/findings" | grep . && fail "check --list-findings: a malformed line"
 [ -z "$(awk '{print $1}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: an ID twice"
 [ -z "$(awk '{print $2}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: a name twice"
 [ "$(awk '{match($0, /^[^ ]+  [^ ]+ +/); print RLENGTH}' "$work/findings" | sort -u | wc -l)" -eq 1 ] || fail "check --list-findings: summaries not aligned"
@@ -303,7 +303,7 @@ node -e '
 ' "$work/allow.json" || { fail "--allow GB053 --json"; cat "$work/allow.json"; }
 "$run" "$bench" check --check bitmaps --allow GB019 "$fixtures/fault_missing_bitmap.gau" >"$work/out" 2>&1 &&
   fail "--allow of another kind passes the missing bitmap"
-expect_refusal "unknown finding" "gaugebench check: --allow 'GB100' is no finding's ID" check --allow GB100 "$modules/thrustlamp.gau"
+expect_refusal "unknown finding" "gaugebench check: --allow 'GB999' is no finding's ID" check --allow GB999 "$modules/thrustlamp.gau"
 expect_refusal "finding by name" "--allow 'bitmap-missing' is no finding's ID" check --allow bitmap-missing "$modules/thrustlamp.gau"
 expect_refusal "explain unknown" "--explain 'GB000' is no finding's ID" check --explain GB000
 "$run" "$bench" check --explain GB053 | tr -d '\r' | head -n 1 | grep -q '^GB053  bitmap-missing  (bitmaps)$' ||

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "wrong-type" || mode == "missing-member" || mode == "unknown-id" || mode == "bare-cause") {
     record("reply", mode == "wrong-type"   ? "{\"check\":\"lifecycle\",\"verdict\":5,\"causes\":[]}"
-                    : mode == "unknown-id" ? "{\"verdict\":\"fail\",\"causes\":[{\"id\":\"GB100\",\"text\":\"x\"}]}"
+                    : mode == "unknown-id" ? "{\"verdict\":\"fail\",\"causes\":[{\"id\":\"GB999\",\"text\":\"x\"}]}"
                     : mode == "bare-cause" ? "{\"verdict\":\"fail\",\"causes\":[\"x\"]}"
                                            : "{\"name\":\"x\",\"elements\":[{\"image\":1}]}");
     record("end", "");

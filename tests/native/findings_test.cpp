@@ -20,7 +20,7 @@ TEST(Findings, EveryRowHasOneWellFormedIdAndName) {
   const std::regex kebab("[a-z0-9]+(-[a-z0-9]+)*");
   for (const bench::FindingKind& k : bench::all_findings()) {
     std::string id = bench::finding_id(k.id);
-    EXPECT_TRUE(std::regex_match(id, std::regex("GB0[0-9][0-9]"))) << id;
+    EXPECT_TRUE(std::regex_match(id, std::regex("GB[0-9][0-9][0-9]"))) << id;
     EXPECT_GT(int(k.id), last) << id << " is out of order";
     last = int(k.id);
     EXPECT_TRUE(ids.insert(id).second) << id << " twice";
@@ -41,12 +41,12 @@ TEST(Findings, EveryRowHasOneWellFormedIdAndName) {
     }
   }
   EXPECT_EQ(bench::finding_id(bench::FindingId::none), "");
-  EXPECT_EQ(bench::find_finding("GB100"), nullptr);
+  EXPECT_EQ(bench::find_finding("GB999"), nullptr);
   EXPECT_EQ(bench::find_finding("gb053"), nullptr);
 }
 
 TEST(Findings, EveryHostFaultHasAKindOfFinding) {
-  for (int k = 0; k <= int(host::FaultKind::canvas_too_large); ++k)
+  for (int k = 0; k <= int(host::FaultKind::slow_routine_warning); ++k)
     EXPECT_NE(bench::finding_kind(bench::finding_of(host::FaultKind(k))), nullptr) << "fault kind " << k;
 }
 

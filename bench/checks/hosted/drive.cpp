@@ -13,6 +13,8 @@
 #include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
 #include "checks/hosted/step_record.h"
+#include "checks/hosted/thread_watch.h"
+#include "checks/hosted/time_budget.h"
 #include "host/random.h"
 
 namespace bench {
@@ -74,6 +76,11 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   h.kill();
   if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
   report_faults(out, h);
+  for (const StartedThread& t : threads_started())
+    out.fail(FindingId::thread_started, t.routine + " started a thread through " + t.how +
+                                            "; a host calls a gauge on its one thread, and the bench lets this one run "
+                                            "only while that routine waits for it");
+  judge_times(h, out);
 }
 
 void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -99,6 +106,7 @@ void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Fi
   phase("draw (with the state routines)", [&] { h.draw(); });
   watch.detach();
   h.kill();
+  judge_times(h, out);
 }
 
 namespace {
@@ -365,7 +373,9 @@ void take_step(Walk& w, const WalkStep& next) {
       break;
     case Step::UPDATE:
       record_step(st);
-      for (long long i = 0; i < st.updates; ++i) h.update();
+      // A routine past the time budget ends the walk (check_random): the
+      // rest of a long run of updates would only cost the same again.
+      for (long long i = 0; i < st.updates && !h.call_times().past_failure(); ++i) h.update();
       break;
     case Step::FRAME:
       // A frame step draws through the draw routine where there is one,
@@ -391,12 +401,23 @@ void take_step(Walk& w, const WalkStep& next) {
 
 }  // namespace
 
-void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {
+namespace {
+
+// The walk, which ends early at a fault; and past the time budget, with
+// words that say where.
+void walk_randomly(host::Host& h, const CheckOptions& o, Findings& out, std::string& stopped) {
   host::Random rng(o.seed);
   Walk w(h, static_cast<unsigned long long>(o.seed));
   if (!start_walk(w, out)) return;
   const std::string seed = "seed " + std::to_string(w.seed);
   for (int step = 1; step <= o.steps; ++step) {
+    if (h.call_times().past_failure()) {
+      stopped = "; the random walk stopped there, " +
+                (step == 1 ? std::string("before its first step") : "after step " + std::to_string(step - 1)) + " of " +
+                std::to_string(o.steps) + ", since each further step would cost as much";
+      check_progress("seed %llu before step %d: stopped, a routine is past the time budget\n", w.seed, step);
+      break;
+    }
     const WalkStep next = draw_step(w, rng);
     const std::string what = step_words(next);
     take_step(w, next);
@@ -414,6 +435,14 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
   if (w.installed) take_step(w, WalkStep{step_of(Step::KILL)});
   if (!h.faults().empty()) record_failure(h.faults()[0], h.fault_kinds()[0]);
   report_faults(out, h);
+}
+
+}  // namespace
+
+void check_random(const std::string&, host::Host& h, const CheckOptions& o, Findings& out) {
+  std::string stopped;
+  walk_randomly(h, o, out, stopped);
+  judge_times(h, out, stopped);
 }
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 
 #include "checks/hosted/hosted.h"
 #include "checks/hosted/sound_watch.h"
+#include "checks/hosted/thread_watch.h"
 
 namespace bench {
 
@@ -77,6 +78,8 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     return run;
   }
   sounds.attach(h);
+  ThreadWatch threads;  // before the host goes, and after its load
+  threads.attach(h);
   // What run and render refuse at load, every check that loads refuses
   // too, in the same words: the two never disagree on a module.
   Findings refused;
@@ -93,9 +96,12 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
         std::none_of(found.problems.begin(), found.problems.end(), [](const Found& p) { return p.id == FindingId::hang; }))
       found.fail(FindingId::hang, s.why);
   size_t before = h.faults().size();
+  threads.detach();
   h.unload();
   for (size_t i = before; i < h.faults().size(); ++i) fail_fault(found, h, i, "at unload: ");
-  run.tainted = h.tainted();
+  // A thread of the module's is held in this process: the next check
+  // starts in a fresh one, whatever the thread holds.
+  run.tainted = h.tainted() || !threads.started().empty();
   return run;
 }
 

@@ -31,6 +31,8 @@ enum class FaultKind {
   sound_missing,     // a sound the module looks up is none of its resources
   sound_unplayable,  // a sound resource is no WAV DirectSound plays
   sound_lookup,      // a sound looked up under another module's handle, or by an unprintable name
+  slow_routine,      // a routine's calls past the time budget's failure mark (host/call_times.h)
+  slow_routine_warning,  // and past its warning mark
 };
 
 // The exit code of a process whose module called a trapped slot outside

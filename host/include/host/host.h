@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/call_times.h"
 #include "host/canvas.h"
 #include "host/fault_kind.h"
 #include "host/frame.h"
@@ -160,6 +161,16 @@ class Host : public modfile::ModuleMemory {
   bool skipped_met(CallLabel call) const {
     return std::any_of(skipped_met_.begin(), skipped_met_.end(),
                        [&](const CallLabel& c) { return c.routine == call.routine && c.number == call.number; });
+  }
+
+  // How long each routine's calls took since load or the last clear.
+  const CallTimes& call_times() const { return times_; }
+  void clear_call_times() { times_.clear(); }
+  // Called after every call into the module's routines, returned or not:
+  // for what watches beside the host between calls.
+  void set_after_call(void (*after)(void*), void* context) {
+    after_call_ = after;
+    after_call_context_ = context;
   }
 
   // Where progress is kept; the host's own record unless set.
@@ -366,6 +377,9 @@ class Host : public modfile::ModuleMemory {
   alignas(8) unsigned char crash_record_[80] = {};
   uintptr_t crash_top_ = 0;
   std::string crash_fault();
+  CallTimes times_;
+  void (*after_call_)(void*) = nullptr;
+  void* after_call_context_ = nullptr;
   Progress own_progress_{};
   Progress* progress_ = &own_progress_;
 };

@@ -1,0 +1,39 @@
+// Threads the module starts, seen through its imports: each is named with
+// the routine that started it, and runs only while that routine waits for
+// it, so that what it does cannot differ from run to run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace bench {
+
+struct StartedThread {
+  std::string routine;  // "the install_routine", or "outside the host's calls"
+  std::string how;      // the import it went through: "CreateThread"
+};
+
+// How long a started thread waits, once it is up, for the routine that
+// started it to return: a routine still running then waits for the thread
+// (or for nothing of it), and the thread runs; one that returned has
+// left it behind, and the thread waits for ever, running none of the
+// module's code.
+constexpr unsigned THREAD_GATE_MS = 50;
+
+class ThreadWatch {
+ public:
+  // Patches the module's imports that start threads.
+  void attach(host::Host& h);
+  void detach();
+  ~ThreadWatch() { detach(); }
+  // Every thread started since attach, in order.
+  const std::vector<StartedThread>& started() const;
+};
+
+// The threads the watch of this process has seen started; empty when none
+// is attached.
+const std::vector<StartedThread>& threads_started();
+
+}  // namespace bench
