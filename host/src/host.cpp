@@ -81,7 +81,16 @@ IconParts icon_parts(const GAUGE_HEADER* header, ELEMENT_HEAD* element) {
   return {&icon->state_variable, icon->state_routine, icon->image_count};
 }
 
-Host::Host() { install_crash_guard(); }
+namespace {
+// Static, not in the Host: a heap address would differ from run to run
+// (and between the two parents), and a trace shows it.
+uint32_t g_image_record[8];
+}  // namespace
+
+Host::Host() : image_record_(g_image_record) {
+  std::fill(std::begin(g_image_record), std::end(g_image_record), 0u);
+  install_crash_guard();
+}
 
 Host::~Host() { unload(); }
 

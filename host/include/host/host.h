@@ -364,7 +364,9 @@ class Host : public modfile::ModuleMemory {
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;
   bool elements_installed_ = false;
-  uint32_t image_record_[8] = {};  // what image_data points to
+  // What image_data points to: the process's one record (host.cpp), at
+  // one address every run, so that a trace that shows it is the same.
+  uint32_t* image_record_;
   Frame last_drawn_;
   Frame frame_;
   void* jump_ = nullptr;  // where a trapped slot or a crash returns to
