@@ -110,6 +110,7 @@ json LiveGauge::restart() {
     clock_tail_ = -1;
     shown_.tick = 0;
     shown_.running = false;
+    shown_.crashed.clear();
     log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
   }
   open_error_.clear();
@@ -161,7 +162,10 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
     // starts again when it does.
     if (driver_.alive()) record(lines, drawn);
     for (json& e : events) {
-      if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) crashed_ = true;
+      if (e.value("kind", "") == "fault" && e.value("text", "").rfind("crashed:", 0) == 0) {
+        crashed_ = true;
+        if (shown_.crashed.empty()) shown_.crashed = e.value("text", "").substr(0, 300);
+      }
       log_.push_back(std::move(e));
     }
     // A batch the user called off is no fault of the module.

@@ -42,9 +42,13 @@ struct Snapshot {
   double tick = 0;
   size_t lines = 0;       // recorded scenario lines
   uint64_t log_end = 0;   // number of log entries ever made
-  // The last reload: {"count", "ok", "text"}, or null before the first.
+  // The last reload: {"count", "ok", "loaded", "text"}, or null before the
+  // first; a build that loaded and faulted is loaded but not ok.
   nlohmann::json reload;
   std::string progress;   // how far a long batch is, in the child's words, or empty
+  // The first crash the host caught since the module started, or empty:
+  // after it the frame is no picture a host would draw.
+  std::string crashed;
 };
 
 class LiveGauge {
@@ -124,7 +128,9 @@ class LiveGauge {
   void start_spare();
   bool open_into(Driver& d, std::string& error);
   void replay(const std::vector<std::string>& lines);
-  void reloaded(bool ok, const std::string& text);
+  void reloaded(bool loaded, bool fault, const std::string& text);
+  // The first fault logged from entry `from` on, in run's words, or "".
+  std::string first_fault_since(uint64_t from);
   // Expect lines are run, not recorded; their failures go to `failures`.
   nlohmann::json perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures = nullptr,
                          const std::string& label = "");

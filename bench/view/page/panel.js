@@ -5,6 +5,7 @@ import { openStream, refusedWords, showLink } from './connection.js';
 import { logItems } from './log.js';
 import { showProgress } from './progress.js';
 import { dragSend, sliderFit } from './sliders.js';
+import { tabNames } from './tabs.js';
 
 export let shown = null;      // the last message's state
 export let startModule = 0;  // the module a link names
@@ -143,9 +144,10 @@ function showState(m) {
   if (s.elements) view.history.push({ tick: m.tick, elements: s.elements });
   if (view.history.length > 500) view.history.shift();
   const fault = $('fault');
-  // Faults since the module last started.
+  // Faults since the module last started or was last reloaded: a build's
+  // own are in its reload banner, and the last build's are not this one's.
   let firstFault = null;
-  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') firstFault = log[i];
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host' && !log[i].reload; --i) if (log[i].kind === 'fault') firstFault = log[i];
   if (m.stopped) {
     fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
     fault.className = '';
@@ -301,9 +303,10 @@ export async function loadModules() {
     return;
   }
   const nav = $('modules');
-  nav.replaceChildren(...list.map((m) => {
+  const names = tabNames(list.map((m) => m.path));
+  nav.replaceChildren(...list.map((m, i) => {
     const b = document.createElement('button');
-    b.textContent = m.path.split(/[\\/]/).pop();
+    b.textContent = b.dataset.name = names[i];
     b.title = m.name ? `${m.name}: ${m.path}` : m.path;
     b.dataset.index = String(m.index);
     b.addEventListener('click', () => select(m.index));
@@ -316,10 +319,13 @@ export function select(i) {
   setCurrent(i);
   for (const b of $('modules').children) b.classList.toggle('current', Number(b.dataset.index) === i);
   for (const t of [$('variables'), $('named')]) t.tBodies[0].replaceChildren();
-  // Banners are the module's own.
+  // Banners, frame and inspector are the module's own: nothing of the
+  // module shown before stays until this one's first message.
   showError('');
   $('fault').hidden = true;
   shown = null;
+  sizeStage(0, 0);
+  $('about').textContent = '';
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();
   for (const h of hooks.select) h(i);

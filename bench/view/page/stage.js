@@ -1,4 +1,5 @@
-// The stage: its zoom (fit or 1x to 8x) and the background seen through the gauge.
+// The stage: its zoom (fit or 1x to 8x), the background seen through the
+// gauge, and the fault in place of the picture after a routine crashed.
 import { $, gauge, hooks, setZoom, sizeStage, view, zoom } from './core.js';
 
 // What the host leaves undrawn is pure black in the frame: the panel shows
@@ -39,6 +40,23 @@ function applyBackground() {
   stage.className = 'bg-' + bg;
   stage.style.backgroundColor = bg === 'colour' ? $('colour').value : '';
 }
+
+// After a crash the host caught, the frame is no picture a host would draw
+// (a host would have gone down): the stage says the fault instead. The
+// canvas keeps the frame, for reading pixels.
+const plate = document.createElement('div');
+plate.id = 'stage-fault';
+plate.hidden = true;
+$('stage').append(plate);
+function showCrash(m) {
+  const crash = m.crashed || '';
+  $('stage').classList.toggle('crashed', !!crash);
+  plate.hidden = !crash;
+  plate.textContent = crash ? `host fault: ${crash}. A host would not draw this gauge on: Install starts it afresh.` : '';
+  view.crashed = crash;
+}
+hooks.state.push(showCrash);
+hooks.select.push(() => showCrash({}));
 
 hooks.frame.push(applyZoom);
 $('zoom').addEventListener('change', applyZoom);
