@@ -13,11 +13,15 @@ seeThrough.innerHTML = '<filter id="see-through" color-interpolation-filters="sR
   '<feColorMatrix type="matrix" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  1000 1000 1000 0 0"/></filter>';
 document.body.append(seeThrough);
 
-// The largest whole zoom at which the frame fits the stage column and the
-// window below its top; a frame larger than that is scaled down.
+// The largest whole zoom at which the frame fills the stage column's width
+// and, while the columns stand side by side, the window below its top; a
+// frame larger than that is scaled down. Stacked, the page scrolls down,
+// so only the width counts.
+export const STACKED = window.matchMedia('(max-width: 900px)');
 function fitZoom(w, h) {
   const box = $('stage-box');
-  const room = [box.clientWidth, window.innerHeight - box.getBoundingClientRect().top - window.scrollY - 16];
+  const below = window.innerHeight - box.getBoundingClientRect().top - window.scrollY - 16;
+  const room = [box.clientWidth, STACKED.matches ? Infinity : below];
   const z = Math.min(room[0] / w, room[1] / h);
   if (!(z > 0)) return 1;
   return z >= 1 ? Math.min(8, Math.floor(z)) : Math.floor(z * 100) / 100;
@@ -63,4 +67,5 @@ $('zoom').addEventListener('change', applyZoom);
 $('background').addEventListener('change', applyBackground);
 $('colour').addEventListener('input', applyBackground);
 window.addEventListener('resize', applyZoom);
+STACKED.addEventListener('change', applyZoom);
 applyBackground();
