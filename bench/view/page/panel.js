@@ -101,10 +101,13 @@ function row(table, key, label, value, onSet, slider) {
     tr.innerHTML = '<td class="name"></td><td><input size="9"></td><td></td>';
     tr.cells[0].textContent = label;
     const input = tr.querySelector('input');
+    const what = key[0] === 'v' ? `variable ${label}` : `named cell ${label}`;
+    input.setAttribute('aria-label', what);
     input.addEventListener('change', () => onSet(input.value));
     if (slider) {
       const range = document.createElement('input');
       range.type = 'range';
+      range.setAttribute('aria-label', `${what}, slider`);
       range.addEventListener('input', () => {
         input.value = range.value;
         dragSend(key, () => onSet(range.value));

@@ -50,6 +50,7 @@ function applyBackground() {
 // canvas keeps the frame, for reading pixels.
 const plate = document.createElement('div');
 plate.id = 'stage-fault';
+plate.setAttribute('role', 'alert');
 plate.hidden = true;
 $('stage').append(plate);
 function showCrash(m) {
