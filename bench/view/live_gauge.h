@@ -41,6 +41,7 @@ struct Snapshot {
   bool running = false;
   double tick = 0;
   size_t lines = 0;       // recorded scenario lines
+  size_t lines_dropped = 0;  // the oldest, gone past the recording's bound
   uint64_t log_end = 0;   // number of log entries ever made
   // The last reload: {"count", "ok", "loaded", "text"}, or null before the
   // first; a build that loaded and faulted is loaded but not ok.
@@ -138,6 +139,9 @@ class LiveGauge {
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_
   void record(const std::vector<std::string>& lines, bool drawn);  // under mutex_
+  void keep_recording_bound();  // under mutex_
+  // restart(), then the recording before it replayed: after a step called off.
+  nlohmann::json restart_replaying();
   ClockWake* clock_wake_ = nullptr;
   long long clock_tail_ = -1;  // the tick the recording's run of clock steps ends at, or -1
   nlohmann::json clock_ticks(long long n);

@@ -142,6 +142,26 @@ std::string LiveGauge::first_fault_since(uint64_t from) {
   return "";
 }
 
+json LiveGauge::restart_replaying() {
+  std::vector<std::string> recorded;
+  size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorded = lines_;
+    dropped = shown_.lines_dropped;
+  }
+  json r = restart();
+  if (!r.value("ok", false)) return r;
+  {
+    // The replay records the first frame again, in place of restart's.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!recorded.empty()) lines_.clear();
+    shown_.lines_dropped += dropped;
+  }
+  if (!recorded.empty()) replay(recorded);
+  return r;
+}
+
 // The recording as it was made: each run of lines up to a frame in one
 // go, so that it is recorded again line for line.
 void LiveGauge::replay(const std::vector<std::string>& lines) {

@@ -10,7 +10,8 @@ export const withToken = (init = {}) => ({ ...init, headers: { ...init.headers, 
 export const $ = (id) => document.getElementById(id);
 export const gauge = $('gauge');
 export const overlay = $('areas');
-export const context = gauge.getContext('2d');
+// The inspector reads its pixels at every move of the pointer.
+export const context = gauge.getContext('2d', { willReadFrequently: true });
 
 export let current = 0;  // the module shown
 export let zoom = 2;     // the stage's scale (stage.js fits it)
@@ -48,11 +49,19 @@ export function showError(text) {
   e.hidden = !text;
 }
 
+// A server that has gone is said, never thrown: the stream's banner says
+// what to do.
+export const UNREACHABLE = 'gaugebench view cannot be reached: it has ended; start it again and open the address it prints';
 export async function act(line) {
-  const r = await fetch(url('/api/act'), withToken({ method: 'POST', body: line }));
   let j;
-  try { j = await r.json(); } catch { j = { ok: false, error: await r.text() }; }
-  showError(j.ok ? '' : j.error || ('the server answered ' + r.status));
+  try {
+    const r = await fetch(url('/api/act'), withToken({ method: 'POST', body: line }));
+    const text = await r.text();
+    try { j = JSON.parse(text); } catch { j = { ok: false, error: text.trim() || 'the server answered ' + r.status }; }
+  } catch {
+    j = { ok: false, error: UNREACHABLE };
+  }
+  showError(j.ok ? '' : j.error || 'the server refused the step');
   return j;
 }
 

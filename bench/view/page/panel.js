@@ -181,6 +181,10 @@ function showState(m) {
   $('run').textContent = m.running ? 'Pause' : 'Run';
   $('tick').textContent = String(m.tick);
   $('lines').textContent = String(m.lines);
+  // The recording keeps its last lines: said when older ones have gone.
+  view.dropped = m.lines_dropped || 0;
+  $('dropped').hidden = !view.dropped;
+  $('dropped').textContent = view.dropped ? `(the ${view.dropped} oldest dropped: the recording keeps its last 10000 lines)` : '';
   if (m.running) {
     view.ticks.push([performance.now(), m.tick]);
     if (view.ticks.length > 200) view.ticks.shift();

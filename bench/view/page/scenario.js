@@ -2,7 +2,7 @@
 // bench's parser and played on the live module with a mark on each expect
 // step; and saving with expect pixel steps picked on the stage and an
 // expect frame step.
-import { $, act, gauge, gaugePoint, showError, url, view, withToken } from './core.js';
+import { $, act, gauge, gaugePoint, showError, UNREACHABLE, url, view, withToken } from './core.js';
 
 const panel = $('scenario');
 panel.innerHTML = `
@@ -23,6 +23,15 @@ panel.innerHTML = `
 
 // For tests: the loaded steps, each with its mark, and the last saving.
 const sc = view.scenario = { name: '', steps: [], next: 0, busy: false, error: '', picks: [], saved: null };
+
+// A request's answer; a server gone or a body it cut off is an answer too.
+async function ask(path, extra, init) {
+  try {
+    return await answerOf(await fetch(url(path, extra), withToken(init)));
+  } catch {
+    return { ok: false, error: UNREACHABLE };
+  }
+}
 
 // The server's answer as JSON, or its words as the error.
 async function answerOf(r) {
@@ -75,14 +84,13 @@ async function load(files) {
   const file = files.find((f) => !/\.png$/i.test(f.name));
   if (!file) return;
   const pngs = new Map(files.filter((f) => f !== file).map((f) => [f.name, f]));
-  const r = await fetch(url('/api/parse'), withToken({ method: 'POST', body: await file.text() }));
-  const j = await answerOf(r);
+  const j = await ask('/api/parse', {}, { method: 'POST', body: await file.text() });
   Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
   if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
   else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '', diff: '', diffName: '' }));
   for (const s of sc.steps) {
     if (!s.frame_file || !pngs.has(s.frame_file)) continue;
-    const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), withToken({ method: 'POST', body: pngs.get(s.frame_file) })));
+    const k = await ask('/api/reference', { name: s.frame_file }, { method: 'POST', body: pngs.get(s.frame_file) });
     if (k.ok) s.judged = true;
     else s.why = `${s.frame_file}: ${k.error}`;
   }
@@ -110,12 +118,11 @@ async function play(count) {
       }
       const batch = [];
       while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
-      const r = await fetch(url('/api/play'), withToken({ method: 'POST', body: batch.map((s) => s.text).join('\n') }));
-      const j = await answerOf(r);
+      const j = await ask('/api/play', {}, { method: 'POST', body: batch.map((s) => s.text).join('\n') });
       const failed = new Map((j.failures || []).map((f) => [f.step, f]));
       if (!j.ok) {
         for (const s of batch) Object.assign(s, { mark: 'unrun', why: '' });
-        throw new Error(j.error || `the server answered ${r.status}`);
+        throw new Error(j.error || 'the server refused the steps');
       }
       batch.forEach((s, i) => {
         const f = failed.get(i);
@@ -172,11 +179,10 @@ function decode(text) {
 // The Save button's work: the scenario, and the PNG its expect frame
 // step names, taken from the server in one answer so that they agree.
 async function save(expect) {
-  const r = await fetch(url('/api/saved', {
+  const j = await ask('/api/saved', {
     expect: expect ? '1' : '0', frame: $('with-frame').checked ? '1' : '0',
     pixels: sc.picks.map(([x, y]) => `${x},${y}`).join(';'),
-  }), withToken());
-  const j = await answerOf(r);
+  });
   if (j.error) return showError(`the scenario was not saved: ${j.error}`);
   showError('');
   sc.saved = { name: j.name, scenario: j.scenario, png_name: j.png_name || '' };
