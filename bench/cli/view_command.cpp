@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,24 +11,27 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/console.h"
-#include "session/token.h"
 #include "scenario/scenario.h"
 #include "view/module_watch.h"
 #include "view/server.h"
+#include "view/token_file.h"
 
 namespace bench {
 namespace {
 
 const char* VIEW_HELP =
     "usage: gaugebench view MODULE... [--port N] [--scenario FILE] [--open] [--png]\n"
-    "                       [--timeout S]\n"
+    "                       [--timeout S] [--new-token]\n"
     "\n"
     "Installs each MODULE in a host stand-in and serves a live page of them on\n"
     "127.0.0.1: the gauge drawn as the host draws it, clicks on it, its host\n"
     "variables, the clock, the services, the event log, and a recording of\n"
     "every action that \"Save scenario\" downloads for gaugebench run. The first\n"
-    "line on stdout is the page's address with this run's token; it runs until\n"
-    "interrupted.\n"
+    "line on stdout is the page's address with its token; it runs until\n"
+    "interrupted. The token, and the port when it is free, are kept for the\n"
+    "next start in the folder started in (the project), in a file only the user\n"
+    "may read ($XDG_RUNTIME_DIR/gaugebench, else ~/.cache/gaugebench), so that a\n"
+    "link to the page lasts a restart.\n"
     "\n"
     "  --port N         listen on port N (default: any free port)\n"
     "  --scenario FILE  play FILE's steps into every module first\n"
@@ -35,6 +39,7 @@ const char* VIEW_HELP =
     "  --png            push frames as PNG rather than raw RGBA\n"
     "  --timeout S      a module that takes longer than S seconds (default 5)\n"
     "                   over one step hangs: its process is ended\n"
+    "  --new-token      make a new token for the project, in place of the kept one\n"
     "\n"
     "Each module runs in a process of its own: one that crashes, hangs or ends\n"
     "its process is shown stopped with the cause, and Install or Reset on the\n"
@@ -47,10 +52,12 @@ const char* VIEW_HELP =
     "why and the one loaded before runs on. Reload on the page does the same.\n";
 
 bool open_browser = false;
+view::KeptToken kept;
 
-void ready(const std::string& url) {
+void ready(const std::string& url, int port) {
   say(stdout, "%s\n", url.c_str());
   std::fflush(stdout);
+  view::remember_port(kept, port);
   if (open_browser) open_in_browser(url);
 }
 
@@ -61,6 +68,7 @@ int view_command(int argc, char** argv) {
   std::string scenario;
   std::chrono::seconds timeout{5};
   view::ServerOptions o;
+  bool new_token = false;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -90,6 +98,8 @@ int view_command(int argc, char** argv) {
       open_browser = true;
     } else if (a == "--png") {
       o.png_frames = true;
+    } else if (a == "--new-token") {
+      new_token = true;
     } else if (!a.empty() && a[0] == '-') {
       say(stderr, "gaugebench view: unknown option '%s'; see gaugebench view --help\n", a.c_str());
       return 2;
@@ -135,7 +145,14 @@ int view_command(int argc, char** argv) {
     say(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",
                  why.c_str());
   view::ModuleWatch watch(gauges);
-  o.token = random_token();
+  // Kept per project: the folder view is started in.
+  std::error_code cwd_error;
+  std::string project = std::filesystem::current_path(cwd_error).string();
+  std::string why;
+  if (!view::keep_token(project, new_token, kept, why))
+    say(stderr, "gaugebench view: %s; this run's token lasts this run only\n", why.c_str());
+  o.token = kept.token;
+  o.port_tried = kept.port;
   if (!view::serve(gauges, o, ready, error)) {
     say(stderr, "gaugebench view: %s\n", error.c_str());
     return 1;

@@ -3,9 +3,33 @@
 
 // The token comes once in the address; then it goes in a header, kept for
 // reloads of this tab only, and leaves the address bar and its history.
-export const token = new URLSearchParams(location.search).get('token') || sessionStorage.getItem('gaugebench-token') || '';
-sessionStorage.setItem('gaugebench-token', token);
+const KEPT = 'gaugebench-token';
+const TOKEN_SHAPE = /^[0-9a-f]{32}$/;
+export let token = new URLSearchParams(location.search).get('token') || sessionStorage.getItem(KEPT) || '';
+if (token) sessionStorage.setItem(KEPT, token);
 if (location.search) history.replaceState(null, '', location.pathname + location.hash);
+
+// A page opened from the link (or the address bar) in a new window has no
+// token: an open page of this view, of this origin only, hands its own
+// over, which never goes back into an address.
+const handOver = new BroadcastChannel('gaugebench-token');
+let handed = () => {};
+let tokenTaken = false;  // the server has taken it: only such a token is handed over
+export function tokenWorks() { tokenTaken = true; }
+handOver.onmessage = (e) => {
+  if (e.data === 'ask' && token && tokenTaken) handOver.postMessage({ token });
+  else if (!token && e.data && TOKEN_SHAPE.test(e.data.token)) {
+    token = e.data.token;
+    sessionStorage.setItem(KEPT, token);
+    handed();
+  }
+};
+// Resolves once the page has a token, or has waited a second for one.
+export const tokenReady = token ? Promise.resolve() : new Promise((resolve) => {
+  handed = resolve;
+  handOver.postMessage('ask');
+  setTimeout(resolve, 1000);
+});
 export const withToken = (init = {}) => ({ ...init, headers: { ...init.headers, 'X-Gaugebench-Token': token } });
 export const $ = (id) => document.getElementById(id);
 export const gauge = $('gauge');

@@ -1,6 +1,6 @@
 // The module shown: its frames drawn and clicked, its state in the
 // controls, its log and sounds from the stream, and the choice of module.
-import { $, act, context, current, gauge, gaugePoint, hooks, overlay, setCurrent, showError, sizeStage, token, url, view, withToken } from './core.js';
+import { $, act, context, current, gauge, gaugePoint, hooks, overlay, setCurrent, showError, sizeStage, token, tokenReady, tokenWorks, url, view, withToken } from './core.js';
 import { openStream, refusedWords, showLink } from './connection.js';
 import { logItems } from './log.js';
 import { showProgress } from './progress.js';
@@ -293,13 +293,18 @@ function connect() {
 // Without the list there is nothing to show: why, and another try.
 export async function loadModules() {
   let list, why;
+  await tokenReady;
   if (!token) {
-    showLink('This page has no token: open the address gaugebench view printed, with its ?token=.');
+    showLink('This page has no token, and no page of this view is open in this browser to hand one over: ' +
+      'open the address gaugebench view printed, with its ?token=.');
     return;
   }
   try {
     const r = await fetch(url('/api/modules'), withToken());
-    if (r.ok) list = await r.json();
+    if (r.ok) {
+      list = await r.json();
+      tokenWorks();
+    }
     else why = refusedWords((await r.text()).trim());
   } catch {
     why = 'gaugebench view cannot be reached: it has ended or not yet started. Start it and open the address it prints;';
