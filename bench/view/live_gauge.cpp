@@ -28,7 +28,7 @@ constexpr size_t RECORDING_KEPT = 10000;
 }  // namespace
 
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout, SpareBudget* spares)
-    : path_(std::move(path)), format_(format), timeout_(timeout), spare_budget_(spares) {
+    : path_(std::move(path)), format_(format), timeout_(timeout), spare_budget_(spares), checks_(path_) {
   driver_.set_timeout(timeout);
   driver_.set_cancel(&cancel_, [this](const std::string& words) {
     {
@@ -84,6 +84,7 @@ bool LiveGauge::post(std::function<void()> job, std::chrono::milliseconds timeou
 }
 
 bool LiveGauge::start(std::string& error) {
+  checks_.run_later();
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
   if (!post([this, result] {
         result->first = driver_.open(path_, result->second);

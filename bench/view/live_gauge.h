@@ -20,6 +20,7 @@
 
 #include "view/clock_wake.h"
 #include "view/driver.h"
+#include "view/module_checks.h"
 #include "view/reference_folder.h"
 #include "view/spare_budget.h"
 
@@ -115,6 +116,9 @@ class LiveGauge {
   // The file name a saved scenario takes from the module's: "lamp".
   std::string saved_stem() const;
 
+  // The module's checks, run at start and after each reload.
+  ModuleChecks& checks() { return checks_; }
+
   // How long a page action may wait for its worker. Each request to the
   // module has its own, shorter time limit; this one only keeps a page's
   // request from waiting for ever.
@@ -175,6 +179,7 @@ class LiveGauge {
   bool cancellable_ = false;  // a page's action is running, not the clock
   std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build, one of the budget's
   SpareBudget* const spare_budget_;
+  ModuleChecks checks_;
   std::thread thread_;
 };
 

@@ -181,6 +181,7 @@ void LiveGauge::replay(const std::vector<std::string>& lines) {
 
 void LiveGauge::reloaded(bool loaded, bool fault, const std::string& text) {
   bool ok = loaded && !fault;
+  checks_.run_later();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     int count = shown_.reload.is_object() ? shown_.reload.value("count", 0) : 0;

@@ -25,6 +25,8 @@ const std::vector<Route>& routes() {
         // A sound the gauge played, from its own file, for the page to play.
         {"GET", "/api/sound", READ, sound_route},
         {"GET", "/api/events", READ, events_route},
+        // The module's checks, run beside it in the background.
+        {"GET", "/api/checks", READ, checks_route},
     };
     for (const PageScript& s : page_scripts())
       t.push_back({"GET", std::string(SCRIPT_PATH) + std::string(s.name), PAGE_FILE,

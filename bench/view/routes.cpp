@@ -39,9 +39,16 @@ void modules_route(Served& s, const httplib::Request&, httplib::Response& res) {
   json list = json::array();
   for (size_t i = 0; i < s.gauges.size(); ++i) {
     auto [name, stopped] = s.gauges[i]->name_and_stop();
-    list.push_back({{"index", i}, {"path", s.gauges[i]->path()}, {"name", name}, {"stopped", stopped}});
+    list.push_back({{"index", i}, {"path", s.gauges[i]->path()}, {"name", name}, {"stopped", stopped},
+                    {"checks", s.gauges[i]->checks().count()}});
   }
   answer_json(res, list);
+}
+
+void checks_route(Served& s, const httplib::Request& req, httplib::Response& res) {
+  LiveGauge* g = gauge_of(s, req, res);
+  if (!g) return;
+  answer_json(res, g->checks().result());
 }
 
 void parse_route(Served&, const httplib::Request& req, httplib::Response& res) {

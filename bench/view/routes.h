@@ -29,5 +29,6 @@ void reference_route(Served&, const httplib::Request&, httplib::Response&);
 void saved_route(Served&, const httplib::Request&, httplib::Response&);
 void sound_route(Served&, const httplib::Request&, httplib::Response&);
 void events_route(Served&, const httplib::Request&, httplib::Response&);
+void checks_route(Served&, const httplib::Request&, httplib::Response&);
 
 }  // namespace bench::view

@@ -233,9 +233,13 @@ try {
   };
   for (const f of five) replace(f, hatch);
   // The view's own children, each a module's sandbox (or child): started
-  // at once and reaped as they are ended, unlike what runs inside them.
+  // at once and reaped as they are ended, unlike what runs inside them;
+  // not the runs of gaugebench check the Checks panel makes after a reload.
   const children = () => processesUnder(many.proc.pid).filter((p) => {
-    try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').length > 0; } catch { return false; }
+    try {
+      const line = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8');
+      return line.length > 0 && !line.split('\0').includes('check');
+    } catch { return false; }
   }).length;
   // Five children start at once: on a loaded machine that takes a while.
   const pause = () => new Promise((r) => setTimeout(r, 100));

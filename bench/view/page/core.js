@@ -43,8 +43,8 @@ export function setCurrent(i) { current = i; }
 export function setZoom(z) { zoom = z; }
 
 // The other parts of the page hear of each frame drawn, state shown,
-// module chosen and message drawn.
-export const hooks = { frame: [], state: [], select: [], message: [] };
+// module chosen, message drawn and module list fetched.
+export const hooks = { frame: [], state: [], select: [], message: [], modules: [] };
 
 // For tests and the benchmark: what the page has drawn, and how fast, and
 // act, url and withToken to call as the page does.

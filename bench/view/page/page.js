@@ -6,6 +6,7 @@ import './panel.js';
 import './fragment.js';
 import './inspector.js';
 import './areas.js';
+import './checks.js';
 import './keys.js';
 import './reload.js';
 import './scenario.js';

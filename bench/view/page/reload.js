@@ -39,10 +39,12 @@ async function markTabs() {
   try {
     const r = await fetch(url('/api/modules'), withToken());
     if (!r.ok) return;
-    for (const m of await r.json()) {
+    const list = await r.json();
+    for (const m of list) {
       modulePaths.set(m.index, m);
       if (m.index !== current) markTab(m.index, m.stopped);
     }
+    for (const h of hooks.modules) h(list);
   } catch {
     // The server is gone; the stream says so.
   }
