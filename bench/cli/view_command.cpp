@@ -152,6 +152,7 @@ int view_command(int argc, char** argv) {
   if (!view::keep_token(project, new_token, kept, why))
     say(stderr, "gaugebench view: %s; this run's token lasts this run only\n", why.c_str());
   o.token = kept.token;
+  o.scenario = scenario;
   o.port_tried = kept.port;
   if (!view::serve(gauges, o, ready, error)) {
     say(stderr, "gaugebench view: %s\n", error.c_str());

@@ -15,6 +15,7 @@ struct ServerOptions {
   int port_tried = 0;  // with port 0: tried first (the last run's), else any
   std::string token;
   bool png_frames = false;  // else raw RGBA
+  std::string scenario;     // --scenario's file, played again on the page after each reload
 };
 
 // Binds, then serves until the process ends. `on_ready` gets the page's

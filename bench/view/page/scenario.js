@@ -2,7 +2,7 @@
 // bench's parser and played on the live module with a mark on each expect
 // step; and saving with expect pixel steps picked on the stage and an
 // expect frame step.
-import { $, act, gauge, gaugePoint, showError, UNREACHABLE, url, view, withToken } from './core.js';
+import { $, act, current, gauge, gaugePoint, hooks, showError, UNREACHABLE, url, view, withToken } from './core.js';
 
 const panel = $('scenario');
 panel.innerHTML = `
@@ -13,6 +13,8 @@ panel.innerHTML = `
   </div>
   <p id="scenario-about"></p>
   <ol id="scenario-steps"></ol>
+  <h3>At hand</h3>
+  <ul id="scenario-list"></ul>
   <h3>Save with</h3>
   <div class="row">
     <label><input type="checkbox" id="pick"> pick pixels on the stage</label>
@@ -77,6 +79,14 @@ function render() {
   $('picks').textContent = sc.picks.map(([x, y]) => `${x},${y}`).join(' ');
 }
 
+// The parser's answer on a scenario as the panel's steps; `kept`: the
+// references the server holds already.
+function take(j, name, kept = []) {
+  Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
+  if (!j.ok) sc.error = `${name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
+  else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file || kept.includes(s.frame_file), mark: '', why: '', diff: '', diffName: '' }));
+}
+
 // A .scn and, for its expect frame steps, their PNGs, chosen or dropped
 // together; a step whose PNG is not among them is left to gaugebench run.
 async function load(files) {
@@ -85,9 +95,7 @@ async function load(files) {
   if (!file) return;
   const pngs = new Map(files.filter((f) => f !== file).map((f) => [f.name, f]));
   const j = await ask('/api/parse', {}, { method: 'POST', body: await file.text() });
-  Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
-  if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
-  else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '', diff: '', diffName: '' }));
+  take(j, file.name);
   for (const s of sc.steps) {
     if (!s.frame_file || !pngs.has(s.frame_file)) continue;
     const k = await ask('/api/reference', { name: s.frame_file }, { method: 'POST', body: pngs.get(s.frame_file) });
@@ -144,6 +152,49 @@ panel.addEventListener('drop', (e) => {
   e.preventDefault();
   load(e.dataTransfer.files);
 });
+// The scenarios beside the module and in its gauges/ folder, a click
+// away: one is loaded, its references with it, and played from a fresh
+// install; the --scenario given is played again after each reload.
+let atHand = [];
+async function playListed(i) {
+  if (sc.busy) return;
+  const f = atHand[i];
+  const j = await ask('/api/scenario-file', { i: String(i) }, { method: 'POST' });
+  take(j, f.name, j.kept || []);
+  sc.name = f.name;
+  sc.listed = i;
+  render();
+  if (j.ok) await play(Infinity);
+}
+async function listScenarios() {
+  const module = current;
+  const j = await ask('/api/scenarios', {}, {});
+  if (module !== current || !Array.isArray(j)) return;
+  atHand = j;
+  view.atHand = j;
+  $('scenario-list').replaceChildren(...j.map((f) => {
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.textContent = `\u25b6 ${f.name}`;
+    b.dataset.index = String(f.index);
+    b.setAttribute('aria-label', `play ${f.name} from ${f.folder}`);
+    b.addEventListener('click', () => playListed(f.index));
+    li.append(b, ` ${f.folder}` + (f.again ? ' \u00b7 played again after each reload' : ''));
+    return li;
+  }));
+  if (!j.length) $('scenario-list').append(Object.assign(document.createElement('li'), { textContent: 'no .scn beside the module or in its gauges/ folder' }));
+}
+let reloads = -1;
+hooks.select.push(() => { reloads = -1; listScenarios(); });
+hooks.message.push((m) => {
+  const count = m.reload ? m.reload.count : 0;
+  if (reloads >= 0 && count !== reloads && m.reload && m.reload.loaded) {
+    const again = atHand.findIndex((f) => f.again);
+    if (again >= 0) playListed(again);
+  }
+  reloads = count;
+});
+
 $('scenario-step').addEventListener('click', () => play(1));
 $('scenario-all').addEventListener('click', () => play(Infinity));
 
