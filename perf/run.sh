@@ -27,6 +27,8 @@ for f in "$perf" "$bench" "$windows_bench" "$child" "$modules/thrustlamp.gau" "$
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
+# The views it starts keep their page's token here, not in the user's folders.
+export XDG_RUNTIME_DIR="$tmp"
 report="$tmp/report.md"
 status=0
 

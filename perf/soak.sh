@@ -12,6 +12,8 @@ seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
+# The views it starts keep their page's token here, not in the user's folders.
+export XDG_RUNTIME_DIR="$tmp"
 status=0
 {
   echo "## The live page left open (make soak, measured $(date -u '+%Y-%m-%d %H:%M UTC'))"

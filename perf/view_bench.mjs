@@ -1,6 +1,7 @@
 // The live page's speed, driven from Debian's chromium through
-// puppeteer-core: a click's latency until its frame is drawn in #gauge, and
-// the running clock with a new frame of the largest gauge at every update.
+// puppeteer-core: a click's latency until its frame is drawn in #gauge, the
+// running clock with a new frame of the largest gauge at every update, and
+// the Checks panel's first results after the view starts.
 // Prints markdown rows for perf/run.sh. Not a test.
 // usage: node perf/view_bench.mjs WINE_RUN GAUGEBENCH MODULE_DIR
 import { spawn } from 'node:child_process';
@@ -31,6 +32,7 @@ function startView(args) {
 const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
 
 async function measure(browser, format) {
+  const started = performance.now();
   const server = await startView([path.join(modules, 'thrustlamp.gau'), path.join(modules, 'frostpane.gau'),
     ...(format === 'png' ? ['--png'] : [])]);
   const page = await browser.newPage();
@@ -39,6 +41,9 @@ async function measure(browser, format) {
     // The clicks below are placed for 2x.
     await page.goto(server.url + '#zoom=2');
     await page.waitForFunction(() => window.gaugeView.frames > 0 && window.gaugeView.zoom === 2, { timeout: 10000 });
+    // thrustlamp's checks, run by the server beside the page from its start.
+    await page.waitForFunction(() => window.gaugeView.checks?.state === 'done', { timeout: 30000, polling: 5 });
+    const checks = performance.now() - started;
     const box = await (await page.$('#gauge')).boundingBox();
     // Each click lights a lamp that ten updates put out again, so every
     // click draws a new frame.
@@ -96,7 +101,7 @@ async function measure(browser, format) {
       await act('clock pause');
       return out;
     }, CLOCK_SECONDS);
-    return { latencies, actions, frame, ...result };
+    return { latencies, actions, frame, checks, ...result };
   } finally {
     await page.close();
     server.proc.kill();
@@ -116,6 +121,7 @@ try {
     console.log(`| click to frame drawn in #gauge, thrustlamp, ${how}, 95th percentile of ${r.latencies.length} | ${p95.toFixed(1)} ms | — | — ${goal('33 ms or less (two display frames)', p95 <= 33)}; median ${p50.toFixed(1)} ms |`);
     const a95 = quantile(r.actions, 0.95);
     console.log(`| an action to its new frame drawn, frostpane at 4x, ${how}, 95th percentile of ${r.actions.length} | ${a95.toFixed(1)} ms | — | — ${goal('33 ms or less (two display frames)', a95 <= 33)}; median ${quantile(r.actions, 0.5).toFixed(1)} ms |`);
+    if (format === 'rgba') console.log(`| the Checks panel's first results, thrustlamp, from the view's start | ${(r.checks / 1000).toFixed(2)} s | — | — | 2 s or less | ${r.checks <= 2000 ? 'met' : 'missed'} |`);
     console.log(`| running clock, frostpane ${r.frame[0]} x ${r.frame[1]} at fit, a new frame every update, ${how} | ${r.updates.toFixed(1)} updates/s, ${r.frames.toFixed(1)} frames/s drawn | 18 updates/s, the host's rate | ${(r.updates / 18).toFixed(2)}x ${goal('hold 18', r.updates >= 17.5 && r.frames >= 17.5)} |`);
   }
 } finally {

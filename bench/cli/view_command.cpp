@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,20 +17,24 @@
 #include "scenario/scenario.h"
 #include "view/module_watch.h"
 #include "view/server.h"
+#include "view/token_file.h"
 
 namespace bench {
 namespace {
 
 const char* VIEW_HELP =
     "usage: gaugebench view MODULE... [--port N] [--scenario FILE] [--open] [--png]\n"
-    "                       [--timeout S]\n"
+    "                       [--timeout S] [--new-token]\n"
     "\n"
     "Installs each MODULE in a host stand-in and serves a live page of them on\n"
     "127.0.0.1: the gauge drawn as the host draws it, clicks on it, its host\n"
     "variables, the clock, the services, the event log, and a recording of\n"
     "every action that \"Save scenario\" downloads for gaugebench run. The first\n"
-    "line on stdout is the page's address with this run's token; it runs until\n"
-    "interrupted.\n"
+    "line on stdout is the page's address with its token; it runs until\n"
+    "interrupted. The token, and the port when it is free, are kept for the\n"
+    "next start in the folder started in (the project), in a file only the user\n"
+    "may read ($XDG_RUNTIME_DIR/gaugebench, else ~/.cache/gaugebench), so that a\n"
+    "link to the page lasts a restart.\n"
     "\n"
     "{options}"
     "\n"
@@ -49,10 +54,12 @@ constexpr int STEP_TIMEOUT_SECONDS = 5;
 constexpr int MAX_STEP_TIMEOUT_SECONDS = 3600;
 
 bool open_browser = false;
+view::KeptToken kept;
 
-void ready(const std::string& url) {
+void ready(const std::string& url, int port) {
   say(stdout, "%s\n", url.c_str());
   std::fflush(stdout);
+  view::remember_port(kept, port);
   if (open_browser) open_in_browser(url);
 }
 
@@ -63,6 +70,7 @@ int view_command(int argc, char** argv) {
   std::string scenario;
   int timeout_seconds = STEP_TIMEOUT_SECONDS;
   view::ServerOptions o;
+  bool new_token = false;
   const Options options = {
       {.flag = "--port", .value = "N", .help = "listen on port N", .number = true, .least = 1, .most = 65535,
        .default_words = "any free port", .bad = "port '{value}' is not a number from {least} to {most}",
@@ -72,6 +80,7 @@ int view_command(int argc, char** argv) {
       switch_option("--png", o.png_frames, "push frames as PNG rather than raw RGBA"),
       timeout_option(timeout_seconds, "a module that takes longer than S seconds ({bounds})\nover one step hangs: its process is ended",
                      MAX_STEP_TIMEOUT_SECONDS, STEP_TIMEOUT_SECONDS),
+      switch_option("--new-token", new_token, "make a new token for the project, in place of the kept one"),
   };
   auto help = [&] { std::fputs(filled_help(VIEW_HELP, options, 19).c_str(), stdout); };
   auto given = [&](const std::string& a) { return modules.push_back(a), GO_ON; };
@@ -118,7 +127,15 @@ int view_command(int argc, char** argv) {
     say(stderr, "gaugebench view: %s; its tab on the page says so, and it is loaded once the file is rebuilt\n",
                  why.c_str());
   view::ModuleWatch watch(gauges);
-  o.token = random_token();
+  // Kept per project: the folder view is started in.
+  std::error_code cwd_error;
+  std::string project = std::filesystem::current_path(cwd_error).string();
+  std::string why;
+  if (!view::keep_token(project, new_token, kept, why))
+    say(stderr, "gaugebench view: %s; this run's token lasts this run only\n", why.c_str());
+  o.token = kept.token;
+  o.scenario = scenario;
+  o.port_tried = kept.port;
   if (!view::serve(gauges, o, ready, error)) {
     say(stderr, "gaugebench view: %s\n", error.c_str());
     return 1;

@@ -18,7 +18,8 @@ using nlohmann::json;
 std::string message_head(const Snapshot& s, bool with_frame, const json& log, const char* format) {
   json m = {{"seq", s.seq},         {"state", s.state}, {"stopped", s.stopped},
             {"running", s.running}, {"tick", s.tick},   {"lines", s.lines},
-            {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}, {"progress", s.progress}};
+            {"log", log},           {"log_end", s.log_end}, {"reload", s.reload}, {"progress", s.progress},
+            {"crashed", s.crashed}, {"lines_dropped", s.lines_dropped}};
   if (with_frame)
     m["frame"] = {{"seq", s.frame_seq}, {"width", s.width}, {"height", s.height}, {"format", format}};
   std::string text = m.dump(-1, ' ', false, json::error_handler_t::replace);

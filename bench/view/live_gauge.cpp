@@ -22,11 +22,13 @@ constexpr size_t LOG_KEPT = 2000;  // as many as a page keeps; a new page gets t
 // to run has no such bound.
 constexpr long long MAX_PAGE_TICKS = 10000;
 constexpr long long MAX_PAGE_UPDATES = 1000000;
+// The recording keeps its last lines only; the page says when it drops some.
+constexpr size_t RECORDING_KEPT = 10000;
 
 }  // namespace
 
 LiveGauge::LiveGauge(std::string path, FrameFormat format, std::chrono::seconds timeout, SpareBudget* spares)
-    : path_(std::move(path)), format_(format), timeout_(timeout), spare_budget_(spares) {
+    : path_(std::move(path)), format_(format), timeout_(timeout), spare_budget_(spares), checks_(path_) {
   driver_.set_timeout(timeout);
   driver_.set_cancel(&cancel_, [this](const std::string& words) {
     {
@@ -82,6 +84,7 @@ bool LiveGauge::post(std::function<void()> job, std::chrono::milliseconds timeou
 }
 
 bool LiveGauge::start(std::string& error) {
+  checks_.run_later();
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
   if (!post([this, result] {
         result->first = driver_.open(path_, result->second);
@@ -107,9 +110,11 @@ json LiveGauge::restart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
+    shown_.lines_dropped = 0;
     clock_tail_ = -1;
     shown_.tick = 0;
     shown_.running = false;
+    shown_.crashed.clear();
     log_.push_back({{"kind", "host"}, {"text", "the module was loaded and installed afresh"}});
   }
   open_error_.clear();
@@ -160,7 +165,10 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
     // What a module that has gone did is not replayable; its recording
     // starts again when it does.
     if (driver_.alive()) record(lines, drawn);
-    if (driver_.take_crash()) crashed_ = true;
+    if (std::string words; driver_.take_crash(words)) {
+      crashed_ = true;
+      if (shown_.crashed.empty()) shown_.crashed = words.substr(0, 300);
+    }
     for (json& e : events) log_.push_back(std::move(e));
     // A batch the user called off is no fault of the module.
     if (!stopped.empty() && stopped != shown_.stopped) log_.push_back({{"kind", cancel_ ? "host" : "fault"}, {"text", stopped}});
@@ -189,30 +197,40 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
 // Under mutex_. A run of the clock's steps is kept as one `clock N` step,
 // which replays the same calls: the tick one up, an update and a frame.
 void LiveGauge::record(const std::vector<std::string>& lines, bool drawn) {
-  // The tick the lines set when they are one step of the clock, else -1.
+  // The tick the lines set when they end with one step of the clock, else
+  // -1; `before`: the clock steps ahead of it (a page's +N ticks).
+  long long before = 0;
   auto clock_tick = [&]() -> long long {
-    Step set, update;
+    Step set, update, ahead;
     std::string error;
-    if (!drawn || lines.size() != 2 || !parse_scenario_line(lines[0], set, error) ||
-        !parse_scenario_line(lines[1], update, error))
+    size_t at = lines.size() == 3 ? 1 : 0;
+    if (!drawn || lines.size() != at + 2 || !parse_scenario_line(lines[at], set, error) ||
+        !parse_scenario_line(lines[at + 1], update, error))
       return -1;
+    if (at) {
+      if (!parse_scenario_line(lines[0], ahead, error) || ahead.kind != Step::CLOCK) return -1;
+      before = ahead.updates;
+    }
     bool ok = set.kind == Step::SET && set.variable == 1 && update.kind == Step::UPDATE && update.updates == 1 &&
               set.value == std::floor(set.value) && set.value >= 0 && set.value < 9e15;
     return ok ? (long long)set.value : -1;
   };
   long long tick = clock_tick();
-  if (tick >= 0 && clock_tail_ >= 0 && tick == clock_tail_ + 1) {
+  // A page's +N ticks is one line, `clock N`, joining a run before it.
+  bool joins = clock_tail_ >= 0 && tick - before == clock_tail_ + 1;
+  if (tick >= 0 && (joins || before > 0)) {
     Step run;
     run.kind = Step::CLOCK;
-    run.updates = 1;
+    run.updates = before + 1;
     long long have = 0;
-    if (lines_.back().rfind("clock ", 0) == 0 && parse_int(lines_.back().substr(6), have)) {
-      run.updates = have + 1;
+    if (joins && lines_.back().rfind("clock ", 0) == 0 && parse_int(lines_.back().substr(6), have)) {
+      run.updates += have;
       lines_.back() = format_step(run);
     } else {
       lines_.push_back(format_step(run));
     }
     clock_tail_ = tick;
+    keep_recording_bound();
     return;
   }
   for (const std::string& l : lines)
@@ -220,6 +238,15 @@ void LiveGauge::record(const std::vector<std::string>& lines, bool drawn) {
   if (drawn) lines_.push_back("frame");
   // A step of the clock recorded in full starts a run the next ones join.
   clock_tail_ = tick;
+  keep_recording_bound();
+}
+
+// Under mutex_: the recording's oldest lines go past its bound, counted.
+void LiveGauge::keep_recording_bound() {
+  if (lines_.size() <= RECORDING_KEPT) return;
+  size_t drop = lines_.size() - RECORDING_KEPT;
+  lines_.erase(lines_.begin(), lines_.begin() + long(drop));
+  shown_.lines_dropped += drop;
 }
 
 // On the worker: n steps of the host's clock, each the tick counter one on
@@ -233,11 +260,17 @@ json LiveGauge::clock_ticks(long long n) {
     tick.variable = 1;
     update.kind = Step::UPDATE;
     update.updates = 1;
-    for (long long i = 0; i < n; ++i) {
-      tick.value = ++shown_.tick;
-      lines.push_back(format_step(tick));
-      lines.push_back(format_step(update));
+    // Steps ahead of the last go as one `clock` step: a line, not two a tick.
+    if (n > 1) {
+      Step ahead;
+      ahead.kind = Step::CLOCK;
+      ahead.updates = n - 1;
+      lines.push_back(format_step(ahead));
+      shown_.tick += double(n - 1);
     }
+    tick.value = ++shown_.tick;
+    lines.push_back(format_step(tick));
+    lines.push_back(format_step(update));
   }
   return perform(lines, nullptr, n == 1 ? "clock tick" : std::to_string(n) + " clock ticks");
 }
@@ -315,11 +348,11 @@ json LiveGauge::run_job(std::function<json()> job, const std::string& action) {
         }
         // Called off: the module's process has ended, and starts again.
         if (cancel_.exchange(false) && !driver_.alive()) {
-          json again = restart();
+          json again = restart_replaying();
           *result = {{"ok", false},
                      {"cancelled", true},
                      {"error", "'" + action + "' was called off; the module was started afresh" +
-                                   (again["ok"] == true ? ", with a new recording" : ", but " + again.value("error", std::string()))}};
+                                   (again["ok"] == true ? ", and what was recorded before it replayed" : ", but " + again.value("error", std::string()))}};
         }
       }, ACTION_TIMEOUT);
   if (!done) {
@@ -408,6 +441,9 @@ std::string LiveGauge::scenario(bool expect) {
 
 std::string LiveGauge::scenario_text(bool expect) {
   std::string out = "# recorded by gaugebench view\n";
+  if (shown_.lines_dropped)
+    out += "# the " + std::to_string(shown_.lines_dropped) + " oldest lines were dropped: the recording keeps its last " +
+           std::to_string(RECORDING_KEPT) + "\n";
   for (const std::string& l : lines_) out += l + "\n";
   if (!expect || !shown_.stopped.empty()) return out;
   const json& s = shown_.state;

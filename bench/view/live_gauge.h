@@ -20,6 +20,7 @@
 
 #include "view/clock_wake.h"
 #include "view/driver.h"
+#include "view/module_checks.h"
 #include "view/reference_folder.h"
 #include "view/spare_budget.h"
 
@@ -41,10 +42,15 @@ struct Snapshot {
   bool running = false;
   double tick = 0;
   size_t lines = 0;       // recorded scenario lines
+  size_t lines_dropped = 0;  // the oldest, gone past the recording's bound
   uint64_t log_end = 0;   // number of log entries ever made
-  // The last reload: {"count", "ok", "text"}, or null before the first.
+  // The last reload: {"count", "ok", "loaded", "text"}, or null before the
+  // first; a build that loaded and faulted is loaded but not ok.
   nlohmann::json reload;
   std::string progress;   // how far a long batch is, in the child's words, or empty
+  // The first crash the host caught since the module started, or empty:
+  // after it the frame is no picture a host would draw.
+  std::string crashed;
 };
 
 class LiveGauge {
@@ -110,6 +116,9 @@ class LiveGauge {
   // The file name a saved scenario takes from the module's: "lamp".
   std::string saved_stem() const;
 
+  // The module's checks, run at start and after each reload.
+  ModuleChecks& checks() { return checks_; }
+
   // How long a page action may wait for its worker. Each request to the
   // module has its own, shorter time limit; this one only keeps a page's
   // request from waiting for ever.
@@ -124,7 +133,9 @@ class LiveGauge {
   void start_spare();
   bool open_into(Driver& d, std::string& error);
   void replay(const std::vector<std::string>& lines);
-  void reloaded(bool ok, const std::string& text);
+  void reloaded(bool loaded, bool fault, const std::string& text);
+  // The first fault logged from entry `from` on, in run's words, or "".
+  std::string first_fault_since(uint64_t from);
   // Expect lines are run, not recorded; their failures go to `failures`.
   nlohmann::json perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures = nullptr,
                          const std::string& label = "");
@@ -132,6 +143,9 @@ class LiveGauge {
   nlohmann::json run_job(std::function<nlohmann::json()> job, const std::string& action);
   std::string scenario_text(bool expect);  // under mutex_
   void record(const std::vector<std::string>& lines, bool drawn);  // under mutex_
+  void keep_recording_bound();  // under mutex_
+  // restart(), then the recording before it replayed: after a step called off.
+  nlohmann::json restart_replaying();
   ClockWake* clock_wake_ = nullptr;
   long long clock_tail_ = -1;  // the tick the recording's run of clock steps ends at, or -1
   nlohmann::json clock_ticks(long long n);
@@ -165,6 +179,7 @@ class LiveGauge {
   bool cancellable_ = false;  // a page's action is running, not the clock
   std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build, one of the budget's
   SpareBudget* const spare_budget_;
+  ModuleChecks checks_;
   std::thread thread_;
 };
 

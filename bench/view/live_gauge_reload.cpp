@@ -27,6 +27,12 @@ std::string built_at(const std::string& path) {
   return text;
 }
 
+// The page's banners name the file only; its tab tells folders apart.
+std::string file_name(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 }  // namespace
 
 void LiveGauge::reload_later() {
@@ -83,15 +89,15 @@ json LiveGauge::reload() {
 
 json LiveGauge::reload_now() {
   std::string built = built_at(path_);
-  std::string name = path_ + (built.empty() ? "" : " (built " + built + ")");
+  std::string name = file_name(path_) + (built.empty() ? "" : " (built " + built + ")");
   Driver fresh;
   fresh.set_timeout(timeout_);
   std::string error;
   bool opened = open_into(fresh, error);
   if (opened && !fresh.alive()) error = fresh.stopped();
   if (!opened || !fresh.alive()) {
-    std::string text = name + " was not loaded: " + error + "; the module loaded before runs on";
-    reloaded(false, text);
+    std::string text = name + " was not loaded: " + error + "; the build loaded before runs on and is shown";
+    reloaded(false, false, text);
     return {{"ok", false}, {"error", text}};
   }
   driver_.swap(fresh);
@@ -100,17 +106,60 @@ json LiveGauge::reload_now() {
   crashed_ = false;
   last_rgba_.clear();
   std::vector<std::string> recorded;
+  uint64_t from = 0;  // the new build's first log entry
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    shown_.crashed.clear();
     recorded.swap(lines_);
     log_.push_back({{"kind", "host"}, {"text", "reloaded " + name + "; replaying " +
                                                    std::to_string(recorded.size()) + " recorded lines"}});
+    from = log_first_ + log_.size();
   }
   replay(recorded);
-  std::string text = "reloaded " + name;
-  if (!driver_.alive()) text += "; it stopped while the recording was replayed: " + driver_.stopped();
-  reloaded(true, text);
+  // A build that faults in its install, first update or draw is no good
+  // reload: said as run says it, with the new build shown as it stands.
+  std::string fault = first_fault_since(from);
+  if (fault.empty() && !driver_.alive()) fault = driver_.stopped();
+  if (!fault.empty()) {
+    std::string text = name + ": host fault: " + fault + "; the new build is shown" +
+                       (driver_.alive() ? ", unsound after its fault" : ", stopped: Install starts it afresh");
+    reloaded(true, true, text);
+    return {{"ok", true}, {"fault", text}};
+  }
+  reloaded(true, false, "reloaded " + name);
   return {{"ok", true}};
+}
+
+std::string LiveGauge::first_fault_since(uint64_t from) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (uint64_t n = std::max(from, log_first_); n < log_first_ + log_.size(); ++n) {
+    const json& e = log_[n - log_first_];
+    if (e.value("kind", "") != "fault") continue;
+    std::string text = e.value("text", "");
+    // The child's words may already say what run prefixes.
+    return text.rfind("host fault: ", 0) == 0 ? text.substr(12) : text;
+  }
+  return "";
+}
+
+json LiveGauge::restart_replaying() {
+  std::vector<std::string> recorded;
+  size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorded = lines_;
+    dropped = shown_.lines_dropped;
+  }
+  json r = restart();
+  if (!r.value("ok", false)) return r;
+  {
+    // The replay records the first frame again, in place of restart's.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!recorded.empty()) lines_.clear();
+    shown_.lines_dropped += dropped;
+  }
+  if (!recorded.empty()) replay(recorded);
+  return r;
 }
 
 // The recording as it was made: each run of lines up to a frame in one
@@ -130,12 +179,15 @@ void LiveGauge::replay(const std::vector<std::string>& lines) {
   if (!batch.empty()) perform(batch);
 }
 
-void LiveGauge::reloaded(bool ok, const std::string& text) {
+void LiveGauge::reloaded(bool loaded, bool fault, const std::string& text) {
+  bool ok = loaded && !fault;
+  checks_.run_later();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     int count = shown_.reload.is_object() ? shown_.reload.value("count", 0) : 0;
-    shown_.reload = {{"count", count + 1}, {"ok", ok}, {"text", text}};
-    log_.push_back({{"kind", ok ? "host" : "fault"}, {"text", text}});
+    shown_.reload = {{"count", count + 1}, {"ok", ok}, {"loaded", loaded}, {"text", text}};
+    // Marked, so that the page's fault banner starts again after it.
+    log_.push_back({{"kind", ok ? "host" : "fault"}, {"text", text}, {"reload", true}});
     ++shown_.seq;
     shown_.log_end = log_first_ + log_.size();
   }

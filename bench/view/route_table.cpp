@@ -25,6 +25,11 @@ const std::vector<Route>& routes() {
         // A sound the gauge played, from its own file, for the page to play.
         {"GET", "/api/sound", READ, sound_route},
         {"GET", "/api/events", READ, events_route},
+        // The module's checks, run beside it in the background.
+        {"GET", "/api/checks", READ, checks_route},
+        // The scenarios at hand, and one of them read for the panel.
+        {"GET", "/api/scenarios", READ, scenarios_route},
+        {"POST", "/api/scenario-file", CHANGE, scenario_file_route},
     };
     for (const PageScript& s : page_scripts())
       t.push_back({"GET", std::string(SCRIPT_PATH) + std::string(s.name), PAGE_FILE,

@@ -2,11 +2,14 @@
 #include "view/routes.h"
 
 #include <cstdlib>
+
+#include "modfile/file_io.h"
 #include <utility>
 
 #include "view/answers.h"
 #include "view/module_sound.h"
 #include "view/page.h"
+#include "view/scenario_files.h"
 #include "view/scenario_requests.h"
 
 namespace bench::view {
@@ -39,9 +42,58 @@ void modules_route(Served& s, const httplib::Request&, httplib::Response& res) {
   json list = json::array();
   for (size_t i = 0; i < s.gauges.size(); ++i) {
     auto [name, stopped] = s.gauges[i]->name_and_stop();
-    list.push_back({{"index", i}, {"path", s.gauges[i]->path()}, {"name", name}, {"stopped", stopped}});
+    list.push_back({{"index", i}, {"path", s.gauges[i]->path()}, {"name", name}, {"stopped", stopped},
+                    {"checks", s.gauges[i]->checks().count()}});
   }
   answer_json(res, list);
+}
+
+void checks_route(Served& s, const httplib::Request& req, httplib::Response& res) {
+  LiveGauge* g = gauge_of(s, req, res);
+  if (!g) return;
+  answer_json(res, g->checks().result());
+}
+
+void scenarios_route(Served& s, const httplib::Request& req, httplib::Response& res) {
+  LiveGauge* g = gauge_of(s, req, res);
+  if (!g) return;
+  answer_json(res, scenario_list(scenarios_for(g->path(), s.options.scenario)));
+}
+
+// One of the listed scenarios read by the parser, as /api/parse answers,
+// with the references of its expect frame steps kept from its folder:
+// "kept" names them. The page names a file by its place in the list only.
+void scenario_file_route(Served& s, const httplib::Request& req, httplib::Response& res) {
+  LiveGauge* g = gauge_of(s, req, res);
+  if (!g) return;
+  std::vector<ScenarioFile> files = scenarios_for(g->path(), s.options.scenario);
+  char* end = nullptr;
+  std::string i = req.get_param_value("i");
+  unsigned long n = std::strtoul(i.c_str(), &end, 10);
+  if (i.empty() || *end || n >= files.size()) {
+    answer(res, 404, "no scenario number '" + i.substr(0, 20) + "' beside this module");
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!modfile::read_file(files[n].path, bytes, why) || bytes.size() > 65536) {
+    answer(res, 422, why.empty() ? "larger than the 64 KiB the page takes" : why);
+    return;
+  }
+  json r = parse_for_page(std::string(bytes.begin(), bytes.end()));
+  r["name"] = scenario_list(files)[n]["name"];
+  r["kept"] = json::array();
+  std::string folder = files[n].path.substr(0, files[n].path.find_last_of("/\\") + 1);
+  for (const json& step : r.value("steps", json::array())) {
+    std::string ref = step.value("frame_file", "");
+    std::vector<uint8_t> png;
+    std::string unused;
+    // A name in the scenario's own folder only.
+    if (ref.empty() || ref.find_first_of("/\\") != std::string::npos || ref[0] == '.') continue;
+    if (modfile::read_file(folder + ref, png, unused) && g->keep_reference(ref, png).value("ok", false))
+      r["kept"].push_back(ref);
+  }
+  answer_outcome(res, r, 422);
 }
 
 void parse_route(Served&, const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,7 @@
 // The page's HTTP server: loopback only, the guard before every route, the clock of running modules.
 #include "view/server.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,10 +27,31 @@ std::string exactly(const std::string& path) {
   return out;
 }
 
+// Whether no one listens on 127.0.0.1:port, as a refused connection
+// says: the library's own sockets would share a port with another
+// listener, which two servers must not, and a plain bind fails on the
+// last run's connections still closing.
+bool port_free(int port) {
+#ifdef _WIN32
+  (void)port;
+  return false;
+#else
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool refused = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED;
+  close(fd);
+  return refused;
+#endif
+}
+
 }  // namespace
 
 bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions& o,
-           void (*on_ready)(const std::string& url), std::string& error) {
+           void (*on_ready)(const std::string& url, int port), std::string& error) {
   DeadlineServer server;
   std::string own_host;  // set once bound
   Served served(gauges, o);
@@ -63,7 +85,10 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   }
 
   int port = o.port;
-  if (port == 0) {
+  // The last run's port, when free, keeps a link to the page working.
+  if (port == 0 && o.port_tried > 0 && port_free(o.port_tried) && server.bind_to_port("127.0.0.1", o.port_tried)) {
+    port = o.port_tried;
+  } else if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
       error = "cannot listen on 127.0.0.1";
@@ -97,7 +122,7 @@ bool serve(std::vector<std::unique_ptr<LiveGauge>>& gauges, const ServerOptions&
   });
   clock.detach();
 
-  on_ready("http://" + own_host + "/?token=" + o.token);
+  on_ready("http://" + own_host + "/?token=" + o.token, port);
   if (!server.listen_after_bind()) {
     error = "the server on " + own_host + " stopped";
     return false;

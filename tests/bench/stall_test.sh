@@ -11,6 +11,8 @@ absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 bench=$(absolute "$1") fixtures=$(absolute "$2") modules=$(absolute "$3") work=$(absolute "$4")
 rm -rf "$work" && mkdir -p "$work/mods" && cd "$work" || exit 1
 export TMPDIR="$work"
+# view keeps its page's token there, not in the user's folders.
+mkdir -m 700 "$work/runtime" && export XDG_RUNTIME_DIR="$work/runtime"
 . "$(dirname "$0")/../support/test_helpers.sh"
 # The module's process takes some 3.5 GB of address space under wine, so
 # the bound is above that; a parent that keeps a flood needs more.

@@ -2,6 +2,8 @@
 // they start (each ended by the test) and the browser they drive.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 // The test's own work folder, made empty.
@@ -30,10 +32,14 @@ export function endViews() {
 }
 
 // Starts COMMAND... view ARGS and resolves with what its first line gives:
-// {proc, url, port, token, stderr()}.
-export function startView(command, args, { env = process.env, seconds = 20 } = {}) {
+// {proc, url, port, token, stderr()}. The token is kept under `tokens`
+// (XDG_RUNTIME_DIR), by default a folder of this view's own in the
+// system's temporary folder, never the user's; `cwd` is the project.
+export function startView(command, args, { env = process.env, seconds = 20, tokens, cwd } = {}) {
   const [program, ...before] = command;
-  const proc = spawn(program, [...before, 'view', ...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  const runtime = tokens || fs.mkdtempSync(path.join(os.tmpdir(), 'view-tokens-'));
+  const proc = spawn(program, [...before, 'view', ...args],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...env, XDG_RUNTIME_DIR: runtime }, cwd });
   views.push(proc);
   let out = '';
   let err = '';

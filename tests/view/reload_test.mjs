@@ -174,6 +174,7 @@ try {
   replace(gau, path.join(fixtures, 'slow_gauge.gau'));
   const slow = await reloadShown(page, ++count);
   check(slow && slow.ok, `the slow build is loaded (${slow && slow.text})`);
+  const slowLines = await page.evaluate(() => window.gaugeView.lines);
   await page.evaluate(() => {
     window.longStep = fetch(`/api/act?m=0&token=${sessionStorage.getItem('gaugebench-token')}`,
       { method: 'POST', body: 'update 1000000', headers: { 'X-Gaugebench-Token': sessionStorage.getItem('gaugebench-token') } }).then((r) => r.json());
@@ -184,10 +185,11 @@ try {
   await page.click('#cancel');
   const called = await page.evaluate(() => window.longStep);
   check(called.cancelled === true, `and Cancel calls it off (${JSON.stringify(called)})`);
-  // Started afresh in the child kept ready for it, from the file as it is.
-  const afresh = await page.waitForFunction(() => !window.gaugeView.stopped && window.gaugeView.lines < 3 &&
-    window.gaugeView.state.name, { timeout }).then((h) => h.jsonValue(), () => null);
-  check(afresh === 'slow fixture', `then the module runs afresh (${afresh})`);
+  // Started afresh in the child kept ready for it, from the file as it
+  // is, with the recording before the step replayed into it.
+  const afresh = await page.waitForFunction((n) => !window.gaugeView.stopped && window.gaugeView.lines === n &&
+    window.gaugeView.state.name, { timeout }, slowLines).then((h) => h.jsonValue(), () => null);
+  check(afresh === 'slow fixture', `then the module runs afresh, with what was recorded before (${afresh}, ${slowLines} lines)`);
 
   // The missing module's file appears: it is loaded and its tab unmarked.
   replace(later, hatch);
@@ -231,9 +233,13 @@ try {
   };
   for (const f of five) replace(f, hatch);
   // The view's own children, each a module's sandbox (or child): started
-  // at once and reaped as they are ended, unlike what runs inside them.
+  // at once and reaped as they are ended, unlike what runs inside them;
+  // not the runs of gaugebench check the Checks panel makes after a reload.
   const children = () => processesUnder(many.proc.pid).filter((p) => {
-    try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').length > 0; } catch { return false; }
+    try {
+      const line = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8');
+      return line.length > 0 && !line.split('\0').includes('check');
+    } catch { return false; }
   }).length;
   // Five children start at once: on a loaded machine that takes a while.
   const pause = () => new Promise((r) => setTimeout(r, 100));

@@ -238,19 +238,21 @@ try {
   const after = reloaded && await page.evaluate(() => window.gaugeView.act('update').then((r) => r.ok));
   check(reloaded && after, `a reload draws the gauge again and its actions are taken (${reloaded}, ${after})`);
 
-  // A tab opened without the token, or with one of an earlier run, says
-  // what to do.
-  for (const [what, where, says] of [
-    ['no token', `http://${host}/`, /has no token: open the address gaugebench view printed/],
-    ['a stale token', `http://${host}/?token=${'0'.repeat(32)}`, /refused this page .*open the address gaugebench view printed/],
+  // A tab opened without the token where no page of the view is open (a
+  // browser of its own), or with one of an earlier run, says what to do.
+  const alone = await browser.createBrowserContext();
+  for (const [what, where, says, from] of [
+    ['no token', `http://${host}/`, /has no token, and no page of this view is open .*open the address gaugebench view printed/, alone],
+    ['a stale token', `http://${host}/?token=${'0'.repeat(32)}`, /refused this page .*open the address gaugebench view printed/, browser],
   ]) {
-    const tab = await browser.newPage();
+    const tab = await from.newPage();
     await tab.goto(where);
     const text = await tab.waitForFunction(() => !document.getElementById('link').hidden && document.getElementById('link').textContent, { timeout })
       .then((h) => h.jsonValue(), () => '');
     check(says.test(text), `a tab opened with ${what} says what to do (${text})`);
     await tab.close();
   }
+  await alone.close();
 
   // Over the limits the answer says why, and the page shows it.
   const fifth = await stream('crowd0');

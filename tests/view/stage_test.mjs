@@ -135,13 +135,24 @@ try {
   await page.keyboard.press('Space');
   check(await until(page, () => document.getElementById('run').textContent === 'Run'), 'Space again pauses it');
 
-  // A banner lies over the stage rather than pushing the page down.
-  const calm = await boxes(page);
+  // A banner takes a row of its own above the stage's controls: only the
+  // stage's own column may make room for it, and it covers nothing.
+  const outside = () => page.evaluate(() => [...document.querySelectorAll('#controls, #events, #controls > *, #events > .row')]
+    .map((e, i) => { const r = e.getBoundingClientRect(); return `${e.id || e.tagName.toLowerCase() + ' ' + i} at ${r.x},${r.y} ${r.width}x${r.height}`; }));
+  const calmOutside = await outside();
   await page.type('#step', 'frob');
   await page.keyboard.press('Enter');
   const banner = await until(page, () => !document.getElementById('error').hidden);
-  const pushed = (await boxes(page)).flatMap((b, i) => (b === calm[i] ? [] : [`${b} <- ${calm[i]}`]));
-  check(banner && pushed.length === 0, `the error banner moves nothing (${pushed.join('; ') || 'shown: ' + banner})`);
+  const pushed = (await outside()).flatMap((b, i) => (b === calmOutside[i] ? [] : [`${b} <- ${calmOutside[i]}`]));
+  const covers = await page.evaluate(() => {
+    const e = document.getElementById('error').getBoundingClientRect();
+    return ['#stage-panel .bar', '#stage'].filter((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return !(e.bottom <= r.top || r.bottom <= e.top || e.right <= r.left || r.right <= e.left);
+    });
+  });
+  check(banner && pushed.length === 0 && covers.length === 0,
+    `the error banner moves nothing beside the stage and covers nothing (${[...pushed, ...covers].join('; ') || 'shown: ' + banner})`);
   await page.$eval('#step', (f) => f.blur());
 
   // The other keys, each its step; none while typing in a field.

@@ -23,6 +23,7 @@ function writeFragment() {
   const bg = $('background').value === 'colour' ? $('colour').value.slice(1) : $('background').value;
   const f = new URLSearchParams({ m: String(current), zoom: $('zoom').value, bg, outline: $('outline').checked ? '1' : '0' });
   history.replaceState(null, '', '#' + f.toString());
+  $('view-link').href = location.origin + location.pathname + location.hash;
 }
 
 const ZOOM_CHOICES = ['fit', '1', '2', '3', '4', '5', '6', '7', '8'];

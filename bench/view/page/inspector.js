@@ -1,4 +1,5 @@
-// The inspector: the gauge's elements and click areas as lists, each outlined on the stage when pointed at, and what is under the pointer.
+// The inspector: the gauge's elements and click areas as lists, each outlined on the stage when pointed at or focused,
+// and what is under the pointer.
 import { $, context, gauge, gaugePoint, hooks, view } from './core.js';
 import { shown } from './panel.js';
 
@@ -28,6 +29,13 @@ function drawMark() {
   c.strokeRect(marked.x + 0.5, marked.y + 0.5, Math.max(0, marked.width - 1), Math.max(0, marked.height - 1));
 }
 
+// Outlines `box` on the stage (none for null): a row pointed at or
+// focused, or a click area's button.
+export function markBox(box) {
+  marked = box;
+  drawMark();
+}
+
 function table(caption, heads, rows) {
   const t = document.createElement('table');
   t.className = 'inspect';
@@ -37,8 +45,11 @@ function table(caption, heads, rows) {
   for (const [box, cells] of rows) {
     const tr = body.insertRow();
     for (const text of cells) tr.insertCell().textContent = text;
-    tr.addEventListener('mouseenter', () => { marked = box; drawMark(); });
-    tr.addEventListener('mouseleave', () => { marked = null; drawMark(); });
+    // Each row takes the focus too, and outlines its element as pointed at.
+    tr.tabIndex = 0;
+    tr.setAttribute('aria-label', `${caption}: ${heads.map((h, i) => `${h} ${cells[i]}`).join(', ')}`);
+    for (const on of ['mouseenter', 'focus']) tr.addEventListener(on, () => markBox(box));
+    for (const off of ['mouseleave', 'blur']) tr.addEventListener(off, () => markBox(null));
   }
   return t;
 }

@@ -1,5 +1,6 @@
 // The event log in words: each step a collapsible entry over the host
-// calls it caused, repeats folded into one with a count, and a pause.
+// calls it caused, repeats and repeated cycles folded into one with a
+// count, and a pause.
 
 let logStamp = 0;                 // entries are numbered as they arrive
 const openSteps = new Set();      // the numbers of the steps shown open
@@ -30,6 +31,34 @@ function folded(list, key) {
     if (last && key(last.x) === key(x)) { last.times++; last.x = x; } else out.push({ x, times: 1 });
   }
   return out;
+}
+
+// Repeated cycles of up to 8 entries (an update, then each state routine
+// of a frame, again and again) become one with a count: `cycle` holds the
+// last turn's entries, or `x` a single entry.
+function foldedCycles(list, key) {
+  const keys = list.map(key);
+  const same = (a, b, n) => { for (let k = 0; k < n; ++k) if (keys[a + k] !== keys[b + k]) return false; return true; };
+  const out = [];
+  for (let i = 0; i < list.length;) {
+    let best = { len: 1, times: 1 };
+    for (let len = 1; len <= 8 && i + 2 * len <= list.length; ++len) {
+      let times = 1;
+      while (i + (times + 1) * len <= list.length && same(i, i + times * len, len)) ++times;
+      if (times > 1 && times * len > best.times * best.len) best = { len, times };
+    }
+    const last = i + (best.times - 1) * best.len;
+    out.push(best.len === 1 ? { x: list[last], times: best.times } : { cycle: list.slice(last, last + best.len), times: best.times });
+    i += best.len * best.times;
+  }
+  return out;
+}
+
+function cycleItem(entries, times) {
+  const li = document.createElement('li');
+  li.className = 'cycle ' + entries[0].kind;
+  li.textContent = `\u00d7${times}, each time: ` + entries.map((e) => e.text).join(' \u2192 ');
+  return li;
 }
 
 const groupKey = (g) => g.head.kind + '\u0000' + g.head.text + '\u0000' + (g.items ? g.items.map((e) => e.text).join('\u0000') : '');
@@ -70,7 +99,8 @@ export function logItems(entries, text, kinds) {
     details.open = openSteps.has(n);
     details.addEventListener('toggle', () => { if (details.open) openSteps.add(n); else openSteps.delete(n); });
     const ul = document.createElement('ul');
-    ul.append(...folded(items, (e) => e.kind + '\u0000' + e.text).map(({ x, times }) => entryItem(x, times)));
+    ul.append(...foldedCycles(items, (e) => e.kind + '\u0000' + e.text)
+      .map(({ x, cycle, times }) => (cycle ? cycleItem(cycle, times) : entryItem(x, times))));
     details.append(ul);
     li.append(details);
     out.push(li);

@@ -5,6 +5,8 @@
 import './panel.js';
 import './fragment.js';
 import './inspector.js';
+import './areas.js';
+import './checks.js';
 import './keys.js';
 import './reload.js';
 import './scenario.js';

@@ -1,10 +1,11 @@
 // The module shown: its frames drawn and clicked, its state in the
 // controls, its log and sounds from the stream, and the choice of module.
-import { $, act, context, current, gauge, gaugePoint, hooks, overlay, setCurrent, showError, sizeStage, token, url, view, withToken } from './core.js';
+import { $, act, context, current, gauge, gaugePoint, hooks, overlay, setCurrent, showError, sizeStage, token, tokenReady, tokenWorks, url, view, withToken } from './core.js';
 import { openStream, refusedWords, showLink } from './connection.js';
 import { logItems } from './log.js';
 import { showProgress } from './progress.js';
 import { dragSend, sliderFit } from './sliders.js';
+import { tabNames } from './tabs.js';
 
 export let shown = null;      // the last message's state
 export let startModule = 0;  // the module a link names
@@ -100,10 +101,13 @@ function row(table, key, label, value, onSet, slider) {
     tr.innerHTML = '<td class="name"></td><td><input size="9"></td><td></td>';
     tr.cells[0].textContent = label;
     const input = tr.querySelector('input');
+    const what = key[0] === 'v' ? `variable ${label}` : `named cell ${label}`;
+    input.setAttribute('aria-label', what);
     input.addEventListener('change', () => onSet(input.value));
     if (slider) {
       const range = document.createElement('input');
       range.type = 'range';
+      range.setAttribute('aria-label', `${what}, slider`);
       range.addEventListener('input', () => {
         input.value = range.value;
         dragSend(key, () => onSet(range.value));
@@ -143,9 +147,10 @@ function showState(m) {
   if (s.elements) view.history.push({ tick: m.tick, elements: s.elements });
   if (view.history.length > 500) view.history.shift();
   const fault = $('fault');
-  // Faults since the module last started.
+  // Faults since the module last started or was last reloaded: a build's
+  // own are in its reload banner, and the last build's are not this one's.
   let firstFault = null;
-  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host'; --i) if (log[i].kind === 'fault') firstFault = log[i];
+  for (let i = log.length - 1; i >= 0 && log[i].kind !== 'host' && !log[i].reload; --i) if (log[i].kind === 'fault') firstFault = log[i];
   if (m.stopped) {
     fault.textContent = 'The module stopped: ' + m.stopped + '. Install or Reset starts it afresh.';
     fault.className = '';
@@ -176,6 +181,10 @@ function showState(m) {
   $('run').textContent = m.running ? 'Pause' : 'Run';
   $('tick').textContent = String(m.tick);
   $('lines').textContent = String(m.lines);
+  // The recording keeps its last lines: said when older ones have gone.
+  view.dropped = m.lines_dropped || 0;
+  $('dropped').hidden = !view.dropped;
+  $('dropped').textContent = view.dropped ? `(the ${view.dropped} oldest dropped: the recording keeps its last 10000 lines)` : '';
   if (m.running) {
     view.ticks.push([performance.now(), m.tick]);
     if (view.ticks.length > 200) view.ticks.shift();
@@ -284,13 +293,18 @@ function connect() {
 // Without the list there is nothing to show: why, and another try.
 export async function loadModules() {
   let list, why;
+  await tokenReady;
   if (!token) {
-    showLink('This page has no token: open the address gaugebench view printed, with its ?token=.');
+    showLink('This page has no token, and no page of this view is open in this browser to hand one over: ' +
+      'open the address gaugebench view printed, with its ?token=.');
     return;
   }
   try {
     const r = await fetch(url('/api/modules'), withToken());
-    if (r.ok) list = await r.json();
+    if (r.ok) {
+      list = await r.json();
+      tokenWorks();
+    }
     else why = refusedWords((await r.text()).trim());
   } catch {
     why = 'gaugebench view cannot be reached: it has ended or not yet started. Start it and open the address it prints;';
@@ -301,9 +315,10 @@ export async function loadModules() {
     return;
   }
   const nav = $('modules');
-  nav.replaceChildren(...list.map((m) => {
+  const names = tabNames(list.map((m) => m.path));
+  nav.replaceChildren(...list.map((m, i) => {
     const b = document.createElement('button');
-    b.textContent = m.path.split(/[\\/]/).pop();
+    b.textContent = b.dataset.name = names[i];
     b.title = m.name ? `${m.name}: ${m.path}` : m.path;
     b.dataset.index = String(m.index);
     b.addEventListener('click', () => select(m.index));
@@ -316,10 +331,13 @@ export function select(i) {
   setCurrent(i);
   for (const b of $('modules').children) b.classList.toggle('current', Number(b.dataset.index) === i);
   for (const t of [$('variables'), $('named')]) t.tBodies[0].replaceChildren();
-  // Banners are the module's own.
+  // Banners, frame and inspector are the module's own: nothing of the
+  // module shown before stays until this one's first message.
   showError('');
   $('fault').hidden = true;
   shown = null;
+  sizeStage(0, 0);
+  $('about').textContent = '';
   Object.assign(view, { frames: 0, messages: 0, state: null, history: [], ticks: [], stopped: '' });
   connect();
   for (const h of hooks.select) h(i);

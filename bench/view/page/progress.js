@@ -1,5 +1,5 @@
 // A long step's progress, in the child's words, and the button that calls it off.
-import { $, showError, url, view, withToken } from './core.js';
+import { $, showError, UNREACHABLE, url, view, withToken } from './core.js';
 
 export function showProgress(words) {
   const p = $('progress');
@@ -9,6 +9,10 @@ export function showProgress(words) {
 }
 
 $('cancel').addEventListener('click', async () => {
-  const r = await fetch(url('/api/cancel'), withToken({ method: 'POST' }));
-  if (!r.ok) showError((await r.json().catch(() => ({}))).error || `the server answered ${r.status}`);
+  try {
+    const r = await fetch(url('/api/cancel'), withToken({ method: 'POST' }));
+    if (!r.ok) showError((await r.json().catch(() => ({}))).error || `the server answered ${r.status}`);
+  } catch {
+    showError(UNREACHABLE);
+  }
 });

@@ -16,7 +16,8 @@ function showReload(m) {
   banner.hidden = !r;
   if (!r) return;
   banner.textContent = r.text;
-  banner.className = r.ok ? '' : 'refused';
+  // Green only for a build that loaded and did not fault.
+  banner.className = r.ok ? '' : r.loaded ? 'fault' : 'refused';
 }
 hooks.message.push(showReload);
 $('reload').addEventListener('click', () => act('reload'));
@@ -28,7 +29,7 @@ function markTab(index, stopped) {
   const b = $('modules').querySelector(`button[data-index="${index}"]`);
   const m = modulePaths.get(index);
   if (!b || !m) return;
-  const file = m.path.split(/[\\/]/).pop();
+  const file = b.dataset.name || m.path.split(/[\\/]/).pop();
   b.classList.toggle('stopped', !!stopped);
   b.textContent = stopped ? '\u23F9 ' + file : file;
   const about = m.name ? `${m.name}: ${m.path}` : m.path;
@@ -38,10 +39,12 @@ async function markTabs() {
   try {
     const r = await fetch(url('/api/modules'), withToken());
     if (!r.ok) return;
-    for (const m of await r.json()) {
+    const list = await r.json();
+    for (const m of list) {
       modulePaths.set(m.index, m);
       if (m.index !== current) markTab(m.index, m.stopped);
     }
+    for (const h of hooks.modules) h(list);
   } catch {
     // The server is gone; the stream says so.
   }

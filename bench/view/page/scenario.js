@@ -2,7 +2,7 @@
 // bench's parser and played on the live module with a mark on each expect
 // step; and saving with expect pixel steps picked on the stage and an
 // expect frame step.
-import { $, act, gauge, gaugePoint, showError, url, view, withToken } from './core.js';
+import { $, act, current, gauge, gaugePoint, hooks, showError, UNREACHABLE, url, view, withToken } from './core.js';
 
 const panel = $('scenario');
 panel.innerHTML = `
@@ -13,6 +13,8 @@ panel.innerHTML = `
   </div>
   <p id="scenario-about"></p>
   <ol id="scenario-steps"></ol>
+  <h3>At hand</h3>
+  <ul id="scenario-list"></ul>
   <h3>Save with</h3>
   <div class="row">
     <label><input type="checkbox" id="pick"> pick pixels on the stage</label>
@@ -23,6 +25,15 @@ panel.innerHTML = `
 
 // For tests: the loaded steps, each with its mark, and the last saving.
 const sc = view.scenario = { name: '', steps: [], next: 0, busy: false, error: '', picks: [], saved: null };
+
+// A request's answer; a server gone or a body it cut off is an answer too.
+async function ask(path, extra, init) {
+  try {
+    return await answerOf(await fetch(url(path, extra), withToken(init)));
+  } catch {
+    return { ok: false, error: UNREACHABLE };
+  }
+}
 
 // The server's answer as JSON, or its words as the error.
 async function answerOf(r) {
@@ -68,6 +79,14 @@ function render() {
   $('picks').textContent = sc.picks.map(([x, y]) => `${x},${y}`).join(' ');
 }
 
+// The parser's answer on a scenario as the panel's steps; `kept`: the
+// references the server holds already.
+function take(j, name, kept = []) {
+  Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
+  if (!j.ok) sc.error = `${name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
+  else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file || kept.includes(s.frame_file), mark: '', why: '', diff: '', diffName: '' }));
+}
+
 // A .scn and, for its expect frame steps, their PNGs, chosen or dropped
 // together; a step whose PNG is not among them is left to gaugebench run.
 async function load(files) {
@@ -75,14 +94,11 @@ async function load(files) {
   const file = files.find((f) => !/\.png$/i.test(f.name));
   if (!file) return;
   const pngs = new Map(files.filter((f) => f !== file).map((f) => [f.name, f]));
-  const r = await fetch(url('/api/parse'), withToken({ method: 'POST', body: await file.text() }));
-  const j = await answerOf(r);
-  Object.assign(sc, { name: '', steps: [], next: 0, error: '' });
-  if (!j.ok) sc.error = `${file.name}:${/^\d+:/.test(j.error) ? '' : ' '}${j.error}`;
-  else sc.steps = j.steps.map((s) => ({ ...s, judged: !s.frame_file, mark: '', why: '', diff: '', diffName: '' }));
+  const j = await ask('/api/parse', {}, { method: 'POST', body: await file.text() });
+  take(j, file.name);
   for (const s of sc.steps) {
     if (!s.frame_file || !pngs.has(s.frame_file)) continue;
-    const k = await answerOf(await fetch(url('/api/reference', { name: s.frame_file }), withToken({ method: 'POST', body: pngs.get(s.frame_file) })));
+    const k = await ask('/api/reference', { name: s.frame_file }, { method: 'POST', body: pngs.get(s.frame_file) });
     if (k.ok) s.judged = true;
     else s.why = `${s.frame_file}: ${k.error}`;
   }
@@ -110,12 +126,11 @@ async function play(count) {
       }
       const batch = [];
       while (sc.next + batch.length < end && sc.steps[sc.next + batch.length].judged) batch.push(sc.steps[sc.next + batch.length]);
-      const r = await fetch(url('/api/play'), withToken({ method: 'POST', body: batch.map((s) => s.text).join('\n') }));
-      const j = await answerOf(r);
+      const j = await ask('/api/play', {}, { method: 'POST', body: batch.map((s) => s.text).join('\n') });
       const failed = new Map((j.failures || []).map((f) => [f.step, f]));
       if (!j.ok) {
         for (const s of batch) Object.assign(s, { mark: 'unrun', why: '' });
-        throw new Error(j.error || `the server answered ${r.status}`);
+        throw new Error(j.error || 'the server refused the steps');
       }
       batch.forEach((s, i) => {
         const f = failed.get(i);
@@ -137,6 +152,49 @@ panel.addEventListener('drop', (e) => {
   e.preventDefault();
   load(e.dataTransfer.files);
 });
+// The scenarios beside the module and in its gauges/ folder, a click
+// away: one is loaded, its references with it, and played from a fresh
+// install; the --scenario given is played again after each reload.
+let atHand = [];
+async function playListed(i) {
+  if (sc.busy) return;
+  const f = atHand[i];
+  const j = await ask('/api/scenario-file', { i: String(i) }, { method: 'POST' });
+  take(j, f.name, j.kept || []);
+  sc.name = f.name;
+  sc.listed = i;
+  render();
+  if (j.ok) await play(Infinity);
+}
+async function listScenarios() {
+  const module = current;
+  const j = await ask('/api/scenarios', {}, {});
+  if (module !== current || !Array.isArray(j)) return;
+  atHand = j;
+  view.atHand = j;
+  $('scenario-list').replaceChildren(...j.map((f) => {
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.textContent = `\u25b6 ${f.name}`;
+    b.dataset.index = String(f.index);
+    b.setAttribute('aria-label', `play ${f.name} from ${f.folder}`);
+    b.addEventListener('click', () => playListed(f.index));
+    li.append(b, ` ${f.folder}` + (f.again ? ' \u00b7 played again after each reload' : ''));
+    return li;
+  }));
+  if (!j.length) $('scenario-list').append(Object.assign(document.createElement('li'), { textContent: 'no .scn beside the module or in its gauges/ folder' }));
+}
+let reloads = -1;
+hooks.select.push(() => { reloads = -1; listScenarios(); });
+hooks.message.push((m) => {
+  const count = m.reload ? m.reload.count : 0;
+  if (reloads >= 0 && count !== reloads && m.reload && m.reload.loaded) {
+    const again = atHand.findIndex((f) => f.again);
+    if (again >= 0) playListed(again);
+  }
+  reloads = count;
+});
+
 $('scenario-step').addEventListener('click', () => play(1));
 $('scenario-all').addEventListener('click', () => play(Infinity));
 
@@ -172,11 +230,10 @@ function decode(text) {
 // The Save button's work: the scenario, and the PNG its expect frame
 // step names, taken from the server in one answer so that they agree.
 async function save(expect) {
-  const r = await fetch(url('/api/saved', {
+  const j = await ask('/api/saved', {
     expect: expect ? '1' : '0', frame: $('with-frame').checked ? '1' : '0',
     pixels: sc.picks.map(([x, y]) => `${x},${y}`).join(';'),
-  }), withToken());
-  const j = await answerOf(r);
+  });
   if (j.error) return showError(`the scenario was not saved: ${j.error}`);
   showError('');
   sc.saved = { name: j.name, scenario: j.scenario, png_name: j.png_name || '' };

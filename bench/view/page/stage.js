@@ -1,4 +1,5 @@
-// The stage: its zoom (fit or 1x to 8x) and the background seen through the gauge.
+// The stage: its zoom (fit or 1x to 8x), the background seen through the
+// gauge, and the fault in place of the picture after a routine crashed.
 import { $, gauge, hooks, setZoom, sizeStage, view, zoom } from './core.js';
 
 // What the host leaves undrawn is pure black in the frame: the panel shows
@@ -12,11 +13,15 @@ seeThrough.innerHTML = '<filter id="see-through" color-interpolation-filters="sR
   '<feColorMatrix type="matrix" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  1000 1000 1000 0 0"/></filter>';
 document.body.append(seeThrough);
 
-// The largest whole zoom at which the frame fits the stage column and the
-// window below its top; a frame larger than that is scaled down.
+// The largest whole zoom at which the frame fills the stage column's width
+// and, while the columns stand side by side, the window below its top; a
+// frame larger than that is scaled down. Stacked, the page scrolls down,
+// so only the width counts.
+export const STACKED = window.matchMedia('(max-width: 900px)');
 function fitZoom(w, h) {
   const box = $('stage-box');
-  const room = [box.clientWidth, window.innerHeight - box.getBoundingClientRect().top - window.scrollY - 16];
+  const below = window.innerHeight - box.getBoundingClientRect().top - window.scrollY - 16;
+  const room = [box.clientWidth, STACKED.matches ? Infinity : below];
   const z = Math.min(room[0] / w, room[1] / h);
   if (!(z > 0)) return 1;
   return z >= 1 ? Math.min(8, Math.floor(z)) : Math.floor(z * 100) / 100;
@@ -40,9 +45,28 @@ function applyBackground() {
   stage.style.backgroundColor = bg === 'colour' ? $('colour').value : '';
 }
 
+// After a crash the host caught, the frame is no picture a host would draw
+// (a host would have gone down): the stage says the fault instead. The
+// canvas keeps the frame, for reading pixels.
+const plate = document.createElement('div');
+plate.id = 'stage-fault';
+plate.setAttribute('role', 'alert');
+plate.hidden = true;
+$('stage').append(plate);
+function showCrash(m) {
+  const crash = m.crashed || '';
+  $('stage').classList.toggle('crashed', !!crash);
+  plate.hidden = !crash;
+  plate.textContent = crash ? `host fault: ${crash}. A host would not draw this gauge on: Install starts it afresh.` : '';
+  view.crashed = crash;
+}
+hooks.state.push(showCrash);
+hooks.select.push(() => showCrash({}));
+
 hooks.frame.push(applyZoom);
 $('zoom').addEventListener('change', applyZoom);
 $('background').addEventListener('change', applyBackground);
 $('colour').addEventListener('input', applyBackground);
 window.addEventListener('resize', applyZoom);
+STACKED.addEventListener('change', applyZoom);
 applyBackground();
