@@ -18,13 +18,11 @@
 namespace {
 
 std::string bench_program() {
-  const char* p = std::getenv("GAUGEBENCH");
-  return p ? p : "";
+  return testing_support::environment("GAUGEBENCH");
 }
 
 std::string fixture(const char* name) {
-  const char* dir = std::getenv("GAUGE_FIXTURE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name + ".gau";
+  return testing_support::fixture_path(name);
 }
 
 TEST(RemoteSession, StepsFramesStateAndCalls) {
@@ -134,8 +132,8 @@ TEST(RemoteSession, EveryFrameOfABatchIsItsOwn) {
 }
 
 TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "frame-overrun");
   bench::RemoteSession s(fixture("hostile_none"), 600, program);
   std::string error;
@@ -149,8 +147,8 @@ TEST(RemoteSession, FrameBytesPastTheFrameAreaBreakTheChannel) {
 // The Windows parent's write to a child that stops reading is under the
 // request's clock too.
 TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "deaf");
   bench::RemoteSession s(fixture("hostile_none"), 2, program);
   std::string error;
@@ -169,8 +167,8 @@ TEST(RemoteSession, AChildThatStopsReadingTimesOutTheWrite) {
 }
 
 TEST(RemoteSession, AChildThatDiesHalfwayThroughARecordHasEnded) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "half-record");
   bench::RemoteSession s(fixture("hostile_none"), 600, program);
   std::string error;
