@@ -12,7 +12,9 @@ export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # What the session's programs put in a temporary folder stays in the build
 # tree, so a run leaves nothing in the system's: wine alone leaves a
-# folder there for each prefix its server ran in.
+# folder there for each prefix its server ran in. The caller's stays named
+# for what needs a short path there (a browser's socket, tests/view).
+export GAUGE_CALLER_TMPDIR="${GAUGE_CALLER_TMPDIR:-${TMPDIR:-/tmp}}"
 export TMPDIR="$(cd "$build" && pwd)/wine/tmp"
 mkdir -p "$TMPDIR"
 wineserver -p3 </dev/null >/dev/null 2>&1

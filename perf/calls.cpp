@@ -6,6 +6,7 @@
 // call, for scale.
 #include <vector>
 
+#include "host/wide_path.h"
 #include "module.h"
 #include "timing.h"
 
@@ -156,7 +157,7 @@ double value_for(uint32_t var_id) {
 
 bool gauge_figures(const std::string& dir, const std::string& name) {
   std::string path = dir + "/" + name + ".gau";
-  HMODULE m = LoadLibraryA(path.c_str());
+  HMODULE m = LoadLibraryW(host::widen(path).c_str());
   if (!m) {
     std::fprintf(stderr, "gaugeperf: cannot load %s (error %lu)\n", path.c_str(), GetLastError());
     return false;
@@ -238,7 +239,7 @@ bool gauge_figures(const std::string& dir, const std::string& name) {
 }  // namespace
 
 int calls_figures(const std::string& dir, const std::string& sound_dir) {
-  SetDllDirectoryA(sound_dir.c_str());
+  SetDllDirectoryW(host::widen(sound_dir).c_str());
   bool ok = true;
   for (const char* name : {"thrustlamp", "hatchlamp", "flipswitch", "frostpane"}) ok = gauge_figures(dir, name) && ok;
   std::fputs(floor_rows.c_str(), stdout);

@@ -5,6 +5,7 @@
 
 #include "child/hosted_gauge.h"
 #include "frame_steps.h"
+#include "host/wide_path.h"
 #include "timing.h"
 
 namespace perf {
@@ -57,7 +58,7 @@ double run_copy(size_t bytes) {
 }  // namespace
 
 int frame_figures(const std::string& dir, const std::string& sound_dir) {
-  SetDllDirectoryA(sound_dir.c_str());
+  SetDllDirectoryW(host::widen(sound_dir).c_str());
   const Scenario scenarios[] = {
       {"thrustlamp", thrust_step, 2.5},
       {"hatchlamp", hatch_step, 2.5},

@@ -3,9 +3,14 @@
 // module carries state from one group into the next.
 #include <cstring>
 
+#include "modfile/file_io.h"
 #include "timing.h"
 
-int main(int argc, char** argv) {
+int main(int argc_given, char** argv_given) {
+  // Paths in UTF-8, as the host and the bench take them, whatever the code page.
+  modfile::ProgramArguments arguments(argc_given, argv_given);
+  int argc = arguments.argc();
+  char** argv = arguments.argv();
   if (argc < 3) {
     std::fprintf(stderr, "usage: gaugeperf calls|sound|size|frames MODULE_DIR [GAUGESOUND_DIR]\n");
     return 2;

@@ -3,14 +3,11 @@
 // #gauge, the recording replayed. Prints markdown rows for perf/run.sh. Not a test.
 // usage: node perf/reload_bench.mjs GAUGEBENCH MODULE_DIR
 import { spawn } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchBrowser } from '../tests/view/harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const puppeteer = createRequire(path.join(root, 'tests/view/package.json'))('puppeteer-core');
 const [bench, modules] = process.argv.slice(2);
 const RELOADS = 20;
 const builds = ['hatchlamp.gau', 'thrustlamp.gau'].map((m) => path.join(modules, m));
@@ -19,8 +16,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'reload-bench-'));
 const watched = path.join(work, 'lamp.gau');
 fs.copyFileSync(builds[1], watched);
 const proc = spawn(bench, ['view', watched], { stdio: ['ignore', 'pipe', 'inherit'] });
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'] });
+const browser = await launchBrowser();
 try {
   const url = await new Promise((resolve, reject) => {
     let out = '';

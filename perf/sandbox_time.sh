@@ -18,7 +18,16 @@ while [ $i -lt 25 ]; do
   i=$((i + 1))
 done
 set -- "$tmp"/m/*.gau
-first10=$(ls "$tmp"/m/*.gau | head -10)
+# first_ten RUNS COMMAND...: best_of with the first ten modules after
+# COMMAND, each path a word of its own.
+first_ten() (
+  n=0
+  for m in "$tmp"/m/*.gau; do
+    n=$((n + 1))
+    [ $n -le 10 ] && set -- "$@" "$m"
+  done
+  best_of "$@"
+)
 cores=$(nproc)
 
 # A check in a box takes 0.1 s and its spread under load is 10 to 20 %,
@@ -49,8 +58,8 @@ awk -v a="$one" -v b="$bare" 'BEGIN {
 # (0.8 s each). The rest once each.
 hundred=$(best_of 3 "$bench" check "$@")
 runs=1
-ten=$(best_of $runs "$bench" check $first10)
-ten_open=$(best_of $runs "$bench" --no-sandbox check $first10)
+ten=$(first_ten $runs "$bench" check)
+ten_open=$(first_ten $runs "$bench" --no-sandbox check)
 hundred_open=$(best_of $runs "$bench" --no-sandbox check "$@")
 serial=$(best_of $runs "$bench" check --jobs 1 "$@")
 hundred_bare=$(best_of 3 env GAUGEBENCH_CGROUP=off "$bench" check "$@")

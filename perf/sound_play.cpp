@@ -3,6 +3,7 @@
 // playing, and a one-buffer set then returns before Play.
 #include "fake_sound.h"
 #include "gsound.h"
+#include "host/wide_path.h"
 #include "timing.h"
 
 namespace perf {
@@ -22,7 +23,7 @@ __attribute__((noinline)) int32_t __stdcall floor_play(SOUND_RECORD* record, uin
 
 int sound_figures(const std::string& dir) {
   std::string path = dir + "/flipswitch.gau";  // its CLICK resource
-  HMODULE m = LoadLibraryA(path.c_str());
+  HMODULE m = LoadLibraryW(host::widen(path).c_str());
   if (!m) {
     std::fprintf(stderr, "gaugeperf: cannot load %s\n", path.c_str());
     return 1;

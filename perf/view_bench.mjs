@@ -5,12 +5,9 @@
 // Prints markdown rows for perf/run.sh. Not a test.
 // usage: node perf/view_bench.mjs WINE_RUN GAUGEBENCH MODULE_DIR
 import { spawn } from 'node:child_process';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchBrowser } from '../tests/view/harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const puppeteer = createRequire(path.join(root, 'tests/view/package.json'))('puppeteer-core');
 const [wineRun, bench, modules] = process.argv.slice(2);
 const CLICKS = 200;
 const CLOCK_SECONDS = 5;
@@ -108,8 +105,7 @@ async function measure(browser, format) {
   }
 }
 
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--headless=new', '--no-sandbox', '--disable-gpu'] });
+const browser = await launchBrowser();
 try {
   for (const format of ['rgba', 'png']) {
     const r = await measure(browser, format);

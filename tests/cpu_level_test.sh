@@ -5,18 +5,20 @@
 # usage: cpu_level_test.sh MODULE... (a folder stands for its *.gau)
 set -u
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-files=""
-for a in "$@"; do
+given="$*"
+# The modules, each a word of its own whatever its path holds.
+for a do
+  shift
   if [ -d "$a" ]; then
-    files="$files $(ls "$a"/*.gau 2>/dev/null)"
+    for m in "$a"/*.gau; do [ -e "$m" ] && set -- "$@" "$m"; done
   else
-    files="$files $a"
+    set -- "$@" "$a"
   fi
 done
-[ -n "$(echo $files)" ] || { echo "FAIL: no module found in $*"; exit 1; }
+[ $# -gt 0 ] || { echo "FAIL: no module found in $given"; exit 1; }
 
 failed=0
-for m in $files; do
+for m do
   name=$(basename "$m") bad=0
   # P6 and later: conditional moves (integer and x87), FCOMI and its
   # popping and unordered forms, UD2; anything on an MMX or SSE register;

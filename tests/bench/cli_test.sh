@@ -44,19 +44,20 @@ expect_refusal "wild element list" "names no root element inside the module imag
 printf 'update\n' >"$work/ok.scn"
 expect_refusal "wild pointer, run" "is not a gauge module" run "$fixtures/fault_wild_elements.gau" "$work/ok.scn"
 # What a host refuses at load, render, run and sheet refuse too, though
-# no frame would use it.
+# no frame would use it. What follows the module is the positional
+# arguments, so that each path stays one word.
 for command in render run sheet; do
   case $command in
-    render) rest="-o $work/x.png" ;;
-    run) rest="$work/ok.scn" ;;
-    sheet) rest="$work/ok.scn -o $work/x.png" ;;
+    render) set -- -o "$work/x.png" ;;
+    run) set -- "$work/ok.scn" ;;
+    sheet) set -- "$work/ok.scn" -o "$work/x.png" ;;
   esac
   expect_refusal "$command: module_version" "is refused as a host refuses it at load: module_version 0x800 disagrees" \
-    $command "$fixtures/fault_module_version.gau" $rest
+    $command "$fixtures/fault_module_version.gau" "$@"
   expect_refusal "$command: wild name" "is refused as a host refuses it at load: header name 0x7ff00000 lies outside" \
-    $command "$fixtures/fault_wild_pointer.gau" $rest
+    $command "$fixtures/fault_wild_pointer.gau" "$@"
   expect_refusal "$command: area kind" "is refused as a host refuses it at load: mouse area 2: kind 128 out of place" \
-    $command "$fixtures/fault_area_kind.gau" $rest
+    $command "$fixtures/fault_area_kind.gau" "$@"
 done
 expect_refusal "DLL without exports" "exports no Linkage" render "$fixtures/plain_dll.gau" -o "$work/x.png"
 expect_refusal "no arguments" "no command given"

@@ -18,13 +18,11 @@
 namespace {
 
 std::string bench_program() {
-  const char* p = std::getenv("GAUGEBENCH");
-  return p ? p : "";
+  return testing_support::environment("GAUGEBENCH");
 }
 
 std::string fixture(const char* name) {
-  const char* dir = std::getenv("GAUGE_FIXTURE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name + ".gau";
+  return testing_support::fixture_path(name);
 }
 
 TEST(ChildClient, StepsFramesStateAndCalls) {
@@ -135,8 +133,8 @@ TEST(ChildClient, EveryFrameOfABatchIsItsOwn) {
 }
 
 TEST(ChildClient, FrameBytesPastTheFrameAreaBreakTheChannel) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "frame-overrun");
   bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;
@@ -150,8 +148,8 @@ TEST(ChildClient, FrameBytesPastTheFrameAreaBreakTheChannel) {
 // The Windows parent's write to a child that stops reading is under the
 // request's clock too.
 TEST(ChildClient, AChildThatStopsReadingTimesOutTheWrite) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "deaf");
   bench::ChildClient s(fixture("hostile_none"), 2, program);
   std::string error;
@@ -170,8 +168,8 @@ TEST(ChildClient, AChildThatStopsReadingTimesOutTheWrite) {
 }
 
 TEST(ChildClient, AChildThatDiesHalfwayThroughARecordHasEnded) {
-  const char* program = std::getenv("ROGUE_CHILD_PROGRAM");
-  ASSERT_TRUE(program);
+  std::string program = testing_support::environment("ROGUE_CHILD_PROGRAM");
+  ASSERT_FALSE(program.empty());
   SetEnvironmentVariableA("ROGUE_CHILD", "half-record");
   bench::ChildClient s(fixture("hostile_none"), 600, program);
   std::string error;

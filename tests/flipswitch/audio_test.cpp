@@ -18,8 +18,8 @@ using testing_support::GaugeTest;
 std::vector<uint8_t> captured() {
   std::vector<uint8_t> bytes;
   std::string reason;
-  const char* path = std::getenv("AUDIO_CAPTURE");
-  if (path) modfile::read_file(path, bytes, reason);
+  std::string path = testing_support::environment("AUDIO_CAPTURE");
+  if (!path.empty()) modfile::read_file(path, bytes, reason);
   return bytes;
 }
 
@@ -54,7 +54,7 @@ size_t after_sound(size_t from) {
 class SwitchAudio : public GaugeTest {};
 
 TEST_F(SwitchAudio, PressAndSpringBackAreHeard) {
-  ASSERT_NE(std::getenv("AUDIO_CAPTURE"), nullptr);
+  ASSERT_FALSE(testing_support::environment("AUDIO_CAPTURE").empty());
   load("flipswitch");
   host.set_variable(1, 100);
   host.install();

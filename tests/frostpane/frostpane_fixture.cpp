@@ -1,18 +1,19 @@
 #include "frostpane_fixture.h"
 
-#include <cstdlib>
 #include <string>
+
+#include "host/wide_path.h"
 
 namespace frostpane_tests {
 
 void Frostpane::find_sound(Sound sound) {
-  const char* dir = std::getenv("GAUGESOUND_DIR");
-  ASSERT_NE(dir, nullptr) << "GAUGESOUND_DIR is not set";
+  std::string dir = testing_support::environment("GAUGESOUND_DIR");
+  ASSERT_FALSE(dir.empty()) << "GAUGESOUND_DIR is not set";
   // The parent of the two builds holds no GaugeSound.dll itself.
-  std::string path = std::string(dir) + (sound == Sound::FULL ? "/full" : sound == Sound::MUTE ? "/mute" : "");
-  char full[MAX_PATH];
-  ASSERT_NE(GetFullPathNameA(path.c_str(), sizeof full, full, nullptr), 0u);
-  ASSERT_TRUE(SetDllDirectoryA(full));
+  std::string path = dir + (sound == Sound::FULL ? "/full" : sound == Sound::MUTE ? "/mute" : "");
+  wchar_t full[MAX_PATH];
+  ASSERT_NE(GetFullPathNameW(host::widen(path).c_str(), MAX_PATH, full, nullptr), 0u);
+  ASSERT_TRUE(SetDllDirectoryW(full));
 }
 
 void Frostpane::open(Sound sound) {

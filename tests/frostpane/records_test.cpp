@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frostpane_fixture.h"
+#include "host/wide_path.h"
 #include "module_files.h"
 
 namespace {
@@ -122,12 +123,12 @@ TEST_F(FrostpaneFile, MouseAreaListHasThreeEntriesAndNoClickArea) {
 }
 
 TEST_F(FrostpaneFile, VersionResourceIs1000) {
-  std::string path = module_path("frostpane");
+  std::wstring path = host::widen(module_path("frostpane"));
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   ASSERT_GT(size, 0u);
   std::vector<char> info(size);
-  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));

@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "host/host.h"
+#include "host/wide_path.h"
 #include "frame_steps.h"
 #include "module_files.h"
 
@@ -54,10 +54,10 @@ const Case CASES[] = {
 
 TEST(Frames, EachGaugeComposesTheFramesItDidBefore) {
   // frostpane finds GaugeSound where its tests keep it.
-  if (const char* dir = std::getenv("GAUGESOUND_DIR")) {
-    char full[MAX_PATH];
-    ASSERT_NE(GetFullPathNameA((std::string(dir) + "/full").c_str(), sizeof full, full, nullptr), 0u);
-    ASSERT_TRUE(SetDllDirectoryA(full));
+  if (std::string dir = testing_support::environment("GAUGESOUND_DIR"); !dir.empty()) {
+    wchar_t full[MAX_PATH];
+    ASSERT_NE(GetFullPathNameW(host::widen(dir + "/full").c_str(), MAX_PATH, full, nullptr), 0u);
+    ASSERT_TRUE(SetDllDirectoryW(full));
   }
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.gauge);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host/host.h"
+#include "host/wide_path.h"
 #include "modfile/file_io.h"
 #include "module_files.h"
 
@@ -46,8 +47,8 @@ TEST(Loading, RefusesFilesThatAreNoGaugeModule) {
   std::vector<uint8_t> program = good;
   program[pe + 23] &= ~0x20;  // clear the DLL characteristic
 
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
+  wchar_t own[MAX_PATH];
+  std::string self = host::narrow(std::wstring(own, GetModuleFileNameW(nullptr, own, MAX_PATH)));
 
   struct Case {
     const char* name;

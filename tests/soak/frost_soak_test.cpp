@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/wide_path.h"
 #include "soak.h"
 
 namespace {
@@ -106,11 +107,12 @@ class FrostSoak : public testing_support::GaugeTest {};
 
 TEST_F(FrostSoak, FrostpaneAgreesWithItsModel) {
   // With the stand-in sound module findable, as a host would have it.
-  if (const char* dir = std::getenv("GAUGESOUND_DIR")) SetDllDirectoryA((std::string(dir) + "/full").c_str());
+  if (std::string dir = testing_support::environment("GAUGESOUND_DIR"); !dir.empty())
+    SetDllDirectoryW(host::widen(dir + "/full").c_str());
   load("frostpane");
   FrostModel model;
   soak::run(host, model);
-  SetDllDirectoryA(nullptr);
+  SetDllDirectoryW(nullptr);
 }
 
 }  // namespace

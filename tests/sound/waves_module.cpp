@@ -1,16 +1,16 @@
 #include "waves_module.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host/wide_path.h"
+#include "module_files.h"
 
 namespace sound_test {
 
 HMODULE waves_module() {
   static HMODULE module = [] {
-    const char* dir = std::getenv("GAUGE_FIXTURE_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/sound_waves.gau";
-    return LoadLibraryA(path.c_str());
+    return LoadLibraryW(host::widen(testing_support::fixture_path("sound_waves")).c_str());
   }();
   return module;
 }

@@ -1,5 +1,6 @@
 #include "module_files.h"
 
+#include "host/wide_path.h"
 #include "modfile/file_io.h"
 
 #include <cstdio>
@@ -8,23 +9,25 @@
 
 namespace testing_support {
 
+std::string environment(const char* name, const std::string& otherwise) {
+  const wchar_t* value = _wgetenv(host::widen(name).c_str());
+  return value ? host::narrow(value) : otherwise;
+}
+
 std::string module_path(const std::string& name) {
-  const char* dir = std::getenv("GAUGE_MODULE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name + ".gau";
+  return environment("GAUGE_MODULE_DIR", ".") + "/" + name + ".gau";
 }
 
 std::string fixture_path(const std::string& name) {
-  const char* dir = std::getenv("GAUGE_FIXTURE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name + ".gau";
+  return environment("GAUGE_FIXTURE_DIR", ".") + "/" + name + ".gau";
 }
 
 std::string temp_path(const std::string& name) {
-  const char* dir = std::getenv("TEMP");
-  return std::string(dir ? dir : ".") + "/" + name;
+  return environment("TEMP", ".") + "/" + name;
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = modfile::open_file(path, "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);

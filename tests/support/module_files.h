@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
+// The environment variable NAME in UTF-8, as the bench and the host take
+// paths (getenv gives the code page's bytes), or `otherwise` when unset.
+std::string environment(const char* name, const std::string& otherwise = "");
 // GAUGE_MODULE_DIR/NAME.gau
 std::string module_path(const std::string& name);
 // GAUGE_FIXTURE_DIR/NAME.gau: modules built only for the tests.

@@ -77,11 +77,25 @@ export function processesUnder(pid, all = false) {
   return out;
 }
 
+// Chromium binds a socket in a folder it makes under TMPDIR, and a
+// socket's path holds at most 107 bytes: a deep checkout's build tree is
+// too deep for it. So the browser's TMPDIR is a folder of its own in the
+// first temp folder short enough (the session's, the caller's that
+// cmake/wine-session.sh keeps, /tmp), removed when the test ends.
+function browserTemp() {
+  const fits = (dir) => Buffer.byteLength(path.join(dir, 'gb-XXXXXX/org.chromium.Chromium.XXXXXX/SingletonSocket')) <= 107;
+  const base = [os.tmpdir(), process.env.GAUGE_CALLER_TMPDIR, '/tmp'].find((dir) => dir && fits(dir));
+  const dir = fs.mkdtempSync(path.join(base, 'gb-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
 // Debian's chromium, headless; nothing downloads a browser.
 export const launchBrowser = () => puppeteer.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
   args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
+  env: { ...process.env, TMPDIR: browserTemp() },
 });
 
 // A new tab whose script errors are said in the test's output.
