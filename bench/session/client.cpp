@@ -11,6 +11,11 @@
 #include <map>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "checks/findings.h"
 #include "host/fault_kind.h"
 #include "host/fault_words.h"
@@ -145,6 +150,13 @@ bool ChildClient::launch(std::string& error) {
   // Ending the box's first process ends everything in it; a wine child
   // outside a box shares wine's system processes with others.
   c->process.kill_group = false;
+  // Wine refuses a prefix its user does not own, in words that would
+  // read as the bench's damage: say the cause.
+  if (struct stat st; !wine_prefix().empty() && stat(wine_prefix().c_str(), &st) == 0 && st.st_uid != geteuid()) {
+    error = "this build's wine prefix " + wine_prefix() +
+            " belongs to another user; build your own (make) or use the kit";
+    return false;
+  }
   if (sandbox_wanted()) {
     // Only a regular file goes into the box, and what is wrong with any
     // other is said here in the words the child would use.

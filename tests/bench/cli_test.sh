@@ -470,6 +470,18 @@ if [ "$run" = /usr/bin/env ]; then
   [ -e "$work/wine-started" ] || fail "the fake wine was not started for a module: the no-wine test tests nothing"
 fi
 
+# A wine prefix that another user owns (as a tree another user built):
+# the cause said, not a damaged bench.
+if [ "$run" = /usr/bin/env ] && [ "$(id -u)" = 0 ]; then
+  mkdir -p "$work/others-prefix" && chown 65534 "$work/others-prefix"
+  saved_prefix=${GAUGEBENCH_WINE_PREFIX-}
+  export GAUGEBENCH_WINE_PREFIX="$work/others-prefix"
+  expect_exit 3 "another user's prefix" \
+    "this build's wine prefix .* belongs to another user; build your own (make) or use the kit" \
+    render "$modules/thrustlamp.gau" -o "$work/x.png"
+  if [ -n "$saved_prefix" ]; then GAUGEBENCH_WINE_PREFIX=$saved_prefix; else unset GAUGEBENCH_WINE_PREFIX; fi
+fi
+
 # The launcher at the top of the checkout, through a link as a user puts
 # it on the PATH, when the build it starts is the one under test.
 top=$(dirname "$readme")
