@@ -482,6 +482,22 @@ if [ "$run" = /usr/bin/env ] && [ "$(id -u)" = 0 ]; then
   if [ -n "$saved_prefix" ]; then GAUGEBENCH_WINE_PREFIX=$saved_prefix; else unset GAUGEBENCH_WINE_PREFIX; fi
 fi
 
+# Every flag of every --help, and every variable of the environment the
+# bench reads, is in the README or the guide. The variables the build sets
+# for itself or the bench for its box are no user's to set.
+if [ "$run" = /usr/bin/env ]; then
+  docs="$top/README.md $top/docs/authoring.md"
+  for command in "" check render run sheet new view art coverage; do
+    for flag in $("$bench" $command --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+      grep -q -F -- "$flag" $docs || fail "gaugebench $command --help has $flag, which no doc names"
+    done
+  done
+  for name in $(grep -rhoE 'GAUGEBENCH_[A-Z_]+' "$top/bench" "$top/host" "$top/cmake/kit-gaugebench.sh" "$top/cmake/wine-run.sh.in" | sort -u); do
+    case $name in GAUGEBENCH_BUILT_* | GAUGEBENCH_VERSION | GAUGEBENCH_WINDOWS_BUILD | GAUGEBENCH_IN_SANDBOX) continue ;; esac
+    grep -q -F -- "$name" $docs || fail "the bench reads $name, which no doc names"
+  done
+fi
+
 # The launcher at the top of the checkout, through a link as a user puts
 # it on the PATH, when the build it starts is the one under test.
 top=$(dirname "$readme")
