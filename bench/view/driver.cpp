@@ -29,6 +29,7 @@ struct Driver::Impl {
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
   bool crash_caught = false;     // among them, a crash the host caught
+  std::string crash_words;       // and its words
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
   host::Frame frame;  // the last drawn
   double tick = 0;       // host variable 1, as the steps set it
@@ -59,7 +60,10 @@ struct Driver::Impl {
       // A routine past the time budget: a warning, in run's words.
       bool slow = f.kind == int64_t(host::FaultKind::slow_routine) || f.kind == int64_t(host::FaultKind::slow_routine_warning);
       events.push_back({{"kind", "fault"}, {"text", slow ? "warning " + finding_id(FindingId::slow_routine) + ": " + f.text : f.text}});
-      crash_caught |= f.kind == int64_t(host::FaultKind::crash);
+      if (f.kind == int64_t(host::FaultKind::crash) && !crash_caught) {
+        crash_caught = true;
+        crash_words = f.text;
+      }
     }
   }
 
@@ -153,6 +157,7 @@ bool Driver::start(const std::string& path, std::string& error) {
   Impl& d = *impl_;
   d.events = json::array();
   d.crash_caught = false;
+  d.crash_words.clear();
   d.keys.clear();
   d.frame = {};
   d.tick = 0;
@@ -222,7 +227,10 @@ void Driver::close() {
 }
 
 bool Driver::alive() const { return impl_->alive(); }
-bool Driver::take_crash() { return std::exchange(impl_->crash_caught, false); }
+bool Driver::take_crash(std::string& words) {
+  words = std::exchange(impl_->crash_words, "");
+  return std::exchange(impl_->crash_caught, false);
+}
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
 bool Driver::run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, json& state,

@@ -59,8 +59,9 @@ class Driver {
   bool alive() const;
   std::string stopped() const;
   // Whether the host caught a crash of the module in what run() has
-  // given since the last call (the module lives on, unsound).
-  bool take_crash();
+  // given since the last call (the module lives on, unsound), with the
+  // crash's words.
+  bool take_crash(std::string& words);
   // Trades children and what they did, so that a module can be loaded
   // beside the one shown; the timeout, scenario and cancel stay.
   void swap(Driver& other) noexcept;
