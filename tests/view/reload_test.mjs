@@ -202,7 +202,8 @@ try {
   await page.close();
 
   // A build that removes its output folder and makes it again, as the
-  // Makefile's does: each new build in the new folder is reloaded.
+  // Makefile's does, ten times, as an author's loop goes: each new build
+  // in the new folder is reloaded by itself.
   const dist = path.join(work, 'dist');
   fs.mkdirSync(dist);
   const built = path.join(dist, 'lamp.gau');
@@ -210,7 +211,8 @@ try {
   const remade = await startView([built]);
   const remadePage = await openPage(remade.url);
   let rebuilt = 0;
-  for (const [from, want] of [[hatch, 'hatchlamp'], [thrust, 'TOVEKS'], [hatch, 'hatchlamp']]) {
+  const builds = Array.from({ length: 10 }, (_, i) => (i % 2 ? [thrust, 'TOVEKS'] : [hatch, 'hatchlamp']));
+  for (const [from, want] of builds) {
     fs.rmSync(dist, { recursive: true });
     fs.mkdirSync(path.join(dist, 'preview'), { recursive: true });
     replace(built, from);
