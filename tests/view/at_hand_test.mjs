@@ -6,14 +6,11 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 30000;
+const { results, check, browser } = await begin(work, timeout);
 
 // The panel once it has played `name` through, after `since` plays.
 const played = (page, name) => page.waitForFunction((n) => {

@@ -6,14 +6,11 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, fixtures, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 60000;
+const { results, check, browser } = await begin(work, timeout);
 
 // What the command says of a module: each check's verdict, and an ID's explanation.
 const verdicts = (module) => JSON.parse(spawnSync(bench, ['check', module, '--json'], { encoding: 'utf8', timeout }).stdout).results

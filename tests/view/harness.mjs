@@ -12,6 +12,17 @@ export function freshFolder(dir) {
   fs.mkdirSync(dir, { recursive: true });
 }
 
+// A browser test's start: a fresh `work` folder, a tally of its checks,
+// the browser, and `until`, which waits up to `timeout` ms for a page's
+// condition and says whether it came.
+export async function begin(work, timeout) {
+  freshFolder(work);
+  const results = tally();
+  const browser = await launchBrowser();
+  const until = (page, f, ...args) => page.waitForFunction(f, { timeout }, ...args).then(() => true, () => false);
+  return { results, check: results.check, browser, until };
+}
+
 export function tally() {
   const t = {
     passed: 0,

@@ -5,15 +5,11 @@
 // banners that are announced.
 // usage: node keyboard_test.mjs GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, fixtures, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 15000;
-const until = (page, f, ...args) => page.waitForFunction(f, { timeout }, ...args).then(() => true, () => false);
+const { results, check, browser, until } = await begin(work, timeout);
 
 // Whether the inspector's outline canvas has anything drawn on the box's edge.
 const outlined = (page, box) => page.evaluate((b) => {

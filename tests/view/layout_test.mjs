@@ -4,14 +4,11 @@
 // each width goes to the work folder.
 // usage: node layout_test.mjs GAUGEBENCH MODULE_DIR WORK_DIR
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 15000;
+const { results, check, browser } = await begin(work, timeout);
 
 // The page's layout as the window shows it: its widths, the columns' boxes
 // and the stage's zoom.

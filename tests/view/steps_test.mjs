@@ -7,15 +7,11 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { clickGauge, finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, clickGauge, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, fixtures, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 60000;
-const until = (page, f, ...args) => page.waitForFunction(f, { timeout }, ...args).then(() => true, () => false);
+const { results, check, browser, until } = await begin(work, timeout);
 
 // A page whose uncaught errors and console warnings are kept.
 async function openPage(url) {

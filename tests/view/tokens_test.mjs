@@ -6,15 +6,11 @@
 // usage: node tokens_test.mjs GAUGEBENCH MODULE_DIR WORK_DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView, tally } from './harness.mjs';
+import { begin, finish, newPage, startView } from './harness.mjs';
 
 const [bench, modules, work] = process.argv.slice(2);
-freshFolder(work);
-const results = tally();
-const check = results.check;
-const browser = await launchBrowser();
 const timeout = 15000;
-const until = (page, f, ...args) => page.waitForFunction(f, { timeout }, ...args).then(() => true, () => false);
+const { results, check, browser, until } = await begin(work, timeout);
 
 const tokens = path.join(work, 'runtime');
 fs.mkdirSync(tokens, { mode: 0o700 });
