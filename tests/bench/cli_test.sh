@@ -486,15 +486,15 @@ fi
 # bench reads, is in the README or the guide. The variables the build sets
 # for itself or the bench for its box are no user's to set.
 if [ "$run" = /usr/bin/env ]; then
-  docs="$top/README.md $top/docs/authoring.md"
+  named() { grep -q -F -- "$1" "$top/README.md" "$top/docs/authoring.md"; }
   for command in "" check render run sheet new view art coverage; do
     for flag in $("$bench" $command --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
-      grep -q -F -- "$flag" $docs || fail "gaugebench $command --help has $flag, which no doc names"
+      named "$flag" || fail "gaugebench $command --help has $flag, which no doc names"
     done
   done
   for name in $(grep -rhoE 'GAUGEBENCH_[A-Z_]+' "$top/bench" "$top/host" "$top/cmake/kit-gaugebench.sh" "$top/cmake/wine-run.sh.in" | sort -u); do
     case $name in GAUGEBENCH_BUILT_* | GAUGEBENCH_VERSION | GAUGEBENCH_WINDOWS_BUILD | GAUGEBENCH_IN_SANDBOX) continue ;; esac
-    grep -q -F -- "$name" $docs || fail "the bench reads $name, which no doc names"
+    named "$name" || fail "the bench reads $name, which no doc names"
   done
 fi
 
