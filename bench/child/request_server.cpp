@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "checks/hosted/check_reach.h"
 #include "checks/hosted/hosted.h"
 #include "child/child.h"
 #include "checks/hosted/gauge_variables.h"
@@ -137,7 +138,9 @@ struct RequestServer {
     o.seed = uint64_t(seed);
     o.steps = int(steps);
     begin_step_record();
+    keep_check_reach(tracing);  // for check --coverage
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
+    reply.reached = take_check_reach();
     if (!run.bench_error.empty()) {
       reply.bench_error = run.bench_error;
       return out.reply(reply);

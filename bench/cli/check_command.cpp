@@ -16,6 +16,7 @@
 
 #include "checks/check.h"
 #include "cli/box_options.h"
+#include "cli/check_coverage.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/console.h"
@@ -33,7 +34,7 @@ const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
     "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
     "                        [--jobs N] [--allow ID]... [--repro DIR] [--shrink-runs N]\n"
-    "                        [--json] [--junit FILE]\n"
+    "                        [--json] [--junit FILE] [--coverage OUT.json]\n"
     "       gaugebench check --list | --list-findings | --explain ID\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time.\n"
@@ -180,9 +181,11 @@ json findings_json(const std::vector<Found>& found, const char* waived = nullptr
 }
 
 // Every selected check of one module, in one child while it lives.
+// With `coverage`, what the checks that drive the gauge reached is added to it.
 std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
                                  const CheckOptions& o, const ReproOptions& ro,
-                                 const std::function<void(size_t, const Result&)>& done) {
+                                 const std::function<void(size_t, const Result&)>& done,
+                                 CheckCoverage* coverage = nullptr) {
   std::vector<Result> results;
   // A file that cannot be read is said once; one that is no Windows
   // module fails the checks that read the file, and no child is started.
@@ -255,6 +258,14 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
             break;
           }
         }
+        // The child keeps what its checks reach only while its trace is on.
+        if (ready && coverage) {
+          auto on = child.trace(true);
+          if (!on.finished) {
+            ready = false;
+            static_cast<Outcome&>(reply) = std::move(on);
+          }
+        }
       }
       r.from_run = true;
       if (start_failed) {
@@ -283,6 +294,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.repro_line = "no repro: " + no_record;
       }
       const wire::CheckReply& body = reply.body;
+      if (coverage && reply.finished && body.reached) add_check_reach(c->name, *body.reached, *coverage);
+      if (coverage && !(reply.finished && body.verdict)) coverage->whole = false;
       if (reply.finished && body.bench_error) {
         r.verdict = Verdict::not_run;
         r.causes = {said("not run: " + *body.bench_error)};
@@ -335,7 +348,7 @@ int check_command(int argc, char** argv) {
   ReproOptions ro;
   bool only_failed = false, as_json = false, list = false;
   std::set<FindingId> allowed;
-  std::string junit_path;
+  std::string junit_path, coverage_path;
   // As many modules at once as the machine has cores.
   int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto usage = [](const std::string& what) {
@@ -425,6 +438,11 @@ int check_command(int argc, char** argv) {
                   "testsuite a module, a testcase a check; a failure's type\n"
                   "is its first finding's ID, a check not run is skipped, one\n"
                   "the bench itself could not run an error"),
+      text_option("--coverage", "OUT.json", coverage_path,
+                  "also write what the lifecycle and random checks reached\n"
+                  "(states, clicks, crossings, services, sounds) to OUT.json,\n"
+                  "marked as the check's, apart from a run's: gaugebench\n"
+                  "coverage reads it. Takes one MODULE"),
       switch_option("--list", list, "list the checks (after --check and --skip) and exit"),
       {.flag = "--list-findings", .help = "list every finding's ID, name and summary, and exit",
        .take = [](const std::string&, long long) { return list_findings(), 0; }},
@@ -455,6 +473,7 @@ int check_command(int argc, char** argv) {
   }
   if (modules.empty()) return usage("needs at least one MODULE");
   if (checks.empty()) return usage("--check and --skip leave no check to run");
+  if (!coverage_path.empty() && modules.size() > 1) return usage("--coverage takes one MODULE; check the others apart");
   // A report that cannot be written is said before any check runs; it is
   // written, as every file the bench writes, through no link.
   std::string junit_error;
@@ -510,6 +529,7 @@ int check_command(int argc, char** argv) {
     }
     std::fflush(stdout);
   };
+  CheckCoverage coverage;
   if (jobs == 1 || modules.size() == 1) {
     for (const std::string& module : modules) {
       if (!as_json) say(stdout, "%s\n", module.c_str());
@@ -518,7 +538,7 @@ int check_command(int argc, char** argv) {
         if (progress) say(stderr, "%*s\r", 40, "");
         show(module, index, r);
         if (progress && index + 1 < checks.size()) say(stderr, "  ... %s\r", checks[index + 1]->name);
-      });
+      }, coverage_path.empty() ? nullptr : &coverage);
     }
   } else {
     // Up to `jobs` modules at once, each in its own child (and sandbox);
@@ -574,6 +594,21 @@ int check_command(int argc, char** argv) {
   if (junit) {
     if (!modfile::write_file(junit_path, junit_xml(suites), junit_error)) {
       say(stderr, "gaugebench check: the JUnit report: %s\n", junit_error.c_str());
+      return EXIT_BENCH_FAILED;
+    }
+  }
+  if (!coverage_path.empty()) {
+    // Only a coverage of every check to its end, so that a gap it shows is one.
+    std::string why;
+    if (!coverage.whole || coverage.checks.empty()) {
+      say(stderr, "gaugebench check: %s; %s was not written\n",
+          coverage.checks.empty() ? "no check that drives the gauge ran (lifecycle, random)"
+                                  : "not every check ran to its end",
+          coverage_path.c_str());
+      return failed ? 1 : EXIT_BENCH_FAILED;
+    }
+    if (!write_check_coverage(modules[0], coverage_path, coverage, why)) {
+      say(stderr, "gaugebench check: %s\n", why.c_str());
       return EXIT_BENCH_FAILED;
     }
   }

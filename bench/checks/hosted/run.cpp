@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checks/hosted/check_reach.h"
 #include "checks/hosted/hosted.h"
 #include "checks/hosted/sound_watch.h"
 
@@ -77,6 +78,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
     return run;
   }
   sounds.attach(h);
+  begin_check_reach(&sounds);
   // What run and render refuse at load, every check that loads refuses
   // too, in the same words: the two never disagree on a module.
   Findings refused;
