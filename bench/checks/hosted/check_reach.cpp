@@ -18,6 +18,8 @@ struct Kept {
   uint64_t sounds_seen = 0;
   size_t traced = 0;  // calls already read
   std::set<std::string> lines;  // each counted line once
+  // The calls of every update, told apart before they are put into words.
+  std::set<uint32_t> refreshed, services;
   std::set<std::pair<uint32_t, int>> shown;
   wire::CheckReach out;
 };
@@ -70,6 +72,9 @@ void reach(host::Host& h, const Step* step) {
     const host::Call& c = h.calls()[g.traced];
     evaluated = evaluated || evaluates(c);
     if (!counted(c)) continue;
+    if (c.op && c.name == "variable_refresh" && c.about == host::Call::About::refresh && !g.refreshed.insert(c.number).second)
+      continue;
+    if (!c.op && c.name == "event_routine" && c.args.size() >= 2 && !g.services.insert(c.args[1]).second) continue;
     if (c.name == "key_event_trigger") {
       if (c.args.size() == 2) once("{\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}");
       continue;
