@@ -1,7 +1,8 @@
 #!/bin/sh
 # The kit as installed: cmake --install puts it, with its bench, into a
 # folder of this build tree. Through find_package(GaugeKit) it builds
-# examples/standalone, which passes every check and replays its preview.
+# examples/standalone, which passes every check and replays its preview,
+# and whose picture in the guide is what render draws of it now.
 # The kit's own gaugebench writes a new --standalone project that its
 # presets configure, build and test at once (the bench making its wine
 # prefix on first use), also with a chime through the kit's sound
@@ -43,6 +44,14 @@ for project in "$source/examples/standalone"; do
   "$run" "$bench" check "$out/$name.gau" >"$work/$name-check.out" 2>&1 || { fail "$name fails check"; cat "$work/$name-check.out"; }
   "$run" "$bench" run "$out/$name.gau" "$project/preview.scn" >"$work/$name-run.out" 2>&1 ||
     { fail "$name: its preview does not replay"; cat "$work/$name-run.out"; }
+  # The guide's picture of it is what the tools draw now (tools/draw-figures.sh).
+  "$run" sh "$source/tools/draw-figures.sh" "$bench" "$out" "$source" "$work/figures" >"$work/figures.out" 2>&1 ||
+    { fail "$name: tools/draw-figures.sh failed"; cat "$work/figures.out"; }
+  [ "$name" != chime ] || [ -f "$work/figures/authoring/chime-pressed.png" ] || fail "chime: no picture of it pressed was drawn"
+  for figure in $(cd "$work/figures" && ls authoring/*.png 2>/dev/null); do
+    cmp -s "$work/figures/$figure" "$source/docs/$figure" ||
+      fail "docs/$figure differs from what the tools draw now; redraw it with tools/draw-figures.sh on the built $name.gau"
+  done
 done
 
 # The kit's bench as an author meets it: nothing of this build's wine in
