@@ -112,6 +112,7 @@ struct RequestServer {
   std::optional<std::vector<wire::Boundary>> boundaries{};  // where the icons' states flip, once probed
   size_t faults_seen = 0;
   bool tracing = false;
+  bool trace_counted = false;  // "trace counted": only the lines a coverage counts
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
 
   template <class Body>
@@ -180,6 +181,7 @@ struct RequestServer {
     faults_seen = 0;
     tracer = Tracer{};
     tracer.keep_states(true);
+    tracer.counted_only(trace_counted);
     calls = Tracer{};
     calls.set_limit(CALLS_KEPT);
     boundaries.reset();
@@ -515,7 +517,8 @@ int serve_requests(int argc, char** argv) {
     else if (first == verb::OPEN) server.open();
     else if (first == verb::CLOSE) server.close();
     else if (first == verb::TRACE) {
-      server.tracing = w.size() > 1 && w[1] == "on";
+      server.tracing = w.size() > 1 && (w[1] == "on" || w[1] == "counted");
+      server.trace_counted = w.size() > 1 && w[1] == "counted";
       out.reply(wire::TraceReply{});
     } else if (first == verb::STEPS) server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
     else if (first == verb::SKIP && w.size() == 4) {

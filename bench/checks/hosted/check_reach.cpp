@@ -39,12 +39,6 @@ void once(std::string line) {
   if (g.lines.insert(line).second) g.out.trace += line + "\n";
 }
 
-// The calls a coverage counts: clicks, services, variables read, keys.
-bool counted(const host::Call& c) {
-  return c.op ? c.name == "variable_refresh" || c.name == "variable_init_by_name" || c.name == "key_event_trigger"
-              : c.name == "handler" || c.name == "event_routine";
-}
-
 // A call after which the host takes the icons' states anew.
 bool evaluates(const host::Call& c) {
   if (c.op) return false;
@@ -53,6 +47,11 @@ bool evaluates(const host::Call& c) {
 }
 
 }  // namespace
+
+bool coverage_counts(const host::Call& c) {
+  return c.op ? c.name == "variable_refresh" || c.name == "variable_init_by_name" || c.name == "key_event_trigger"
+              : c.name == "handler" || c.name == "event_routine";
+}
 
 void keep_check_reach(bool on) { g.on = on; }
 
@@ -71,7 +70,7 @@ void reach(host::Host& h, const Step* step) {
   for (; g.traced < h.calls().size(); ++g.traced) {
     const host::Call& c = h.calls()[g.traced];
     evaluated = evaluated || evaluates(c);
-    if (!counted(c)) continue;
+    if (!coverage_counts(c)) continue;
     if (c.op && c.name == "variable_refresh" && c.about == host::Call::About::refresh && !g.refreshed.insert(c.number).second)
       continue;
     if (!c.op && c.name == "event_routine" && c.args.size() >= 2 && !g.services.insert(c.args[1]).second) continue;

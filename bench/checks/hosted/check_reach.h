@@ -15,6 +15,10 @@ namespace bench {
 
 class SoundWatch;
 
+// A call whose line a coverage counts: a click, a service, a variable
+// read, a key event.
+bool coverage_counts(const host::Call& c);
+
 // On while the child traces; off, every call below costs a test of a flag.
 void keep_check_reach(bool on);
 // Each check starts afresh, its sounds heard through `sounds`.
