@@ -154,6 +154,11 @@ gxx=$(i686-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)
   head_row
   sh "$root/perf/check_time.sh" "$run" "$bench" "$child" "$modules" || status=1
   echo
+  echo "## What coverage adds: --coverage against the same command without (goal 1.10x for run, 1.05x for check)"
+  echo
+  head_row
+  sh "$root/perf/coverage_time.sh" "$bench" "$modules" "$root/gauges" || status=1
+  echo
   echo "## The parent: native on Linux beside the Windows parent under wine"
   echo
   head_row

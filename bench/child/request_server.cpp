@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "checks/hosted/check_reach.h"
 #include "checks/hosted/hosted.h"
 #include "child/child.h"
 #include "checks/hosted/gauge_variables.h"
@@ -112,6 +113,7 @@ struct RequestServer {
   std::optional<std::vector<wire::Boundary>> boundaries{};  // where the icons' states flip, once probed
   size_t faults_seen = 0;
   bool tracing = false;
+  bool trace_counted = false;  // "trace counted": only the lines a coverage counts
   std::vector<SkippedRoutine> skipped{};  // where a routine hung, and why it is not called
 
   template <class Body>
@@ -138,7 +140,9 @@ struct RequestServer {
     o.seed = uint64_t(seed);
     o.steps = int(steps);
     begin_step_record();
+    keep_check_reach(tracing);  // for check --coverage
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
+    reply.reached = take_check_reach();
     if (!run.bench_error.empty()) {
       reply.bench_error = run.bench_error;
       return out.reply(reply);
@@ -198,6 +202,7 @@ struct RequestServer {
     faults_seen = 0;
     tracer = Tracer{};
     tracer.keep_states(true);
+    tracer.counted_only(trace_counted);
     calls = Tracer{};
     calls.set_limit(CALLS_KEPT);
     boundaries.reset();
@@ -538,7 +543,8 @@ int serve_requests(int argc, char** argv) {
     else if (first == verb::OPEN) server.open();
     else if (first == verb::CLOSE) server.close();
     else if (first == verb::TRACE) {
-      server.tracing = w.size() > 1 && w[1] == "on";
+      server.tracing = w.size() > 1 && (w[1] == "on" || w[1] == "counted");
+      server.trace_counted = w.size() > 1 && w[1] == "counted";
       out.reply(wire::TraceReply{});
     } else if (first == verb::STEPS) server.batch(line.substr(line.find_first_of(" \t") + 1), requests);
     else if (first == verb::SKIP && w.size() == 4) {

@@ -1,6 +1,8 @@
 // The trace of a run as JSON lines.
 #include "child/trace.h"
 
+#include "checks/hosted/check_reach.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +34,17 @@ std::string json_number(double v) {
 void Tracer::begin(const std::string& tag) { out_ += tag.empty() ? "{" : "{" + tag + ","; }
 
 void Tracer::set(const std::string& tag, uint32_t variable, double value) {
+  if (counted_) {
+    // Each move once, with where it came from: the order of the lines
+    // that are left out no longer says it.
+    double& last = values_[variable];
+    std::string from = json_number(last), to = json_number(value);
+    last = value;
+    if (!said_.insert("s" + std::to_string(variable) + ":" + from + ":" + to).second) return;
+    begin(tag);
+    out_ += "\"set\":" + std::to_string(variable) + ",\"value\":" + to + ",\"from\":" + from + "}\n";
+    return;
+  }
   begin(tag);
   out_ += "\"set\":" + std::to_string(variable) + ",\"value\":" + json_number(value) + "}\n";
 }
@@ -60,6 +73,16 @@ bool evaluates(const host::Call& c) {
   return c.name == "state_routine" || c.name == "gauge_update" || c.name == "gauge_draw";
 }
 
+// What tells one counted call from another, in few words: the refreshes
+// and services of every update are told apart without their JSON.
+std::string counted_key(const host::Call& c) {
+  if (c.name == "variable_refresh") return "r" + std::to_string(c.number) + (c.named ? *c.named : "");
+  if (c.name == "event_routine") return "e" + std::to_string(c.args.size() >= 2 ? c.args[1] : 0);
+  std::string key = c.name + host::call_words(c);
+  for (uint32_t a : c.args) key += "," + std::to_string(a);
+  return key;
+}
+
 }  // namespace
 
 void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& written_by_step) {
@@ -69,7 +92,11 @@ void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& wr
   for (; traced_ < h.calls().size(); ++traced_) {
     const host::Call& c = h.calls()[traced_];
     if (states_ && !evaluated) evaluated = evaluates(c);
-    if (room()) {
+    if (counted_ && c.name == "key_event_trigger") {
+      // Said once, below.
+    } else if (counted_ && (!coverage_counts(c) || !said_.insert(counted_key(c)).second)) {
+      // Not counted, or counted already.
+    } else if (room()) {
       begin(tag);
       out_ += std::string("\"") + (c.op ? "op" : "routine") + "\":" + json_string(c.name) + ",\"args\":[";
       for (size_t i = 0; i < c.args.size(); ++i) out_ += (i ? "," : "") + std::to_string(c.args[i]);
@@ -79,7 +106,8 @@ void Tracer::flush(HostedGauge& g, const std::string& tag, const std::string& wr
       out_ += "}\n";
     }
     // Key events count whatever the limit: the page keeps their totals.
-    if (c.name == "key_event_trigger" && c.args.size() == 2) {
+    if (c.name == "key_event_trigger" && c.args.size() == 2 &&
+        (!counted_ || said_.insert("key:" + std::to_string(c.args[0]) + ":" + std::to_string(c.args[1])).second)) {
       begin(tag);
       out_ += "\"key\":" + std::to_string(c.args[0]) + ",\"parameter\":" + std::to_string(c.args[1]) + "}\n";
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "child/hosted_gauge.h"
@@ -32,6 +33,9 @@ class Tracer {
   // hidden) after each flush whose calls evaluated the gauge and changed
   // them: what a coverage of the run counts as shown.
   void keep_states(bool on) { states_ = on; }
+  // Only the call lines a coverage counts, each once (run --coverage
+  // without --trace): a long run's every update costs no line.
+  void counted_only(bool on) { counted_ = on; }
   size_t omitted() const { return omitted_; }
   // What the host did until now is not traced: the bench's own probing.
   void pass_over(HostedGauge& g) {
@@ -57,6 +61,9 @@ class Tracer {
   size_t traced_ = 0;
   uint64_t sounds_seen_ = 0;
   bool states_ = false;
+  bool counted_ = false;
+  std::set<std::string> said_;  // the counted lines written, when counted only
+  std::map<uint32_t, double> values_;  // each variable as the sets left it, when counted only
   std::string shown_;  // the icon states last written
   std::map<std::string, int32_t> cells_;
 };

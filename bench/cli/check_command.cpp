@@ -16,6 +16,7 @@
 
 #include "checks/check.h"
 #include "cli/box_options.h"
+#include "cli/check_coverage.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/console.h"
@@ -33,7 +34,7 @@ const char* CHECK_HELP =
     "usage: gaugebench check MODULE... [--only-failed] [--seed N] [--steps N]\n"
     "                        [--check PATTERN]... [--skip PATTERN]... [--timeout S]\n"
     "                        [--jobs N] [--allow ID]... [--repro DIR] [--shrink-runs N]\n"
-    "                        [--json] [--junit FILE]\n"
+    "                        [--json] [--junit FILE] [--coverage OUT.json]\n"
     "       gaugebench check --list | --list-findings | --explain ID\n"
     "\n"
     "Validates each module the way a host meets it, one named check at a time.\n"
@@ -194,10 +195,11 @@ std::string step_line(const std::string& module, const char* check, const std::s
 }
 
 // Every selected check of one module, in one child while it lives.
+// With `coverage`, what the checks that drive the gauge reached is added to it.
 std::vector<Result> check_module(const std::string& module, const std::vector<const Check*>& checks,
                                  const CheckOptions& o, const ReproOptions& ro,
                                  const std::function<void(size_t, const Result&)>& done,
-                                 const CheckSteps& steps = nullptr) {
+                                 const CheckSteps& steps = nullptr, CheckCoverage* coverage = nullptr) {
   std::vector<Result> results;
   // A file that cannot be read is said once; one that is no Windows
   // module fails the checks that read the file, and no child is started.
@@ -269,6 +271,14 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
             break;
           }
         }
+        // The child keeps what its checks reach only while its trace is on.
+        if (ready && coverage) {
+          auto on = child.trace(true);
+          if (!on.finished) {
+            ready = false;
+            static_cast<Outcome&>(reply) = std::move(on);
+          }
+        }
       }
       r.from_run = true;
       if (start_failed) {
@@ -299,6 +309,8 @@ std::vector<Result> check_module(const std::string& module, const std::vector<co
         r.repro_line = "no repro: " + no_record;
       }
       const wire::CheckReply& body = reply.body;
+      if (coverage && reply.finished && body.reached) add_check_reach(c->name, *body.reached, *coverage);
+      if (coverage && !(reply.finished && body.verdict)) coverage->whole = false;
       if (reply.finished && body.bench_error) {
         r.verdict = Verdict::not_run;
         r.causes = {said("not run: " + *body.bench_error)};
@@ -351,7 +363,7 @@ int check_command(int argc, char** argv) {
   ReproOptions ro;
   bool only_failed = false, as_json = false, list = false;
   std::set<FindingId> allowed;
-  std::string junit_path;
+  std::string junit_path, coverage_path;
   // As many modules at once as the machine has cores.
   int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto usage = [](const std::string& what) {
@@ -442,6 +454,11 @@ int check_command(int argc, char** argv) {
                   "testsuite a module, a testcase a check; a failure's type\n"
                   "is its first finding's ID, a check not run is skipped, one\n"
                   "the bench itself could not run an error"),
+      text_option("--coverage", "OUT.json", coverage_path,
+                  "also write what the lifecycle and random checks reached\n"
+                  "(states, clicks, crossings, services, sounds) to OUT.json,\n"
+                  "marked as the check's, apart from a run's: gaugebench\n"
+                  "coverage reads it. Takes one MODULE"),
       switch_option("--list", list, "list the checks (after --check and --skip) and exit"),
       {.flag = "--list-findings", .help = "list every finding's ID, name and summary, and exit",
        .take = [](const std::string&, long long) { return list_findings(), 0; }},
@@ -472,6 +489,7 @@ int check_command(int argc, char** argv) {
   }
   if (modules.empty()) return usage("needs at least one MODULE");
   if (checks.empty()) return usage("--check and --skip leave no check to run");
+  if (!coverage_path.empty() && modules.size() > 1) return usage("--coverage takes one MODULE; check the others apart");
   // A report that cannot be written is said before any check runs; it is
   // written, as every file the bench writes, through no link.
   std::string junit_error;
@@ -533,6 +551,7 @@ int check_command(int argc, char** argv) {
     }
     std::fflush(stdout);
   };
+  CheckCoverage coverage;
   if (jobs == 1 || modules.size() == 1) {
     for (const std::string& module : modules) {
       if (!as_json) say(stdout, "%s\n", module.c_str());
@@ -551,7 +570,7 @@ int check_command(int argc, char** argv) {
         last_shown = now;
         say(stderr, "  ... %-74s\r", step_line(module, check, step).c_str());
         long_shown = true;
-      });
+      }, coverage_path.empty() ? nullptr : &coverage);
     }
   } else {
     // Up to `jobs` modules at once, each in its own child (and sandbox);
@@ -622,6 +641,21 @@ int check_command(int argc, char** argv) {
   if (junit) {
     if (!modfile::write_file(junit_path, junit_xml(suites), junit_error)) {
       say(stderr, "gaugebench check: the JUnit report: %s\n", junit_error.c_str());
+      return EXIT_BENCH_FAILED;
+    }
+  }
+  if (!coverage_path.empty()) {
+    // Only a coverage of every check to its end, so that a gap it shows is one.
+    std::string why;
+    if (!coverage.whole || coverage.checks.empty()) {
+      say(stderr, "gaugebench check: %s; %s was not written\n",
+          coverage.checks.empty() ? "no check that drives the gauge ran (lifecycle, random)"
+                                  : "not every check ran to its end",
+          coverage_path.c_str());
+      return failed ? 1 : EXIT_BENCH_FAILED;
+    }
+    if (!write_check_coverage(modules[0], coverage_path, coverage, why)) {
+      say(stderr, "gaugebench check: %s\n", why.c_str());
       return EXIT_BENCH_FAILED;
     }
   }

@@ -85,6 +85,7 @@ int run_one(const std::string& module, const std::string& path, const std::strin
   ReplayOptions o;
   o.timeout_seconds = timeout;
   o.trace = !trace.empty() || into;
+  o.trace_counted = trace.empty();  // for the coverage alone
   o.probe = into != nullptr;
   o.progress = on_terminal();
   o.update_frames = update_frames;

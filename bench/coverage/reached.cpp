@@ -95,7 +95,10 @@ Reached reached_from_trace(const std::string& trace, const Probed& probed) {
     } else if (j.contains("set") && j.contains("value")) {
       uint32_t id = whole(j["set"]);
       double to = j["value"].is_number() ? j["value"].get<double>() : 0;
-      double from = value.count(id) ? value[id] : 0.0;
+      // A trace of each move once says where it came from.
+      double from = j.contains("from") && j["from"].is_number() ? j["from"].get<double>()
+                    : value.count(id)                           ? value[id]
+                                                                : 0.0;
       r.set.insert(id);
       if (from != to) r.moves[id].insert({from, to});
       value[id] = to;

@@ -50,7 +50,8 @@ struct Probed {
 };
 
 // What a run reached, from its trace (run --trace's JSON lines) and what
-// the probe found; the numbered variables start at 0. A line that is no
+// the probe found; the numbered variables start at 0, and a set line's
+// "from", where it has one, says the value it moved from. A line that is no
 // JSON object is passed over: the trace is the bench's own.
 Reached reached_from_trace(const std::string& trace, const Probed& probed);
 

@@ -135,8 +135,9 @@ class ChildClient {
   Reply<wire::DrawReply> draw() { return request<wire::DrawReply>(wire::DRAW, {}, nullptr, "the final draw"); }
   Reply<wire::StateReply> state() { return request<wire::StateReply>(wire::STATE); }
   Reply<wire::CallsReply> calls() { return request<wire::CallsReply>(wire::CALLS); }
-  Reply<wire::TraceReply> trace(bool on) {
-    return request<wire::TraceReply>(std::string(wire::TRACE) + (on ? " on" : " off"));
+  // `counted`: only the lines a coverage counts (wire/protocol.h).
+  Reply<wire::TraceReply> trace(bool on, bool counted = false) {
+    return request<wire::TraceReply>(std::string(wire::TRACE) + (!on ? " off" : counted ? " counted" : " on"));
   }
   // One scenario step line, as scenario.h has them.
   Reply<wire::StepsReply> step(const std::string& line) { return request<wire::StepsReply>(line); }

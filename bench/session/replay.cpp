@@ -118,7 +118,7 @@ Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions
     return true;
   };
   child.accept_frames(o.update_frames);
-  if (o.trace && failed(child.trace(true))) return run;
+  if (o.trace && failed(child.trace(true, o.trace_counted))) return run;
   auto opened = child.open();
   if (failed(opened)) return run;
   if (opened.body.error) {

@@ -18,6 +18,7 @@ namespace bench {
 struct ReplayOptions {
   int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
   bool trace = false;
+  bool trace_counted = false;  // with trace: only the lines a coverage counts
   bool final_draw = false;  // draw once more after the last step
   bool progress = false;    // show long runs of updates on stderr, for a terminal
   bool update_frames = false;  // a missing or different reference is to be written, not failed

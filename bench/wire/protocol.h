@@ -54,7 +54,8 @@ constexpr char KIND_END[] = "end";
 //   calls                 the call log since the last "calls"
 //   trace on|off          tag later replies with the trace (run --trace's
 //                         lines: the install under line 0, the final
-//                         kill under line "kill")
+//                         kill under line "kill"); trace counted, only
+//                         the lines a coverage counts, each call once
 //   check NAME SEED STEPS one named check, the module loaded for it and
 //                         unloaded after (not while it is open)
 //   skip CHECK KIND N     the routine of kind KIND (a host::Routine) and

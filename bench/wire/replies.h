@@ -196,10 +196,24 @@ inline auto fields(const CallsReply*) {
                     field("calls", &CallsReply::calls), field("omitted", &CallsReply::omitted)};
 }
 
+// What a lifecycle or random check reached, with the trace on: the lines
+// of its calls that a coverage counts, as run --trace writes them (each
+// once, but the set steps, whose order makes the moves), the points where
+// its probes found an icon to flip, and the click areas once installed.
+struct CheckReach {
+  std::string trace;
+  std::vector<Boundary> boundaries;
+  std::vector<Area> areas;
+};
+inline auto fields(const CheckReach*) {
+  return std::tuple{field("trace", &CheckReach::trace, MAX_REPLY_TRACE),
+                    field("boundaries", &CheckReach::boundaries), field("areas", &CheckReach::areas)};
+}
+
 // check NAME SEED STEPS: the check's verdict ("pass", "warn" or "fail")
 // and findings; `error` for a bad request, `bench_error` when the bench's
 // own part failed, `load_error` when the module did not load, `fault` the
-// host fault a recorded run ended on.
+// host fault a recorded run ended on, `reached` what it reached (CheckReach).
 struct CheckReply {
   std::vector<Finding> causes;
   std::vector<Finding> warnings;
@@ -211,13 +225,15 @@ struct CheckReply {
   std::optional<int64_t> seed;
   bool tainted = false;
   std::optional<std::string> fault;
+  std::optional<CheckReach> reached;
 };
 inline auto fields(const CheckReply*) {
   return std::tuple{field("causes", &CheckReply::causes),   field("warnings", &CheckReply::warnings),
                     field("error", &CheckReply::error),     field("bench_error", &CheckReply::bench_error),
                     field("load_error", &CheckReply::load_error), field("verdict", &CheckReply::verdict),
                     field("check", &CheckReply::check),     field("seed", &CheckReply::seed),
-                    field("tainted", &CheckReply::tainted), field("fault", &CheckReply::fault)};
+                    field("tainted", &CheckReply::tainted), field("fault", &CheckReply::fault),
+                    field("reached", &CheckReply::reached)};
 }
 
 // trace on|off, skip and quit say nothing.

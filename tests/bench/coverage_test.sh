@@ -1,6 +1,7 @@
 #!/bin/sh
 # Coverage as an author meets it: our gauges' own scenarios run with
-# --coverage, their gaps named, files merged and bad ones refused.
+# --coverage, their gaps named, files merged and bad ones refused; and
+# check --coverage, kept apart from them.
 # usage: coverage_test.sh RUN GAUGEBENCH MODULE_DIR GAUGES_DIR WORK_DIR
 set -u
 run=$1 bench=$2 modules=$3 gauges=$4 work=$5
@@ -59,6 +60,36 @@ node -e 'const j = JSON.parse(require("fs").readFileSync(process.argv[1])); if (
 "$run" "$bench" coverage "$modules/hatchlamp.gau" "$work/hatchlamp.json" --sheet "$work/sheet.png" >/dev/null ||
   fail "coverage --sheet failed"
 [ "$(head -c 4 "$work/sheet.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the sheet is no PNG"
+
+# check --coverage: what its lifecycle and random walk reached, marked as
+# the check's and said apart from the scenarios'. Every gauge's walk
+# reaches its states; the lifecycle alone sets no variable.
+for g in flipswitch frostpane hatchlamp thrustlamp; do
+  "$run" "$bench" check "$modules/$g.gau" --coverage "$work/$g-check.json" >/dev/null 2>"$work/err" ||
+    { fail "$g: check --coverage failed"; cat "$work/err"; }
+  grep -q '"from": "check"' "$work/$g-check.json" || fail "$g: check's coverage is not marked as the check's"
+  "$run" "$bench" coverage "$modules/$g.gau" "$work/$g-check.json" >"$work/$g-check.out" 2>&1 || fail "$g: coverage of check's file"
+  has $g-check.out "^$g.gau: states 100 % "
+  "$run" "$bench" coverage "$modules/$g.gau" "$work/$g.json" "$work/$g-check.json" >"$work/$g-both.out" 2>&1
+  has $g-both.out "^$g.gau: .*; in all 100 % "
+  has $g-both.out "^check's own walk: states 100 % "
+done
+"$run" "$bench" check "$modules/frostpane.gau" --check lifecycle --coverage "$work/life.json" >/dev/null 2>&1 ||
+  fail "check --check lifecycle --coverage failed"
+"$run" "$bench" coverage "$modules/frostpane.gau" "$work/life.json" >"$work/life.out" 2>&1
+has life.out '^variable 341 never set$'
+has life.out ': .*services 100 % (4 of 4)'
+# No check that drives the gauge, or more than one module: refused in one
+# line, and nothing written.
+for case in "3:no check that drives the gauge:--check exports" "2:takes one MODULE:$modules/hatchlamp.gau"; do
+  code=${case%%:*} rest=${case#*:}
+  words=${rest%%:*} more=${rest#*:}
+  "$run" "$bench" check "$modules/frostpane.gau" $more --coverage "$work/none.json" >/dev/null 2>"$work/err"
+  got=$?
+  [ $got -eq "$code" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "$words" "$work/err" ||
+    { fail "check --coverage $more: not refused in one line ($got)"; cat "$work/err"; }
+  [ -e "$work/none.json" ] && fail "check --coverage $more wrote its file"
+done
 
 # Refusals: one line on stderr, naming the file and what is wrong.
 head -c 100 "$work/hatchlamp.json" >"$work/cut.json"

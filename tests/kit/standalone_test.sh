@@ -1,13 +1,15 @@
 #!/bin/sh
 # The kit as installed: cmake --install puts it, with its bench, into a
 # folder of this build tree. Through find_package(GaugeKit) it builds
-# examples/standalone, which passes every check and replays its preview.
+# examples/standalone, which passes every check and replays its preview,
+# and whose picture in the guide is what render draws of it now.
 # The kit's own gaugebench writes a new --standalone project that its
 # presets configure, build and test at once (the bench making its wine
 # prefix on first use), also with a chime through the kit's sound
 # library; a project configured without the toolchain is told
-# what to do in one line; and a broken expectation or bitmap fails its
-# ctest. Both modules are built as this project's are (i586 code,
+# what to do in one line; its coverage test passes at 100 % after the
+# preview; and a broken expectation or bitmap, or a preview cut short,
+# fails its ctest. Both modules are built as this project's are (i586 code,
 # version-4.0 headers).
 # usage: standalone_test.sh SOURCE_DIR BUILD_DIR WINE_RUN GAUGEBENCH WORK_DIR
 set -u
@@ -42,6 +44,14 @@ for project in "$source/examples/standalone"; do
   "$run" "$bench" check "$out/$name.gau" >"$work/$name-check.out" 2>&1 || { fail "$name fails check"; cat "$work/$name-check.out"; }
   "$run" "$bench" run "$out/$name.gau" "$project/preview.scn" >"$work/$name-run.out" 2>&1 ||
     { fail "$name: its preview does not replay"; cat "$work/$name-run.out"; }
+  # The guide's picture of it is what the tools draw now (tools/draw-figures.sh).
+  "$run" sh "$source/tools/draw-figures.sh" "$bench" "$out" "$source" "$work/figures" >"$work/figures.out" 2>&1 ||
+    { fail "$name: tools/draw-figures.sh failed"; cat "$work/figures.out"; }
+  [ "$name" != chime ] || [ -f "$work/figures/authoring/chime-pressed.png" ] || fail "chime: no picture of it pressed was drawn"
+  for figure in $(cd "$work/figures" && ls authoring/*.png 2>/dev/null); do
+    cmp -s "$work/figures/$figure" "$source/docs/$figure" ||
+      fail "docs/$figure differs from what the tools draw now; redraw it with tools/draw-figures.sh on the built $name.gau"
+  done
 done
 
 # The kit's bench as an author meets it: nothing of this build's wine in
@@ -106,6 +116,13 @@ for link in gaugekit gaugekit/prefix.lock gaugekit/home/.asoundrc; do
 done
 grep -qE "solo_check .*Passed" "$solo.log" && grep -qE "solo_preview .*Passed" "$solo.log" ||
   { fail "solo: its check and preview are not ctest tests that pass"; cat "$solo.log"; }
+# Its coverage (gaugebench_add_coverage) passes at 100 %, after the preview
+# whose coverage file it reads.
+preview_at=$(grep -nE "solo_preview .*Passed" "$solo.log" | head -n 1 | cut -d: -f1)
+coverage_at=$(grep -nE "solo_coverage .*Passed" "$solo.log" | head -n 1 | cut -d: -f1)
+[ -n "$coverage_at" ] && [ "$coverage_at" -gt "${preview_at:-0}" ] ||
+  { fail "solo: its coverage is no ctest test that passes after the preview"; cat "$solo.log"; }
+[ -f "$solo/build/coverage/solo_preview.json" ] || fail "solo: its preview wrote no coverage file"
 sh "$source/tests/cpu_level_test.sh" "$solo/build/solo.gau" || fail "solo is not built as this project's gauges are"
 
 # The kit's sound library in a project of its own: a copy of solo whose
@@ -125,18 +142,22 @@ ready_test "$chiming" || { fail "chiming: a project with the kit's sound library
 i686-w64-mingw32-objdump -p "$chiming/build/solo.gau" | grep -qi 'DLL Name: dsound.dll' ||
   fail "chiming: the module does not play through the kit's sound library"
 
-# A fault in a copy of it fails the test that should catch it:
-# name|the ctest test that fails|sed script|file
-while IFS='|' read -r name test edit file; do
+# A fault in a copy of it fails the test that should catch it, and that
+# one alone where a test is named to pass, with the words given:
+# name|the ctest test that fails|sed script|file|a test that passes|words
+while IFS='|' read -r name test edit file holds says; do
   broken=$work/broken-$name
   mkdir -p "$broken" && (cd "$solo" && tar --exclude=./build -cf - .) | tar -C "$broken" -xf -
   sed -i "$edit" "$broken/$file"
   cmp -s "$solo/$file" "$broken/$file" && { fail "$name: the edit changed nothing"; continue; }
   ready_test "$broken" && { fail "$name: ctest passes"; continue; }
   grep -qE "$test .*Failed" "$broken.log" || { fail "$name: $test does not fail"; tail -30 "$broken.log"; }
+  [ -z "$holds" ] || grep -qE "$holds .*Passed" "$broken.log" || { fail "$name: $holds fails too"; tail -30 "$broken.log"; }
+  [ -z "$says" ] || grep -q -- "$says" "$broken.log" || { fail "$name: the log does not say '$says'"; tail -30 "$broken.log"; }
 done <<'FAULTS'
-expectation|solo_preview|0,/expect state 8192 -1/s//expect state 8192 0/|preview.scn
-bitmap|solo_check|s/^8192 BITMAP/8200 BITMAP/|solo.rc
+expectation|solo_preview|0,/expect state 8192 -1/s//expect state 8192 0/|preview.scn||
+bitmap|solo_check|s/^8192 BITMAP/8200 BITMAP/|solo.rc||
+coverage|solo_coverage|/^click /,$d|preview.scn|solo_preview|area 1 (left) never clicked
 FAULTS
 
 # From a bench that came with no kit, the presets take it from $GAUGEKIT,

@@ -94,6 +94,29 @@ TEST(Coverage, MergeJoinsRunsAndPercentagesRoundDown) {
   EXPECT_FALSE(tally(ModuleParts{}, Reached{}).under(100));  // nothing to reach
 }
 
+// A full trace's set lines, and a trace of each move once whose lines
+// say where they came from, cross the same flip points.
+TEST(Coverage, SetLinesCrossByTheirOrderOrTheirFrom) {
+  Probed probed;
+  probed.boundaries = {{341, -12.000000000000002, -12}};
+  struct {
+    const char* name;
+    const char* trace;
+    bool up, down;
+  } cases[] = {
+      {"in order", "{\"set\":341,\"value\":-20}\n{\"set\":341,\"value\":0}\n", true, true},
+      {"each once, from", "{\"set\":341,\"value\":-20,\"from\":0}\n{\"set\":341,\"value\":0,\"from\":-20}\n", true, true},
+      {"one left out", "{\"set\":341,\"value\":-20}\n{\"set\":341,\"value\":-30,\"from\":-20}\n", false, true},
+  };
+  for (const auto& c : cases) {
+    Reached r = reached_from_trace(c.trace, probed);
+    ASSERT_EQ(r.crossings.size(), 1u) << c.name;
+    EXPECT_EQ(r.crossings[0].up, c.up) << c.name;
+    EXPECT_EQ(r.crossings[0].down, c.down) << c.name;
+    EXPECT_EQ(r.set, std::set<uint32_t>{341}) << c.name;
+  }
+}
+
 TEST(Coverage, FileReadsBackAndRefusesWhatIsNotWhole) {
   CoverageFile f;
   f.module = "lamp.gau";

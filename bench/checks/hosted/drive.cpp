@@ -9,6 +9,7 @@
 #include <map>
 
 #include "checks/hosted/allocation_watch.h"
+#include "checks/hosted/check_reach.h"
 #include "checks/hosted/hosted.h"
 #include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
@@ -42,6 +43,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   h.install();
   if (!h.areas_registered()) out.fail(FindingId::areas_not_registered, "install did not register the mouse areas");
   for (int i = 0; i < 5; ++i) h.update();
+  reach(h);
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
   struct Press {
@@ -59,6 +61,7 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
       out.fail(FindingId::click_no_handler,
                "a click at " + std::to_string(p.x) + "," + std::to_string(p.y) + " reached no handler");
     h.update();
+    reach(h);
   }
   if (!h.version_800()) {
     // Routines a version-800 gauge has no counterpart of.
@@ -73,7 +76,9 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
     h.reset();
   }
   h.draw();
+  reach(h);
   h.kill();
+  reach(h);
   if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
   report_faults(out, h);
   for (const StartedThread& t : threads_started())
@@ -210,9 +215,12 @@ struct Walk {
 // The probing calls the state routines, which may change what the gauge
 // does next: recorded too, marked as probing.
 std::vector<StateBoundary> probe(host::Host& h, const std::vector<uint32_t>& ids) {
+  reach(h);
   record_probing(true);
   std::vector<StateBoundary> found = state_boundaries(h, ids);
   record_probing(false);
+  reach_pass_over(h);
+  reach_boundaries(found);
   return found;
 }
 
@@ -421,18 +429,21 @@ void walk_randomly(host::Host& h, const CheckOptions& o, Findings& out, std::str
     const WalkStep next = draw_step(w, rng);
     const std::string what = step_words(next);
     take_step(w, next);
+    reach(h, &next.step);
     // The last step reached is what a crash report shows.
     check_progress("seed %llu step %d: %s\n", w.seed, step, what.c_str());
     if (!h.faults().empty()) return fail_at(out, h, seed + " step " + std::to_string(step) + " (" + what + "): ");
     if (w.installed) learn(w, step);  // a killed gauge is not evaluated
     // The calls are read: a long run keeps no log of them.
     h.clear_calls();
+    reach_pass_over(h);
     w.scanned = 0;
     if (!h.faults().empty())
       return fail_at(out, h, seed + " after step " + std::to_string(step) +
                                  " (probing the state routines over variables it first used there): ");
   }
   if (w.installed) take_step(w, WalkStep{step_of(Step::KILL)});
+  reach(h);
   if (!h.faults().empty()) record_failure(h.faults()[0], h.fault_kinds()[0]);
   report_faults(out, h);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checks/hosted/check_reach.h"
 #include "checks/hosted/hosted.h"
 #include "checks/hosted/sound_watch.h"
 #include "checks/hosted/thread_watch.h"
@@ -80,6 +81,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   sounds.attach(h);
   ThreadWatch threads;  // before the host goes, and after its load
   threads.attach(h);
+  begin_check_reach(&sounds);
   // What run and render refuse at load, every check that loads refuses
   // too, in the same words: the two never disagree on a module.
   Findings refused;
