@@ -6,7 +6,7 @@
 set -u
 bench=$1 modules=$2 fixtures=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 # The words of the fault after "GBnnn seed S step K (what): ".
 fault_words() { grep -A1 '^  FAIL random$' "$1" | tail -1 | sed 's/^ *GB[0-9]* seed [0-9]* [^(]*([^)]*): //'; }
 # The steps of a scenario, one a line, its comments left out.

@@ -5,7 +5,7 @@
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4 work=$5 readme=$6
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 
 # expect_refusal NAME PATTERN ARGS...: non-zero exit, one stderr line matching PATTERN.
 expect_refusal() {

@@ -7,7 +7,7 @@
 set -u
 bench=$1 fixtures=$2 modules=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 esc=$(printf '\033') bel=$(printf '\007') cr=$(printf '\r')
 # A file's raw bytes that could steer a terminal, or a line no check gave.
 steered() {

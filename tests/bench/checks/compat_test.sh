@@ -5,7 +5,7 @@
 # usage: compat_test.sh WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 
 # FILE VERDICT EXIT TEXT: the check's verdict, the command's exit code and
 # a text its findings must hold ("" for none).

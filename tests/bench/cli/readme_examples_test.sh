@@ -8,7 +8,7 @@
 set -u
 bench=$1 modules=$2 fixtures=$3 source=$4 work=$5
 rm -rf "$work" && mkdir -p "$work/dist" "$work/gauges"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 cp "$modules"/*.gau "$work/dist/"
 for g in "$source"/gauges/*/preview.scn; do
   name=$(basename "$(dirname "$g")")

@@ -6,7 +6,7 @@
 set -u
 run=$1 bench=$2 modules=$3 gauges=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 
 for g in flipswitch frostpane hatchlamp thrustlamp; do
   "$run" "$bench" run "$modules/$g.gau" "$gauges/$g/preview.scn" --coverage "$work/$g.json" >/dev/null 2>"$work/err" ||

@@ -13,7 +13,7 @@ rm -rf "$work" && mkdir -p "$work/mods" && cd "$work" || exit 1
 export TMPDIR="$work"
 # view keeps its page's token there, not in the user's folders.
 mkdir -m 700 "$work/runtime" && export XDG_RUNTIME_DIR="$work/runtime"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 # The module's process takes some 3.5 GB of address space under wine, so
 # the bound is above that; a parent that keeps a flood needs more.
 bounded() { timeout -s KILL 300 prlimit --as=4000000000 "$@"; }

@@ -9,7 +9,7 @@ run=$1 bench=$2 fixtures=$3 work=$4 shard=${5:-0} count=${6:-1}
 rm -rf "$work" && mkdir -p "$work"
 row=0
 ran() { [ -f "$work/$1.check" ]; }
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 dumped() { grep -q -i -e 'unhandled exception' -e 'backtrace' -e 'register dump' -e 'wine: ' -e 'winedbg' "$1"; }
 
 # fixture | check that fails | words of its cause | render options | words on render's stderr

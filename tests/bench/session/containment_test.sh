@@ -7,7 +7,7 @@
 set -u
 bench=$1 fixtures=$2 modules=$3 prefix=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 listener="" sentinel=""
 # Whatever happens, nothing a fixture started outlives the test.
 cleanup() {

@@ -8,7 +8,7 @@
 set -u
 run=$1 bench=$2 fixtures=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 # Windows programs end their lines with CR LF.
 bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
 words="the update_routine took [0-9]* ms at the median and [0-9]* ms at the 95th percentile of its [0-9]* calls; a host's budget is 2.0 ms (a warning past it) and 20 ms (a failure past it) at the 95th percentile"

@@ -6,7 +6,7 @@
 set -u
 run=$1 bench=$2 wrun=$3 wbench=$4 modules=$5 gauges=$6 work=$7
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 
 for g in thrustlamp hatchlamp flipswitch frostpane; do
   "$run" "$bench" run "$modules/$g.gau" "$gauges/$g/preview.scn" --trace "$work/$g.linux.jsonl" >/dev/null 2>&1 ||

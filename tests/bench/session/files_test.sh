@@ -6,7 +6,7 @@
 set -u
 bench=$1 modules=$2 fixtures=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 lamp=$modules/thrustlamp.gau
 # The test's own file that every link points at; it must stay as it is.
 victim=$work/victim.txt

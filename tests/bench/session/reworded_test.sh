@@ -7,7 +7,7 @@
 set -u
 bench=$1 child=$2 reworded=$3 fixtures=$4 modules=$5 work=$6
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 
 printf 'update\nexpect state 8192 5\nupdate\n' >"$work/wrong.scn"
 printf 'set 163 -2500\nclick 10 120\nupdate 3\nframe lit\n' >"$work/lit.scn"

@@ -10,8 +10,8 @@ bench=$1 fixtures=$2 modules=$3 work=$4
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work"
 export TMPDIR="$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
-bounded() { sh "$here/../support/outer_bound.sh" 3072 4096 timeout 300 "$@"; }
+. "$(dirname "$0")/../../support/test_helpers.sh"
+bounded() { sh "$here/../../support/outer_bound.sh" 3072 4096 timeout 300 "$@"; }
 bounded true || { echo "no cgroup to bound the attacks from outside: skipped"; exit 77; }
 
 # fixture | box options | finding | words of its cause

@@ -7,7 +7,7 @@ set -u
 bench=$1 fixtures=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 export TMPDIR="$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 # Every process under $1, one command line a line: from one snapshot of
 # the process table, so that a loaded machine's many processes cost one
 # pass, not a walk of each one's parents.

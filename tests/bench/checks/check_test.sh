@@ -5,7 +5,7 @@
 set -u
 run=$1 bench=$2 modules=$3 fixtures=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../support/test_helpers.sh"
+. "$(dirname "$0")/../../support/test_helpers.sh"
 # Windows programs end their lines with CR LF.
 bench() { "$run" "$bench" "$@" 2>&1 | tr -d '\r'; }
 # One check in the hosting program itself, as a seed is replayed by hand.
