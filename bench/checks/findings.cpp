@@ -332,6 +332,25 @@ const std::vector<FindingKind>& all_findings() {
        "the module started more processes or threads than its sandbox may have",
        "The module started processes or threads until the kernel refused more (512 in the sandbox unless "
        "--box-processes says otherwise); the bench ended it. A gauge starts no process and no thread."},
+      {F::sound_flood, "sound-flood", "lifecycle, random",
+       "a sound was started at update after update with no input between",
+       "A host updates its gauges about 18 times a second, the frame rate of the era's simulators. A gauge that "
+       "starts a sound at each of 18 updates in a row, with no variable set, click or install between them, starts "
+       "it 18 times a second for as long as the condition lasts: a flood a user hears as a buzz, and each start "
+       "cuts the last one off. Start a sound when what it tells begins (keep the last state and compare), or play "
+       "it looping once and stop it when the condition ends. The words name the sound and the rate."},
+      {F::held_after_kill, "held-after-kill", "lifecycle, random",
+       "kill left sound objects of the module's unreleased",
+       "A host kills a gauge each time its panel closes and installs it again when it opens, so what install makes "
+       "kill must give back. The module still held sound devices or buffers it made once its kill routine (version "
+       "800: the release service) returned, and each reopening of the panel leaks another set. Call sound_release "
+       "(or Release every buffer, then the device) in kill."},
+      {F::state_value, "state-value", "lifecycle, random",
+       "a state routine gave NaN, an infinity, a value below -1 or not a whole number",
+       "The host draws image_id + state for a whole state from 0 up and nothing for -1; it draws no other value as "
+       "the gauge meant it. NaN, an infinity or a value below -1 is drawn hidden without a word, and a fraction as "
+       "its whole part. A state routine that computes its state from a variable meets NaN and infinities there: "
+       "test for them, round or clamp, and return -1 or a whole image number."},
   };
   return table;
 }
@@ -384,6 +403,9 @@ FindingId finding_of(host::FaultKind kind) {
     case K::sound_missing: return F::sound_missing;
     case K::sound_unplayable: return F::sound_unplayable;
     case K::sound_lookup: return F::sound_lookup;
+    case K::state_value: return F::state_value;
+    case K::sound_flood: return F::sound_flood;
+    case K::held_after_kill: return F::held_after_kill;
   }
   return F::crash;
 }

@@ -1,5 +1,5 @@
 // The catalogue of findings: every kind of thing a check can find in a
-// module, by a stable ID (GB001 to GB099) and a short name. The numbers
+// module, by a stable ID (GB001 to GB106) and a short name. The numbers
 // are here; names, summaries and what each means are the table in
 // findings.cpp, the one place the docs are made from.
 #pragma once
@@ -111,6 +111,12 @@ enum class FindingId : uint8_t {
   // What ends the module's process, in any check that loads it (cont.).
   memory_limit = 98,
   process_limit = 99,
+  // What a host hears, draws and keeps as it drives the module (lifecycle, random).
+  sound_flood = 101,
+  held_after_kill = 102,
+  state_value = 103,
+  host_word_written = 104,
+  sound_list_unended = 106,
 };
 
 // One row of the catalogue.

@@ -41,7 +41,7 @@ const char* CHECK_HELP =
     "so a module that crashes, hangs or ends the process fails that check, with\n"
     "the cause, and the run goes on. Exits 0 only when no check fails; a\n"
     "warning (WARN) is a finding a host may live with and does not fail.\n"
-    "Every finding carries the ID of its kind (GB001 to GB099): --explain ID\n"
+    "Every finding carries the ID of its kind (GB001 to GB106): --explain ID\n"
     "and docs/authoring.md#ID say what it means and how to fix it.\n"
     "\n"
     "{options}"
@@ -346,7 +346,7 @@ int check_command(int argc, char** argv) {
   auto finding = [&](const char* flag, const std::string& v, const FindingKind*& k) {
     k = find_finding(v);
     if (k || (!std::strcmp(flag, "--explain") && v == "all")) return GO_ON;
-    return usage(std::string(flag) + " '" + v + "' is no finding's ID (GB001 to GB099); gaugebench check --list-findings lists them");
+    return usage(std::string(flag) + " '" + v + "' is no finding's ID (GB001 to GB106); gaugebench check --list-findings lists them");
   };
   auto pattern = [&](std::vector<std::string>& into) {
     return [&into, &usage](const std::string& v, long long) {

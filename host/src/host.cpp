@@ -249,6 +249,7 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   progress_->call_routine = outer_routine;
   progress_->call_number = outer_number;
   progress_->beat = progress_->beat + 1;
+  if (routine_watch_) routine_watch_(routine_context_, name);
   if (!returned) return false;
   int32_t left = c.left_on_stack();
   if (left == 0 && std::memcmp(c.saved, c.after, sizeof c.saved) == 0) {
@@ -385,6 +386,7 @@ void Host::unload() {
 bool Host::version_800() const { return is_version_800(header_); }
 
 void Host::install() {
+  ++inputs_;
   if (version_800()) {
     MOUSE_AREA* areas = header_->mouse_areas;
     if (in_image(areas, sizeof *areas)) {
@@ -418,6 +420,7 @@ void Host::query() {
 }
 
 void Host::update() {
+  ++updates_;
   if (version_800()) {
     evaluate();
     return;
@@ -472,6 +475,7 @@ void Host::service(uint32_t number) {
 #undef ROUTINE_OR_FAULT
 
 bool Host::click(int x, int y, uint32_t event) {
+  ++inputs_;
   if (!areas_registered_ || !areas_) return false;
   MOUSE_AREA* hit = nullptr;
   int hit_index = 0;
@@ -685,6 +689,8 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
       state = -1.0;
     say_call(logged, Call::About::state_routine, icon->image_id, state);
   }
+  // A value no image stands for is hidden, as it always was; now said too.
+  if (routine && state_value_fault(icon, state) && std::isinf(state)) return set_icon_state(icon, -1);
   int s = -1;
   if (!std::isnan(state) && state > -1.0) {
     // count is at most MAX_ICON_IMAGES: as a 32-bit int it converts
@@ -702,6 +708,19 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     }
   }
   return set_icon_state(icon, s);
+}
+
+bool Host::state_value_fault(const ELEMENT_HEAD* icon, double state) {
+  // Whole numbers from -1 up are what a host draws; NaN fails every compare.
+  if (state >= -1.0 && state == std::floor(state) && !std::isinf(state)) return false;
+  char shown[40];
+  std::snprintf(shown, sizeof shown, "%.17g", state);
+  if (std::isnan(state)) std::snprintf(shown, sizeof shown, "nan");
+  bool hidden = std::isnan(state) || state <= -1.0 || std::isinf(state);
+  fault(FaultKind::state_value, "the state routine of icon " + std::to_string(icon->image_id) + " gave " + shown +
+        ": a state is a whole number, -1 for hidden or an image from 0 up; " +
+        (hidden ? "this one is drawn hidden, as if it were -1" : "this one is drawn as its whole part, which a host may round otherwise"));
+  return true;
 }
 
 void Host::evaluate_icons() {

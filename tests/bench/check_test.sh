@@ -71,6 +71,11 @@ fault_800_trap_in_handler random GB069 (click [0-9]* [0-9]*): the module called 
 fault_sound_missing lifecycle GB079 the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
 fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
+fault_sound_flood random GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
+fault_sound_kept lifecycle GB102 kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
+fault_state_nan lifecycle GB103 the state routine of icon 8192 gave nan: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn hidden
+fault_state_minus_two random GB103 the state routine of icon 8192 gave -2: a state is a whole number
+fault_state_half lifecycle GB103 the state routine of icon 8192 gave 0.5: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn as its whole part
 TABLE
 
 # A crash outside the module's code is named, and a hang runs out its

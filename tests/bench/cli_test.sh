@@ -276,7 +276,7 @@ node -e '
 "$run" "$bench" check --list-findings >"$work/findings.raw" 2>&1 || fail "check --list-findings: non-zero exit"
 tr -d '\r' <"$work/findings.raw" >"$work/findings"
 [ "$(wc -l <"$work/findings")" -ge 40 ] || { fail "check --list-findings lists few findings"; cat "$work/findings"; }
-grep -v -E '^GB0[0-9][0-9]  [a-z0-9]+(-[a-z0-9]+)*  +[^ ]' "$work/findings" | grep . && fail "check --list-findings: a malformed line"
+grep -v -E '^GB[01][0-9][0-9]  [a-z0-9]+(-[a-z0-9]+)*  +[^ ]' "$work/findings" | grep . && fail "check --list-findings: a malformed line"
 [ -z "$(awk '{print $1}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: an ID twice"
 [ -z "$(awk '{print $2}' "$work/findings" | sort | uniq -d)" ] || fail "check --list-findings: a name twice"
 [ "$(awk '{match($0, /^[^ ]+  [^ ]+ +/); print RLENGTH}' "$work/findings" | sort -u | wc -l)" -eq 1 ] || fail "check --list-findings: summaries not aligned"
@@ -336,6 +336,20 @@ printf 'click 20 30\nexpect sound CLICK played\nupdate\nexpect sound CLICK playe
 "$run" "$bench" run "$modules/flipswitch.gau" "$work/silent.scn" >/dev/null 2>"$work/err" && fail "expect sound: silence heard as a click"
 tr -d '\r' <"$work/err" | grep -q -F "silent.scn:4: sound CLICK was not played in the steps since the last expect sound; the gauge made no sound" ||
   { fail "expect sound: no words for silence"; cat "$work/err"; }
+# expect sound ... played N counts the plays since the last expect sound
+# or silence, and expect silence holds where none came; each says what it heard.
+printf 'click 20 30\nexpect sound CLICK played 1\nexpect sound CLICK played 1\nupdate\nexpect silence\nexpect sound CLICK played 0\nclick 20 30\nset 1 9\nupdate\nexpect sound CLICK played 2\n' \
+  >"$work/counted.scn"
+"$run" "$bench" run "$modules/flipswitch.gau" "$work/counted.scn" >/dev/null 2>"$work/err" ||
+  { fail "expect sound played N: the switch's clicks not counted"; cat "$work/err"; }
+while IFS='|' read -r steps says; do
+  printf "$steps" >"$work/miscount.scn"
+  "$run" "$bench" run "$modules/flipswitch.gau" "$work/miscount.scn" >/dev/null 2>"$work/err" && fail "'$steps' held"
+  tr -d '\r' <"$work/err" | grep -q -F "miscount.scn:2: $says" || { fail "'$steps': no '$says'"; cat "$work/err"; }
+done <<'TABLE'
+click 20 30\nexpect sound CLICK played 2\n|sound CLICK was played 1 time in the steps since the last expect sound or silence, expected 2; the gauge played CLICK 1 time
+click 20 30\nexpect silence\n|a sound was played in the steps since the last expect sound or silence; the gauge played CLICK 1 time
+TABLE
 # Every error line carries the command's prefix.
 "$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "run with a host fault: exit 0"

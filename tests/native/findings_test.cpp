@@ -20,7 +20,7 @@ TEST(Findings, EveryRowHasOneWellFormedIdAndName) {
   const std::regex kebab("[a-z0-9]+(-[a-z0-9]+)*");
   for (const bench::FindingKind& k : bench::all_findings()) {
     std::string id = bench::finding_id(k.id);
-    EXPECT_TRUE(std::regex_match(id, std::regex("GB0[0-9][0-9]"))) << id;
+    EXPECT_TRUE(std::regex_match(id, std::regex("GB[01][0-9][0-9]"))) << id;
     EXPECT_GT(int(k.id), last) << id << " is out of order";
     last = int(k.id);
     EXPECT_TRUE(ids.insert(id).second) << id << " twice";

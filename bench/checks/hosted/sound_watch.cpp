@@ -107,6 +107,41 @@ void SoundWatch::attach(host::Host& h) {
   redirect(module, g_real_find_w, reinterpret_cast<void*>(hook_find_w));
   redirect(module, g_real_get_proc, reinterpret_cast<void*>(hook_get_proc));
   redirect(module, real_create(), reinterpret_cast<void*>(hook_create));
+  h.watch_routines(after_routine, this);
+}
+
+void SoundWatch::after_routine(void* watch, host::CallLabel label) {
+  auto* w = static_cast<SoundWatch*>(watch);
+  bool kill = label.routine == host::Routine::kill ||
+              (label.routine == host::Routine::service && label.number == host::SERVICE_RELEASE);
+  if (!kill || !w->host_) return;
+  SoundStandIn::Held held = w->stand_in_.held();
+  if (!held.devices && !held.buffers) return;
+  auto count = [](size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+  std::string what = held.devices && held.buffers ? count(held.devices, "sound device") + " and " + count(held.buffers, "sound buffer")
+                     : held.devices             ? count(held.devices, "sound device")
+                                                : count(held.buffers, "sound buffer");
+  w->host_->add_fault(host::FaultKind::held_after_kill,
+                      host::label_text(label) + " returned with " + what + " of the module's still held: a host kills the "
+                      "gauge at every closing of its panel, so each reopening leaks them; release them in kill "
+                      "(sound_release)");
+}
+
+void SoundWatch::count_start(const std::string& name) {
+  if (!host_) return;
+  uint64_t update = host_->updates_begun(), inputs = host_->inputs();
+  Streak& s = streaks_[name];
+  if (s.updates == 0 || s.inputs != inputs || update > s.update + 1)
+    s = {inputs, update, 1};
+  else if (update == s.update + 1)
+    s.update = update, ++s.updates;
+  if (s.updates != FLOOD_UPDATES || !flooded_.insert(name).second) return;
+  std::string shown = name.empty() ? std::string("a sound from no resource") : "sound " + host::shown_text(name);
+  host_->add_fault(host::FaultKind::sound_flood,
+                   "the module started " + shown + " at each of " + std::to_string(FLOOD_UPDATES) +
+                   " updates in a row with no input between them: " + std::to_string(HOST_UPDATES_A_SECOND) +
+                   " times a second at a host's " + std::to_string(HOST_UPDATES_A_SECOND) +
+                   " updates a second, a flood; start it when what it tells begins, not at every update");
 }
 
 std::vector<SoundAction> SoundWatch::actions_since(uint64_t& seen) const {
@@ -160,8 +195,9 @@ std::string SoundWatch::buffer_made(const void* format) {
   return "";
 }
 
-void SoundWatch::played(const std::string& name, bool looping) {
+void SoundWatch::played(const std::string& name, bool looping, bool again) {
   note({name, looping ? SoundAction::loop : SoundAction::play});
+  if (!again) count_start(name);
 }
 
 void SoundWatch::stopped(const std::string& name) { note({name, SoundAction::stop}); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 namespace bench {
 
 constexpr size_t MAX_SOUND_ACTIONS = 4096;
+// A host of the era updates its gauges about 18 times a second: a sound
+// started at this many updates in a row, with no input between, is
+// started every update for a second, a flood.
+constexpr int HOST_UPDATES_A_SECOND = 18;
+constexpr int FLOOD_UPDATES = HOST_UPDATES_A_SECOND;
 
 struct SoundAction {
   std::string resource;  // "" when the played buffer was made from no resource it carries
@@ -47,7 +53,11 @@ class SoundWatch : SoundListener {
 
  private:
   std::string buffer_made(const void* format) override;
-  void played(const std::string& name, bool looping) override;
+  void played(const std::string& name, bool looping, bool again) override;
+  // After each routine: a kill must have released what the module made.
+  static void after_routine(void* watch, host::CallLabel label);
+  // A sound started at update after update with no input between.
+  void count_start(const std::string& name);
   void stopped(const std::string& name) override;
   void device_open(bool open) override { device_open_ = open; }
   void note(SoundAction a);
@@ -62,6 +72,12 @@ class SoundWatch : SoundListener {
     const uint8_t* end;
   };
   std::vector<Loaded> loaded_;  // the sound resources found, where they lie
+  struct Streak {
+    uint64_t inputs = 0, update = 0;
+    int updates = 0;  // in a row, the last of them `update`
+  };
+  std::map<std::string, Streak> streaks_;
+  std::set<std::string> flooded_;  // sounds already a flood fault
   std::deque<SoundAction> actions_;
   uint64_t first_action_ = 0;  // the number of actions_[0]
 };

@@ -31,6 +31,9 @@ enum class FaultKind {
   sound_missing,     // a sound the module looks up is none of its resources
   sound_unplayable,  // a sound resource is no WAV DirectSound plays
   sound_lookup,      // a sound looked up under another module's handle, or by an unprintable name
+  state_value,       // a state routine gave NaN, an infinity, a value below -1 or not a whole number
+  sound_flood,       // a sound started at update after update with no input between
+  held_after_kill,   // kill left sound objects of the module's unreleased
 };
 
 // The exit code of a process whose module called a trapped slot outside

@@ -186,16 +186,36 @@ class Host : public modfile::ModuleMemory {
   // handler was called (areas not registered, or no area there).
   bool click(int x, int y, uint32_t event = AREA_EVENT_CLICK);
 
-  void set_variable(uint32_t id, double value) { variables_[id] = value; }
+  // A set of any variable but the tick counter (variable 1, the host's
+  // clock) is an input, as a named variable taken and a click are.
+  void set_variable(uint32_t id, double value) {
+    inputs_ += id != 1;
+    variables_[id] = value;
+  }
   double variable(uint32_t id) const;
   // A named host variable's 32-bit cell; made on first use.
-  int32_t& named(const std::string& name) { return named_[name]; }
+  int32_t& named(const std::string& name) {
+    ++inputs_;
+    return named_[name];
+  }
   bool has_named(const std::string& name) const { return named_.count(name) != 0; }
   // Every named variable made so far, in name order.
   std::vector<std::string> named_names() const {
     std::vector<std::string> out;
     for (const auto& [name, cell] : named_) out.push_back(name);
     return out;
+  }
+
+  // What a watch beside the host counts by: the updates begun so far, and
+  // the inputs (sets, named variables taken, clicks, installs).
+  uint64_t updates_begun() const { return updates_; }
+  uint64_t inputs() const { return inputs_; }
+  // Told after every call of a routine of the module, returned or not,
+  // with its label: one watch at a time, none when `watch` is null.
+  using RoutineWatch = void (*)(void* context, CallLabel label);
+  void watch_routines(RoutineWatch watch, void* context) {
+    routine_watch_ = watch;
+    routine_context_ = context;
   }
 
   const std::vector<Call>& calls() const { return calls_; }
@@ -301,6 +321,8 @@ class Host : public modfile::ModuleMemory {
   // when `report` says so. Valid until the next module code runs.
   const std::vector<ELEMENT_HEAD*>& chain(bool report = true);
   void compose(Frame& f);
+  // A fault when a state routine's value is none a host draws as it is.
+  bool state_value_fault(const ELEMENT_HEAD* icon, double state);
   int icon_state(const ELEMENT_HEAD* e) const;
   int set_icon_state(const ELEMENT_HEAD* e, int state);
 
@@ -334,6 +356,10 @@ class Host : public modfile::ModuleMemory {
   };
   ChainMemo chain_;
   uint32_t module_entries_ = 0;  // calls into the module's routines so far
+  uint64_t updates_ = 0;
+  uint64_t inputs_ = 0;
+  RoutineWatch routine_watch_ = nullptr;
+  void* routine_context_ = nullptr;
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
