@@ -268,7 +268,9 @@ const std::vector<FindingKind>& all_findings() {
       {F::sound_lookup, "sound-lookup", "lifecycle, random",
        "a sound looked up under another module's handle, or by an unprintable name",
        "A module finds its own resources only under the handle its install routine is given, and a resource's "
-       "name is printable text. Pass that handle to sound_init and name the sound in plain letters."},
+       "name is printable text. Pass that handle to sound_init and name the sound in plain letters. A version-800 "
+       "gauge's event routine is given no handle: it passes this_module() (the framework's module.h), the address its "
+       "image is loaded at, which is its handle."},
       {F::crash, "crash", "every check that loads",
        "the module crashed",
        "A call into the module faulted (an access violation, a stack overflow, a division by zero, ...). "

@@ -73,6 +73,7 @@ fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts 
 fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
 fault_sound_flood random GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
 fault_sound_kept lifecycle GB102 kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
+fault_sound_handle_800 lifecycle GB083 the module looked up the sound CHIME under the module handle 0x[0-9a-f]*, not its own (0x[0-9a-f]*): a module finds its resources under the handle its install routine is given, which a version-800 gauge takes from the framework's this_module()
 fault_state_nan lifecycle GB103 the state routine of icon 8192 gave nan: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn hidden
 fault_state_minus_two random GB103 the state routine of icon 8192 gave -2: a state is a whole number
 fault_state_half lifecycle GB103 the state routine of icon 8192 gave 0.5: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn as its whole part
@@ -90,8 +91,8 @@ grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "GB085 hung for 2 s in the 
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
 # Faultless gauges of either version, one whose variables are its own and
-# one with a sound as it should be pass everything; a version-800 lifecycle clicks every area.
-for fixture in fault_none fault_800_none own_variables own_variables_800 sound_chime; do
+# one with a sound as it should be, of either version, pass everything; a version-800 lifecycle clicks every area.
+for fixture in fault_none fault_800_none own_variables own_variables_800 sound_chime sound_chime_800; do
   "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.out" 2>&1 || { fail "$fixture fails"; cat "$work/$fixture.out"; }
 done
 

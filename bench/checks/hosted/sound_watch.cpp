@@ -166,7 +166,7 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
   if (module != own)
     return once(host::FaultKind::sound_lookup, "the module looked up the sound " + shown + " under the module handle " + modfile::hex(modfile::word(module)) +
                 ", not its own (" + modfile::hex(modfile::word(own)) + "): a module finds its resources under the handle its install "
-                "routine is given");
+                "routine is given" + (host_->version_800() ? std::string(", which a version-800 gauge takes from the framework's this_module()") : ""));
   if (!found) {
     std::vector<std::string> carried;
     EnumResourceNamesA(own, RT_RCDATA, add_name, reinterpret_cast<LONG_PTR>(&carried));
