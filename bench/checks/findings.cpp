@@ -353,6 +353,14 @@ const std::vector<FindingKind>& all_findings() {
        "the gauge meant it. NaN, an infinity or a value below -1 is drawn hidden without a word, and a fraction as "
        "its whole part. A state routine that computes its state from a variable meets NaN and infinities there: "
        "test for them, round or clamp, and return -1 or a whole image number."},
+      {F::host_word_written, "host-word-written", "lifecycle, random",
+       "a routine changed a word the host owns",
+       "The host writes the operation table's address into ImportTable[0] at load, and the root element's "
+       "image_data at elements_install, and keeps the operation table itself; the module reads them and never "
+       "writes them. A host that finds one changed calls through garbage at the next operation, far from the "
+       "routine that changed it. The words name the word, what it was and became, and the routine that changed "
+       "it; the bench writes it back and goes on. Look for a write through a stray pointer, or a record that "
+       "overlaps the host's words."},
   };
   return table;
 }
@@ -408,6 +416,7 @@ FindingId finding_of(host::FaultKind kind) {
     case K::state_value: return F::state_value;
     case K::sound_flood: return F::sound_flood;
     case K::held_after_kill: return F::held_after_kill;
+    case K::host_word_written: return F::host_word_written;
   }
   return F::crash;
 }

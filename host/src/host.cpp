@@ -249,6 +249,7 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   progress_->call_routine = outer_routine;
   progress_->call_number = outer_number;
   progress_->beat = progress_->beat + 1;
+  check_host_words(name);
   if (routine_watch_) routine_watch_(routine_context_, name);
   if (!returned) return false;
   int32_t left = c.left_on_stack();
@@ -373,6 +374,7 @@ void Host::unload() {
   areas_registered_ = false;
   areas_ = nullptr;
   elements_installed_ = false;
+  image_data_written_ = false;
 }
 
 // A null routine field is a fault, not a call through null.

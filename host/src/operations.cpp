@@ -58,7 +58,10 @@ struct OpsImpl {
     if (module != h.module_)
       h.fault(FaultKind::bad_argument, "elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
     h.following_ = "writing image_data into the root element";
-    if (root == h.root() && root) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+    if (root == h.root() && root) {
+      reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+      h.image_data_written_ = true;
+    }
     h.following_ = nullptr;
     h.elements_installed_ = true;
   }
@@ -100,6 +103,7 @@ struct OpsImpl {
     check_root(h, "elements_kill", root);
     if (h.areas_registered_) h.fault(FaultKind::call_order, "elements_kill while the mouse areas are still registered");
     h.elements_installed_ = false;
+    h.image_data_written_ = false;
   }
 
   static void __stdcall mouse_areas_install(MOUSE_AREA* areas, GAUGE_HEADER* header, void* record) {

@@ -74,6 +74,8 @@ fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bit
 fault_sound_flood random GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
 fault_sound_kept lifecycle GB102 kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
 fault_sound_handle_800 lifecycle GB083 the module looked up the sound CHIME under the module handle 0x[0-9a-f]*, not its own (0x[0-9a-f]*): a module finds its resources under the handle its install routine is given, which a version-800 gauge takes from the framework's this_module()
+fault_host_word lifecycle GB104 the handler of mouse area 1 changed ImportTable\[0\].import_table (the operation table's address), a word the host writes, from 0x[0-9a-f]* to 0x00000000
+fault_host_word random GB104 (click [0-9]* [0-9]*): the handler of mouse area 1 changed ImportTable
 fault_state_nan lifecycle GB103 the state routine of icon 8192 gave nan: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn hidden
 fault_state_minus_two random GB103 the state routine of icon 8192 gave -2: a state is a whole number
 fault_state_half lifecycle GB103 the state routine of icon 8192 gave 0.5: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn as its whole part

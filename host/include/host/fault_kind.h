@@ -34,6 +34,7 @@ enum class FaultKind {
   state_value,       // a state routine gave NaN, an infinity, a value below -1 or not a whole number
   sound_flood,       // a sound started at update after update with no input between
   held_after_kill,   // kill left sound objects of the module's unreleased
+  host_word_written, // a routine changed a word the host owns
 };
 
 // The exit code of a process whose module called a trapped slot outside

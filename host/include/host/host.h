@@ -321,6 +321,9 @@ class Host : public modfile::ModuleMemory {
   // when `report` says so. Valid until the next module code runs.
   const std::vector<ELEMENT_HEAD*>& chain(bool report = true);
   void compose(Frame& f);
+  // A fault for each word of the host's the module changed, written back
+  // (host_words.cpp).
+  void check_host_words(CallLabel label);
   // A fault when a state routine's value is none a host draws as it is.
   bool state_value_fault(const ELEMENT_HEAD* icon, double state);
   int icon_state(const ELEMENT_HEAD* e) const;
@@ -372,6 +375,7 @@ class Host : public modfile::ModuleMemory {
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;
   bool elements_installed_ = false;
+  bool image_data_written_ = false;  // into the root, by elements_install
   uint32_t image_record_[8] = {};  // what image_data points to
   Frame last_drawn_;
   Frame frame_;
