@@ -32,13 +32,48 @@ void report_faults(Findings& out, const host::Host& h) {
   for (size_t i = 0; i < h.faults().size(); ++i) fail_fault(out, h, i);
 }
 
+// Where the lifecycle's faults came from: from each fault's number on,
+// the words before it, until the next phase.
+struct Phases {
+  std::vector<std::pair<size_t, std::string>> from;
+  void begin(const host::Host& h, std::string words) { from.push_back({h.faults().size(), std::move(words)}); }
+  void report(Findings& out, const host::Host& h) const {
+    for (size_t i = 0; i < h.faults().size(); ++i) {
+      std::string words;
+      for (const auto& [first, w] : from)
+        if (first <= i) words = w;
+      fail_fault(out, h, i, words);
+    }
+  }
+};
+
+// What a host does as a panel opens, before the gauge's first update and
+// right after each install: the variables install used set to 1 (a lamp
+// lit as the panel opens), each click area clicked, a frame drawn and a
+// version-800 gauge sent the reset service. A state routine or handler
+// that reads what only an update makes is found here.
+void open_panel_lifecycle(host::Host& h) {
+  GaugeVariables used = gauge_variables(h);
+  for (uint32_t id : used.numbered)
+    if (id != 1) h.set_variable(id, 1);
+  for (const std::string& name : used.named) h.named(name) = 1;
+  for (auto [x, y] : click_points(h)) h.click(x, y);
+  if (h.version_800() || h.header()->draw_routine) h.draw();
+  if (h.version_800()) h.reset();
+}
+
 }  // namespace
 
 void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   // The host itself faults a routine that passes its call on otherwise
   // than a host expects, here as in run: those faults are findings too.
+  Phases phases;
+  phases.begin(h, "");
   h.install();
   if (!h.areas_registered()) out.fail(FindingId::areas_not_registered, "install did not register the mouse areas");
+  phases.begin(h, "as the panel opened, before the first update (variables set, each area clicked, a frame drawn): ");
+  open_panel_lifecycle(h);
+  phases.begin(h, "");
   for (int i = 0; i < 5; ++i) h.update();
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
@@ -73,7 +108,17 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   h.draw();
   h.kill();
   if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
-  report_faults(out, h);
+  // The panel opened again: installed, sent the same before an update.
+  if (h.faults().empty()) {
+    phases.begin(h, "as the panel opened again, right after install again, before an update: ");
+    h.clear_calls();
+    h.install();
+    open_panel_lifecycle(h);
+    phases.begin(h, "");
+    h.update();
+    h.kill();
+  }
+  phases.report(out, h);
 }
 
 void check_allocation(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
@@ -215,14 +260,62 @@ void fail_at(Findings& out, const host::Host& h, const std::string& where) {
   record_failure(h.faults()[0]);
 }
 
+void take_step(Walk& w, const WalkStep& next);
+
+// What a host does as a panel opens, right after an install and before
+// any update, as the scenario steps that make its calls: the variables
+// install used set to 1, each click area clicked, a frame drawn, and a
+// version-800 gauge sent the reset service.
+void open_panel(Walk& w) {
+  host::Host& h = w.h;
+  GaugeVariables used = gauge_variables(h);
+  std::vector<WalkStep> steps;
+  for (uint32_t id : used.numbered)
+    if (id != 1) {
+      WalkStep s{step_of(Step::SET)};
+      s.step.variable = id;
+      s.step.value = 1;
+      steps.push_back(s);
+    }
+  for (const std::string& name : used.named) {
+    WalkStep s{step_of(Step::NAMED)};
+    s.step.name = name;
+    s.step.named_value = 1;
+    steps.push_back(s);
+  }
+  for (auto [x, y] : click_points(h)) {
+    WalkStep s{step_of(Step::CLICK)};
+    s.step.x = x;
+    s.step.y = y;
+    steps.push_back(s);
+  }
+  if (h.version_800() || h.header()->draw_routine) steps.push_back(WalkStep{step_of(Step::FRAME)});
+  if (h.version_800()) {
+    WalkStep s{step_of(Step::SERVICE)};
+    s.step.service = host::SERVICE_RESET;
+    steps.push_back(s);
+  }
+  for (const WalkStep& s : steps) {
+    if (!h.faults().empty()) return;
+    take_step(w, s);
+  }
+}
+
 // The variables are the gauge's own: those its icons, install and first
 // update use, with the places its state routines react to. False when
 // the gauge faulted on the way, which `out` then says.
 bool start_walk(Walk& w, Findings& out) {
   host::Host& h = w.h;
-  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", w.seed);
+  check_progress("seed %llu before step 1: install, the panel's opening, an update, probing the state routines\n", w.seed);
   h.install();  // a scenario's own, before its first step
   w.installed = true;
+  open_panel(w);
+  if (!h.faults().empty()) {
+    fail_at(out, h, "seed " + std::to_string(w.seed) +
+                        " before step 1 (as the panel opened, before the first update: variables set, each area "
+                        "clicked, a frame drawn): ");
+    return false;
+  }
   Step first = step_of(Step::UPDATE);
   first.updates = 1;
   record_step(first);
@@ -231,7 +324,7 @@ bool start_walk(Walk& w, Findings& out) {
   std::vector<StateBoundary> boundaries = probe(h, w.vars.numbered);
   check_progress("seed %llu before step 1: variables %s\n", w.seed, describe(w.vars, boundaries).c_str());
   if (!h.faults().empty()) {
-    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install, an update, probing the state routines): ");
+    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install, the panel's opening, an update, probing the state routines): ");
     return false;
   }
   for (const StateBoundary& b : boundaries) w.near[b.variable].push_back(b);
@@ -403,6 +496,12 @@ void check_random(const std::string&, host::Host& h, const CheckOptions& o, Find
     // The last step reached is what a crash report shows.
     check_progress("seed %llu step %d: %s\n", w.seed, step, what.c_str());
     if (!h.faults().empty()) return fail_at(out, h, seed + " step " + std::to_string(step) + " (" + what + "): ");
+    if (next.step.kind == Step::INSTALL) {
+      open_panel(w);
+      if (!h.faults().empty())
+        return fail_at(out, h, seed + " right after step " + std::to_string(step) +
+                                   " (install again), as the panel opened again before an update: ");
+    }
     if (w.installed) learn(w, step);  // a killed gauge is not evaluated
     // The calls are read: a long run keeps no log of them.
     h.clear_calls();
