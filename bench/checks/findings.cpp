@@ -361,6 +361,13 @@ const std::vector<FindingKind>& all_findings() {
        "routine that changed it. The words name the word, what it was and became, and the routine that changed "
        "it; the bench writes it back and goes on. Look for a write through a stray pointer, or a record that "
        "overlaps the host's words."},
+      {F::sound_list_unended, "sound-list-unended", "lifecycle, random",
+       "the sound library walked a sound list past its end",
+       "sound_init and sound_release walk the list they are given up to its null, and write each record's buffer "
+       "set. A list without the null (SOUND_RECORD* list[] = {&chime}) leads them into whatever the linker put after "
+       "it, a name or a number, which they look up as a sound and then write into: a crash in install, far from "
+       "the list. The words give the list's address and what its entry past the end holds. End every sound list "
+       "with nullptr."},
   };
   return table;
 }
@@ -417,6 +424,7 @@ FindingId finding_of(host::FaultKind kind) {
     case K::sound_flood: return F::sound_flood;
     case K::held_after_kill: return F::held_after_kill;
     case K::host_word_written: return F::host_word_written;
+    case K::sound_list_unended: return F::sound_list_unended;
   }
   return F::crash;
 }

@@ -309,6 +309,10 @@ bool start_walk(Walk& w, Findings& out) {
   check_progress("seed %llu before step 1: install, the panel's opening, an update, probing the state routines\n", w.seed);
   h.install();  // a scenario's own, before its first step
   w.installed = true;
+  if (!h.faults().empty()) {
+    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install): ");
+    return false;
+  }
   open_panel(w);
   if (!h.faults().empty()) {
     fail_at(out, h, "seed " + std::to_string(w.seed) +

@@ -36,7 +36,7 @@ HRSRC WINAPI hook_find_a(HMODULE module, LPCSTR name, LPCSTR type) {
   HRSRC found = reinterpret_cast<decltype(&FindResourceA)>(g_real_find_a)(module, name, type);
   // The real lookup read the name, so it is readable up to its end.
   if (g_watch && type == RT_RCDATA && !IS_INTRESOURCE(name))
-    g_watch->looked_up(module, std::string(name, strnlen(name, modfile::MAX_NAME_BYTES)), found);
+    g_watch->looked_up(module, name, std::string(name, strnlen(name, modfile::MAX_NAME_BYTES)), found);
   return found;
 }
 
@@ -45,7 +45,7 @@ HRSRC WINAPI hook_find_w(HMODULE module, LPCWSTR name, LPCWSTR type) {
   if (g_watch && type == MAKEINTRESOURCEW(10) && !IS_INTRESOURCE(name)) {
     std::string text;
     for (size_t i = 0; name[i] && i < modfile::MAX_NAME_BYTES; ++i) text += name[i] < 0x80 ? char(name[i]) : '?';
-    g_watch->looked_up(module, text, found);
+    g_watch->looked_up(module, name, text, found);
   }
   return found;
 }
@@ -152,9 +152,58 @@ std::vector<SoundAction> SoundWatch::actions_since(uint64_t& seen) const {
   return out;
 }
 
-void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
+void SoundWatch::device_open(bool open) {
+  device_open_ = open;
+  if (open) records_.clear();
+}
+
+// The bytes a sound record takes (gsound.h's SOUND_RECORD): its name, then
+// the buffer set the library writes at init.
+constexpr uint32_t SOUND_RECORD_BYTES = 36;
+
+bool SoundWatch::past_list_end(uint32_t where) {
+  const host::Host& h = *host_;
+  uint32_t base = modfile::word(h.module_handle());
+  const modfile::PeSection* s = h.inside(where, SOUND_RECORD_BYTES) ? h.file().section_at(where - base) : nullptr;
+  if ((s && s->writable()) || records_.empty()) return false;
+  // The list: a word that holds `where` right after one that holds the
+  // record looked up before it.
+  uint32_t prev = records_.back(), entry = 0;
+  for (const modfile::PeSection& sec : h.file().sections)
+    for (uint32_t a = base + sec.virtual_address + 4; !entry && a + 4 <= base + sec.virtual_address + sec.virtual_size; a += 4)
+      if (h.inside(a - 4, 8) && *reinterpret_cast<const uint32_t*>(uintptr_t(a)) == where &&
+          *reinterpret_cast<const uint32_t*>(uintptr_t(a - 4)) == prev)
+        entry = a;
+  if (!entry) return false;
+  uint32_t first = entry - 4;
+  while (h.inside(first - 4, 4) &&
+         std::count(records_.begin(), records_.end(), *reinterpret_cast<const uint32_t*>(uintptr_t(first - 4))))
+    first -= 4;
+  bool ended = false;
+  std::string text = h.inside(where, 1) ? h.text_at(reinterpret_cast<const char*>(uintptr_t(where)), &ended) : "";
+  std::string holds = modfile::hex(where) + (ended && !text.empty() && !host::has_control_byte(text)
+                                                 ? " (the text \"" + host::shown_text(text) + "\")"
+                                                 : "");
+  host_->add_fault(host::FaultKind::sound_list_unended,
+                   "the sound library walked the sound list at " + modfile::hex(first) + " past its end: after " +
+                       std::to_string((entry - first) / 4) + " record(s), entry " + std::to_string((entry - first) / 4) +
+                       " holds " + holds + ", which is no sound record (a record lies in writable data, where the "
+                       "library writes its buffer set): end the list with a null, {&record, ..., nullptr}");
+  return true;
+}
+
+void SoundWatch::looked_up(void* module, const void* where, const std::string& name, void* found) {
   // A lookup while the module holds no device is not of a sound.
   if (!device_open_ || !host_) return;
+  if (module == host_->module_handle()) {
+    uint32_t at = modfile::word(where);
+    bool past = said_.count("\1list") == 0 && past_list_end(at);
+    records_.push_back(at);
+    if (past) {
+      said_.insert("\1list");
+      return;
+    }
+  }
   std::string shown = host::shown_text(name);
   auto once = [&](host::FaultKind kind, const std::string& what) {
     if (said_.insert(name).second) host_->add_fault(kind, what);

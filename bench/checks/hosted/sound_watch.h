@@ -49,7 +49,8 @@ class SoundWatch : SoundListener {
   // For the hooks.
   host::Host* host() { return host_; }
   SoundStandIn& stand_in() { return stand_in_; }
-  void looked_up(void* module, const std::string& name, void* found);
+  // `where` is the name as the module passed it, its record's address.
+  void looked_up(void* module, const void* where, const std::string& name, void* found);
 
  private:
   std::string buffer_made(const void* format) override;
@@ -59,13 +60,17 @@ class SoundWatch : SoundListener {
   // A sound started at update after update with no input between.
   void count_start(const std::string& name);
   void stopped(const std::string& name) override;
-  void device_open(bool open) override { device_open_ = open; }
+  void device_open(bool open) override;
+  // A fault when the name looked up at `where` is no sound record but the
+  // entry after the last one of a list: the list has no null end.
+  bool past_list_end(uint32_t where);
   void note(SoundAction a);
 
   host::Host* host_ = nullptr;
   SoundStandIn stand_in_;
   bool device_open_ = false;
   std::set<std::string> said_;  // names already a fault
+  std::vector<uint32_t> records_;  // the names looked up since the device opened, in order
   struct Loaded {
     std::string name;
     const uint8_t* begin;

@@ -35,6 +35,7 @@ enum class FaultKind {
   sound_flood,       // a sound started at update after update with no input between
   held_after_kill,   // kill left sound objects of the module's unreleased
   host_word_written, // a routine changed a word the host owns
+  sound_list_unended, // the sound library walked a sound list past its end
 };
 
 // The exit code of a process whose module called a trapped slot outside
