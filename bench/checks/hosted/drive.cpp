@@ -48,18 +48,46 @@ struct Phases {
 };
 
 // What a host does as a panel opens, before the gauge's first update and
-// right after each install: the variables install used set to 1 (a lamp
-// lit as the panel opens), each click area clicked, a frame drawn and a
-// version-800 gauge sent the reset service. A state routine or handler
-// that reads what only an update makes is found here.
-void open_panel_lifecycle(host::Host& h) {
+// right after each install, as scenario steps: the variables install used
+// set to 1 (a lamp lit as the panel opens), each click area clicked, a
+// frame drawn and a version-800 gauge sent the reset service. A state
+// routine or handler that reads what only an update makes is found here.
+std::vector<Step> panel_opening(host::Host& h) {
   GaugeVariables used = gauge_variables(h);
+  std::vector<Step> steps;
+  auto add = [&](Step::Kind kind) -> Step& {
+    steps.emplace_back().kind = kind;
+    return steps.back();
+  };
   for (uint32_t id : used.numbered)
-    if (id != 1) h.set_variable(id, 1);
-  for (const std::string& name : used.named) h.named(name) = 1;
-  for (auto [x, y] : click_points(h)) h.click(x, y);
-  if (h.version_800() || h.header()->draw_routine) h.draw();
-  if (h.version_800()) h.reset();
+    if (id != 1) {
+      Step& s = add(Step::SET);
+      s.variable = id;
+      s.value = 1;
+    }
+  for (const std::string& name : used.named) {
+    Step& s = add(Step::NAMED);
+    s.name = name;
+    s.named_value = 1;
+  }
+  for (auto [x, y] : click_points(h)) {
+    Step& s = add(Step::CLICK);
+    s.x = x;
+    s.y = y;
+  }
+  if (h.version_800() || h.header()->draw_routine) add(Step::FRAME);
+  if (h.version_800()) add(Step::SERVICE).service = host::SERVICE_RESET;
+  return steps;
+}
+
+void open_panel_lifecycle(host::Host& h) {
+  for (const Step& s : panel_opening(h)) switch (s.kind) {
+      case Step::SET: h.set_variable(s.variable, s.value); break;
+      case Step::NAMED: h.named(s.name) = s.named_value; break;
+      case Step::CLICK: h.click(s.x, s.y); break;
+      case Step::FRAME: h.draw(); break;
+      default: h.service(s.service); break;
+    }
 }
 
 }  // namespace
@@ -262,42 +290,12 @@ void fail_at(Findings& out, const host::Host& h, const std::string& where) {
 
 void take_step(Walk& w, const WalkStep& next);
 
-// What a host does as a panel opens, right after an install and before
-// any update, as the scenario steps that make its calls: the variables
-// install used set to 1, each click area clicked, a frame drawn, and a
-// version-800 gauge sent the reset service.
+// The panel's opening (panel_opening) as walk steps, each recorded as it
+// is taken, up to the first fault.
 void open_panel(Walk& w) {
-  host::Host& h = w.h;
-  GaugeVariables used = gauge_variables(h);
-  std::vector<WalkStep> steps;
-  for (uint32_t id : used.numbered)
-    if (id != 1) {
-      WalkStep s{step_of(Step::SET)};
-      s.step.variable = id;
-      s.step.value = 1;
-      steps.push_back(s);
-    }
-  for (const std::string& name : used.named) {
-    WalkStep s{step_of(Step::NAMED)};
-    s.step.name = name;
-    s.step.named_value = 1;
-    steps.push_back(s);
-  }
-  for (auto [x, y] : click_points(h)) {
-    WalkStep s{step_of(Step::CLICK)};
-    s.step.x = x;
-    s.step.y = y;
-    steps.push_back(s);
-  }
-  if (h.version_800() || h.header()->draw_routine) steps.push_back(WalkStep{step_of(Step::FRAME)});
-  if (h.version_800()) {
-    WalkStep s{step_of(Step::SERVICE)};
-    s.step.service = host::SERVICE_RESET;
-    steps.push_back(s);
-  }
-  for (const WalkStep& s : steps) {
-    if (!h.faults().empty()) return;
-    take_step(w, s);
+  for (const Step& s : panel_opening(w.h)) {
+    if (!w.h.faults().empty()) return;
+    take_step(w, WalkStep{s});
   }
 }
 
