@@ -24,12 +24,9 @@ std::string expectation_failure(HostedGauge& s, const Step& step) {
     case Step::STATE: {
       std::optional<host::ElementView> v = element(h, step.image);
       if (!v) return "no element shows image " + std::to_string(step.image);
-      size_t before = h.faults().size();
       int state = h.evaluate_icon(v->element);
       // Why, when the state routine gave no state a host draws as it is.
-      std::string why;
-      for (size_t i = before; i < h.faults().size(); ++i)
-        if (h.fault_kinds()[i] == host::FaultKind::state_value) why = " (" + h.faults()[i] + ")";
+      std::string why = h.state_value_words().empty() ? "" : " (" + h.state_value_words() + ")";
       if (state != step.state)
         return "image " + std::to_string(step.image) + " has state " + std::to_string(state) + why + ", expected " +
                std::to_string(step.state);

@@ -375,6 +375,7 @@ void Host::unload() {
   areas_ = nullptr;
   elements_installed_ = false;
   image_data_written_ = false;
+  states_said_.clear();
 }
 
 // A null routine field is a fault, not a call through null.
@@ -669,6 +670,7 @@ std::vector<ElementView> Host::elements() {
 }
 
 int Host::evaluate_icon(ELEMENT_HEAD* icon) {
+  state_words_.clear();
   if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
   auto [var, routine, count] = icon_parts(header_, icon);
   auto name = [icon] { return "icon " + std::to_string(icon->image_id); };
@@ -713,15 +715,21 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
 }
 
 bool Host::state_value_fault(const ELEMENT_HEAD* icon, double state) {
+  state_words_.clear();
   // Whole numbers from -1 up are what a host draws; NaN fails every compare.
   if (state >= -1.0 && state == std::floor(state) && !std::isinf(state)) return false;
   char shown[40];
   std::snprintf(shown, sizeof shown, "%.17g", state);
   if (std::isnan(state)) std::snprintf(shown, sizeof shown, "nan");
   bool hidden = std::isnan(state) || state <= -1.0 || std::isinf(state);
-  fault(FaultKind::state_value, "the state routine of icon " + std::to_string(icon->image_id) + " gave " + shown +
-        ": a state is a whole number, -1 for hidden or an image from 0 up; " +
-        (hidden ? "this one is drawn hidden, as if it were -1" : "this one is drawn as its whole part, which a host may round otherwise"));
+  state_words_ = "the state routine of icon " + std::to_string(icon->image_id) + " gave " + shown +
+                 ": a state is a whole number, -1 for hidden or an image from 0 up; " +
+                 (hidden ? "this one is drawn hidden, as if it were -1" : "this one is drawn as its whole part, which a host may round otherwise");
+  // Each icon's each value once: a routine that gives NaN gives it every frame.
+  std::string said = std::to_string(icon->image_id) + " " + shown;
+  if (std::find(states_said_.begin(), states_said_.end(), said) != states_said_.end()) return true;
+  if (states_said_.size() < 64) states_said_.push_back(said);
+  fault(FaultKind::state_value, state_words_);
   return true;
 }
 

@@ -241,6 +241,9 @@ class Host : public modfile::ModuleMemory {
   // brought up to date and its state routine called. Returns the state
   // (-1 hidden) and keeps it as the icon's last evaluated state.
   int evaluate_icon(ELEMENT_HEAD* icon);
+  // Why the last icon evaluated got no state a host draws as it is: the
+  // words of its state-value fault, said once; "" when its state was one.
+  const std::string& state_value_words() const { return state_words_; }
   // The box frames are composed in, from the gauge origin (see above);
   // 0 x 0 when the background has no usable bitmap.
   using Canvas = host::Canvas;
@@ -376,6 +379,8 @@ class Host : public modfile::ModuleMemory {
   MOUSE_AREA* areas_ = nullptr;
   bool elements_installed_ = false;
   bool image_data_written_ = false;  // into the root, by elements_install
+  std::vector<std::string> states_said_;  // "icon value" of the state values already a fault
+  std::string state_words_;
   uint32_t image_record_[8] = {};  // what image_data points to
   Frame last_drawn_;
   Frame frame_;
