@@ -195,7 +195,7 @@ bool Host::guarded_call(void (*thunk)(void*), void* context) {
     host_checked_current = calls;
     if (self->crashed_) {
       self->crashed_ = false;
-      self->fault(FaultKind::crash, self->crash_fault());
+      if (!self->table_write_fault()) self->fault(FaultKind::crash, self->crash_fault());
     }
     self->following_ = nullptr;
     return false;

@@ -1,23 +1,14 @@
-// The words the host owns, checked after each routine: the operation
-// table's address in ImportTable, the table itself, and the root's
-// image_data. One the module changed is a fault that names the word and
-// the routine, and is written back, so that what follows is the module's
-// own doing and not the change's.
-#include <cstring>
+// The words the host owns: the operation table's address in ImportTable
+// and the root's image_data, checked after each routine, and the table
+// itself, which is read-only, so that a write to it faults there. One the
+// module changed is a fault that names the word and the routine, and is
+// written back, so that what follows is the module's own doing.
+#include <windows.h>
 
 #include "host/host.h"
 #include "operations.h"
 
 namespace host {
-namespace {
-
-// The table as the host made it, to compare with and write back from.
-const OperationTable& pristine_table() {
-  static const OperationTable copy = *Host::Ops::table();
-  return copy;
-}
-
-}  // namespace
 
 void Host::check_host_words(CallLabel label) {
   if (!module_) return;
@@ -26,20 +17,9 @@ void Host::check_host_words(CallLabel label) {
           hex(was) + " to " + hex(now) + ": a module reads the host's words and never writes them");
   };
   OperationTable* table = Ops::table();
-  const OperationTable& pristine = pristine_table();
   if (import_table_ && import_table_[0].import_table != table) {
     changed("ImportTable[0].import_table (the operation table's address)", word(table), word(import_table_[0].import_table));
     import_table_[0].import_table = table;
-  }
-  if (std::memcmp(table, &pristine, sizeof pristine) != 0) {
-    auto* now = reinterpret_cast<uint32_t*>(table);
-    const auto* was = reinterpret_cast<const uint32_t*>(&pristine);
-    for (unsigned slot = 0; slot < TABLE_SLOTS; ++slot)
-      if (now[slot] != was[slot]) {
-        changed("slot " + std::to_string(slot) + " of the operation table (offset " + hex(slot * 4) + ")", was[slot], now[slot]);
-        break;
-      }
-    std::memcpy(table, &pristine, sizeof pristine);
   }
   ELEMENT_HEAD* r = root();
   if (image_data_written_ && r && in_image(r, sizeof(STATIC_ELEMENT))) {
@@ -49,6 +29,22 @@ void Host::check_host_words(CallLabel label) {
       s->image_data = image_record_;
     }
   }
+}
+
+bool Host::table_write_fault() {
+  const auto* r = reinterpret_cast<const EXCEPTION_RECORD*>(crash_record_);
+  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || r->NumberParameters < 2 || r->ExceptionInformation[0] != 1)
+    return false;
+  uintptr_t at = r->ExceptionInformation[1], table = reinterpret_cast<uintptr_t>(Ops::table());
+  if (at < table || at >= table + sizeof(OperationTable)) return false;
+  uint32_t slot = uint32_t(at - table) / 4;
+  std::string who = progress_->call_routine
+                        ? "the " + label_text({Routine(progress_->call_routine), progress_->call_number})
+                        : "the module (" + where_text(*progress_) + ")";
+  fault(FaultKind::host_word_written, who + " wrote slot " +
+        std::to_string(slot) + " of the operation table (offset " + hex(slot * 4) + "), which the host owns and keeps "
+        "read-only: a module reads the host's words and never writes them");
+  return true;
 }
 
 }  // namespace host

@@ -243,8 +243,19 @@ OperationTable make_table() {
 }  // namespace
 
 OperationTable* Host::Ops::table() {
-  static OperationTable t = make_table();
-  return &t;
+  // In pages of its own, read-only once made: a module that writes it
+  // faults at the write, which the host names (host_words.cpp) at no cost
+  // to the calls that do not.
+  static OperationTable* t = [] {
+    static OperationTable fallback = make_table();
+    void* p = VirtualAlloc(nullptr, sizeof(OperationTable), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!p) return &fallback;
+    std::memcpy(p, &fallback, sizeof fallback);
+    DWORD old = 0;
+    VirtualProtect(p, sizeof(OperationTable), PAGE_READONLY, &old);
+    return static_cast<OperationTable*>(p);
+  }();
+  return t;
 }
 
 }  // namespace host

@@ -80,6 +80,7 @@ fault_host_word lifecycle GB104 the handler of mouse area 1 changed ImportTable\
 fault_host_word random GB104 before step 1 (as the panel opened, before the first update: variables set, each area clicked, a frame drawn): the handler of mouse area 1 changed ImportTable
 fault_sound_list_unended lifecycle GB106 the sound library walked the sound list at 0x[0-9a-f]* past its end: after 1 record(s), entry 1 holds 0x[0-9a-f]* (the text \"foreign_switch\"), which is no sound record
 fault_sound_list_unended random GB106 before step 1 (install): the sound library walked the sound list
+fault_table_write lifecycle GB104 the handler of mouse area 1 wrote slot 36 of the operation table (offset 0x00000090), which the host owns
 fault_state_nan lifecycle GB103 the state routine of icon 8192 gave nan: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn hidden
 fault_state_minus_two random GB103 the state routine of icon 8192 gave -2: a state is a whole number
 fault_state_half lifecycle GB103 the state routine of icon 8192 gave 0.5: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn as its whole part

@@ -327,6 +327,8 @@ class Host : public modfile::ModuleMemory {
   // A fault for each word of the host's the module changed, written back
   // (host_words.cpp).
   void check_host_words(CallLabel label);
+  // A crash that was a write into the operation table, said as such.
+  bool table_write_fault();
   // A fault when a state routine's value is none a host draws as it is.
   bool state_value_fault(const ELEMENT_HEAD* icon, double state);
   int icon_state(const ELEMENT_HEAD* e) const;
