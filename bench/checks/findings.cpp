@@ -356,11 +356,12 @@ const std::vector<FindingKind>& all_findings() {
       {F::host_word_written, "host-word-written", "lifecycle, random",
        "a routine changed a word the host owns",
        "The host writes the operation table's address into ImportTable[0] at load, and the root element's "
-       "image_data at elements_install, and keeps the operation table itself; the module reads them and never "
+       "image_data at elements_install, and owns the operation table itself; the module reads them and never "
        "writes them. A host that finds one changed calls through garbage at the next operation, far from the "
-       "routine that changed it. The words name the word, what it was and became, and the routine that changed "
-       "it; the bench writes it back and goes on. Look for a write through a stray pointer, or a record that "
-       "overlaps the host's words."},
+       "routine that changed it. The words name the word (or the table's slot), what it was and became, and the "
+       "routine; the bench writes a word back and goes on, and stops a write to the table, which it keeps "
+       "read-only, at the write. Look for a write through a stray pointer, or a record that overlaps the host's "
+       "words."},
       {F::sound_list_unended, "sound-list-unended", "lifecycle, random",
        "the sound library walked a sound list past its end",
        "sound_init and sound_release walk the list they are given up to its null, and write each record's buffer "

@@ -71,6 +71,7 @@ fault_800_trap_in_handler random GB069 before step 1 (as the panel opened, befor
 fault_sound_missing lifecycle GB079 the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
 fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
+fault_sound_flood lifecycle GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
 fault_sound_flood random GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
 fault_sound_kept lifecycle GB102 kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
 fault_sound_handle_800 lifecycle GB083 the module looked up the sound CHIME under the module handle 0x[0-9a-f]*, not its own (0x[0-9a-f]*): a module finds its resources under the handle its install routine is given, which a version-800 gauge takes from the framework's this_module()

@@ -12,6 +12,7 @@
 #include "checks/hosted/hosted.h"
 #include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
+#include "checks/hosted/flood_rate.h"
 #include "checks/hosted/step_record.h"
 #include "host/random.h"
 
@@ -102,7 +103,8 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   phases.begin(h, "as the panel opened, before the first update (variables set, each area clicked, a frame drawn): ");
   open_panel_lifecycle(h);
   phases.begin(h, "");
-  for (int i = 0; i < 5; ++i) h.update();
+  // More updates in a row than a flood takes.
+  for (int i = 0; i < FLOOD_UPDATES + 2; ++i) h.update();
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
   struct Press {

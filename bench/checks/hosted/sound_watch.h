@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "checks/hosted/flood_rate.h"
 #include "checks/hosted/sound_stand_in.h"
 #include "host/host.h"
 
 namespace bench {
 
 constexpr size_t MAX_SOUND_ACTIONS = 4096;
-// A host of the era updates its gauges about 18 times a second: a sound
-// started at this many updates in a row, with no input between, is
-// started every update for a second, a flood.
-constexpr int HOST_UPDATES_A_SECOND = 18;
-constexpr int FLOOD_UPDATES = HOST_UPDATES_A_SECOND;
 
 struct SoundAction {
   std::string resource;  // "" when the played buffer was made from no resource it carries
