@@ -169,11 +169,16 @@ bool SoundWatch::past_list_end(uint32_t where) {
   // The list: a word that holds `where` right after one that holds the
   // record looked up before it.
   uint32_t prev = records_.back(), entry = 0;
-  for (const modfile::PeSection& sec : h.file().sections)
-    for (uint32_t a = base + sec.virtual_address + 4; !entry && a + 4 <= base + sec.virtual_address + sec.virtual_size; a += 4)
+  // Only the sections the module may read: a list lies in data.
+  constexpr uint32_t READABLE = 0x40000000;
+  for (const modfile::PeSection& sec : h.file().sections) {
+    if (!(sec.characteristics & READABLE)) continue;
+    uint32_t end = base + sec.virtual_address + sec.virtual_size;
+    for (uint32_t a = base + sec.virtual_address + 4; !entry && a + 4 <= end; a += 4)
       if (h.inside(a - 4, 8) && *reinterpret_cast<const uint32_t*>(uintptr_t(a)) == where &&
           *reinterpret_cast<const uint32_t*>(uintptr_t(a - 4)) == prev)
         entry = a;
+  }
   if (!entry) return false;
   uint32_t first = entry - 4;
   while (h.inside(first - 4, 4) &&
