@@ -23,6 +23,13 @@ extern IMPORT_ENTRY ImportTable[2];
 void __stdcall module_init();
 void __stdcall module_deinit();
 
+// The module's own handle, for sound_init and every lookup of its own
+// resources. A version-610 install routine is handed it; a version-800
+// gauge is not, so it takes it here: a DLL's handle is the address its
+// image is loaded at, which the linker names __ImageBase.
+extern "C" char __ImageBase[];
+inline MODULE_HANDLE this_module() { return __ImageBase; }
+
 // The host's table, read from ImportTable at the moment of the call; the
 // volatile read keeps the compiler from reusing an earlier load. Valid
 // from the host's first call into the module.

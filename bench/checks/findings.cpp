@@ -288,7 +288,9 @@ const std::vector<FindingKind>& all_findings() {
       {F::sound_lookup, "sound-lookup", "lifecycle, random",
        "a sound looked up under another module's handle, or by an unprintable name",
        "A module finds its own resources only under the handle its install routine is given, and a resource's "
-       "name is printable text. Pass that handle to sound_init and name the sound in plain letters."},
+       "name is printable text. Pass that handle to sound_init and name the sound in plain letters. A version-800 "
+       "gauge's event routine is given no handle: it passes this_module() (the framework's module.h), the address its "
+       "image is loaded at, which is its handle."},
       {F::crash, "crash", "every check that loads",
        "the module crashed",
        "A call into the module faulted (an access violation, a stack overflow, a division by zero, ...). "
@@ -361,6 +363,34 @@ const std::vector<FindingKind>& all_findings() {
        "routines take microseconds. Do no waiting, file or sound loading, or long loops in update, draw, a state "
        "routine or a handler: load in install, and spread long work over updates. Past the failure budget the "
        "random walk stops early and says where."},
+      {F::sound_flood, "sound-flood", "lifecycle, random",
+       "a sound was started at update after update with no input between",
+       "A host updates its gauges about 18 times a second, the frame rate of the era's simulators. A gauge that "
+       "starts a sound at each of 18 updates in a row, with no variable set, click or install between them, starts "
+       "it 18 times a second for as long as the condition lasts: a flood a user hears as a buzz, and each start "
+       "cuts the last one off. Start a sound when what it tells begins (keep the last state and compare), or play "
+       "it looping once and stop it when the condition ends. The words name the sound and the rate."},
+      {F::held_after_kill, "held-after-kill", "lifecycle, random",
+       "kill left sound objects of the module's unreleased",
+       "A host kills a gauge each time its panel closes and installs it again when it opens, so what install makes "
+       "kill must give back. The module still held sound devices or buffers it made once its kill routine (version "
+       "800: the release service) returned, and each reopening of the panel leaks another set. Call sound_release "
+       "(or Release every buffer, then the device) in kill."},
+      {F::state_value, "state-value", "lifecycle, random",
+       "a state routine gave NaN, an infinity, a value below -1 or not a whole number",
+       "The host draws image_id + state for a whole state from 0 up and nothing for -1; it draws no other value as "
+       "the gauge meant it. NaN, an infinity or a value below -1 is drawn hidden without a word, and a fraction as "
+       "its whole part. A state routine that computes its state from a variable meets NaN and infinities there: "
+       "test for them, round or clamp, and return -1 or a whole image number."},
+      {F::host_word_written, "host-word-written", "lifecycle, random",
+       "a routine changed a word the host owns",
+       "The host writes the operation table's address into ImportTable[0] at load, and the root element's "
+       "image_data at elements_install, and owns the operation table itself; the module reads them and never "
+       "writes them. A host that finds one changed calls through garbage at the next operation, far from the "
+       "routine that changed it. The words name the word (or the table's slot), what it was and became, and the "
+       "routine; the bench writes a word back and goes on, and stops a write to the table, which it keeps "
+       "read-only, at the write. Look for a write through a stray pointer, or a record that overlaps the host's "
+       "words."},
       {F::thread_started, "thread-started", "lifecycle",
        "the module started a thread",
        "A host calls a gauge on its one thread and knows nothing of threads the gauge starts: one that runs on "
@@ -368,6 +398,13 @@ const std::vector<FindingKind>& all_findings() {
        "The words name the routine that started it and how. The bench lets such a thread run only while that "
        "routine still waits for it 50 ms after the thread is up; once the routine has returned the thread never "
        "runs, so that every check of the module says the same on every run. Do the work in update instead."},
+      {F::sound_list_unended, "sound-list-unended", "lifecycle, random",
+       "the sound library walked a sound list past its end",
+       "sound_init and sound_release walk the list they are given up to its null, and write each record's buffer "
+       "set. A list without the null (SOUND_RECORD* list[] = {&chime}) leads them into whatever the linker put after "
+       "it, a name or a number, which they look up as a sound and then write into: a crash in install, far from "
+       "the list. The words give the list's address and what its entry past the end holds. End every sound list "
+       "with nullptr."},
   };
   return table;
 }
@@ -422,6 +459,11 @@ FindingId finding_of(host::FaultKind kind) {
     case K::sound_lookup: return F::sound_lookup;
     case K::slow_routine:
     case K::slow_routine_warning: return F::slow_routine;
+    case K::state_value: return F::state_value;
+    case K::sound_flood: return F::sound_flood;
+    case K::held_after_kill: return F::held_after_kill;
+    case K::host_word_written: return F::host_word_written;
+    case K::sound_list_unended: return F::sound_list_unended;
   }
   return F::crash;
 }

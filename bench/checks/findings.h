@@ -117,8 +117,13 @@ enum class FindingId : uint8_t {
   process_limit = 99,
   // How the module's routines take the host's time (lifecycle, allocation, random).
   slow_routine = 100,
-  // lifecycle (cont.)
-  thread_started = 105,
+  // What a host hears, draws and keeps as it drives the module (lifecycle, random).
+  sound_flood = 101,
+  held_after_kill = 102,
+  state_value = 103,
+  host_word_written = 104,
+  thread_started = 105,  // lifecycle
+  sound_list_unended = 106,
 };
 
 // One row of the catalogue.

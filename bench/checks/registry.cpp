@@ -19,8 +19,9 @@ const std::vector<Check>& all_checks() {
       {"bitmaps", "every image the elements name exists as an 8-bit uncompressed bitmap", check_bitmaps, false},
       {"placement", "every element the host draws lies inside the gauge's frame", check_placement, false},
       {"routines", "the routines the header version calls for lie in the module's code", check_routines, false},
-      {"lifecycle", "install, updates, a click on every area, draw, kill (or the services): call order, no trap, "
-       "sounds that exist and play",
+      {"lifecycle", "install, the panel's opening, updates, a click on every area, draw, kill (or the services), "
+       "install again: call order, no trap, the host's words kept, states it draws, sounds that exist, play "
+       "without a flood and are released at kill",
        nullptr, true},
       {"allocation", "no heap allocation inside update, the state routines and the handlers", nullptr, true},
       {"random", "a seeded random lifecycle over the gauge's own variables, near where its icons flip: no fault",

@@ -25,8 +25,10 @@ std::string expectation_failure(HostedGauge& s, const Step& step) {
       std::optional<host::ElementView> v = element(h, step.image);
       if (!v) return "no element shows image " + std::to_string(step.image);
       int state = h.evaluate_icon(v->element);
+      // Why, when the state routine gave no state a host draws as it is.
+      std::string why = h.state_value_words().empty() ? "" : " (" + h.state_value_words() + ")";
       if (state != step.state)
-        return "image " + std::to_string(step.image) + " has state " + std::to_string(state) + ", expected " +
+        return "image " + std::to_string(step.image) + " has state " + std::to_string(state) + why + ", expected " +
                std::to_string(step.state);
       return "";
     }
@@ -70,7 +72,8 @@ std::string expectation_failure(HostedGauge& s, const Step& step) {
       return "";
     }
     case Step::FRAME_FILE: return "";  // the parent's to compare (on_expected_frame)
-    case Step::SOUND: return "";      // the runner's, which hears the steps (sound_failure)
+    case Step::SOUND:
+    case Step::SILENCE: return "";  // the runner's, which hears the steps (sound_failure)
   }
   return "";
 }
@@ -94,15 +97,34 @@ std::string StepRunner::sound_failure(const Step& step) {
              return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y));
            });
   };
-  std::string heard;
+  // Each sound once, with how many times it was played (or stopped).
+  std::vector<std::pair<std::string, long long>> kinds;
+  long long matching = 0, played = 0;
   for (const SoundAction& a : w.heard) {
-    if (same_name(a.resource, step.name) && (a.kind == SoundAction::stop) == step.stopped) return "";
-    std::string one = (a.kind == SoundAction::stop ? "stopped " : "played ") + (a.resource.empty() ? "a sound from no "
-                      "resource" : a.resource);
-    if (heard.find(one) == std::string::npos) heard += (heard.empty() ? "" : ", ") + one;
+    bool stop = a.kind == SoundAction::stop;
+    played += !stop;
+    if (step.expect == Step::SOUND && same_name(a.resource, step.name) && stop == step.stopped) ++matching;
+    std::string one = (stop ? "stopped " : "played ") + (a.resource.empty() ? "a sound from no resource" : a.resource);
+    auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& p) { return p.first == one; });
+    if (k == kinds.end())
+      kinds.push_back({one, 1});
+    else
+      ++k->second;
   }
+  std::string heard;
+  for (const auto& [one, n] : kinds)
+    heard += (heard.empty() ? "" : ", ") + one + (step.times >= 0 || step.expect == Step::SILENCE
+                                                      ? " " + std::to_string(n) + (n == 1 ? " time" : " times")
+                                                      : "");
+  const std::string gauge = "; the gauge " + (heard.empty() ? std::string("made no sound") : heard);
+  if (step.expect == Step::SILENCE)
+    return played == 0 ? "" : "a sound was played in the steps since the last expect sound or silence" + gauge;
+  if (step.times < 0 ? matching > 0 : matching == step.times) return "";
+  if (step.times >= 0)
+    return "sound " + step.name + " was played " + std::to_string(matching) + (matching == 1 ? " time" : " times") +
+           " in the steps since the last expect sound or silence, expected " + std::to_string(step.times) + gauge;
   return "sound " + step.name + " was not " + (step.stopped ? "stopped" : "played") +
-         " in the steps since the last expect sound; the gauge " + (heard.empty() ? "made no sound" : heard);
+         " in the steps since the last expect sound" + gauge;
 }
 
 void StepRunner::repeat(const Step& step, const std::string& tag, const char* what, const std::function<void()>& once) {
@@ -163,7 +185,7 @@ std::string StepRunner::apply(const Step& step) {
       break;
     case Step::EXPECT: {
       if (step.expect == Step::FRAME_FILE && o_.on_expected_frame) o_.on_expected_frame(step, s_.draw());
-      std::string what = step.expect == Step::SOUND ? sound_failure(step) : expectation_failure(s_, step);
+      std::string what = step.expect == Step::SOUND || step.expect == Step::SILENCE ? sound_failure(step) : expectation_failure(s_, step);
       failure = what;
       break;
     }

@@ -42,6 +42,11 @@ const char* RUN_HELP =
     "frame dimmed). --update-frames writes each expect frame step's PNG that is\n"
     "missing or differs from this run's frame instead, and says which.\n"
     "\n"
+    "An expect sound or expect silence step hears what the gauge played in the\n"
+    "steps since the last expect sound or silence, from the first step on:\n"
+    "expect steps in a row hear the same steps, and the next other step starts\n"
+    "a new count. A sound started N times there was played N times.\n"
+    "\n"
     "Scenario steps, one a line (# starts a comment):\n";
 
 // The references --update-frames takes, or the pictures of where a frame

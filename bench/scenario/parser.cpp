@@ -252,11 +252,20 @@ bool expect_frame(Line& l) {
 
 bool expect_sound(Line& l) {
   l.step.expect = Step::SOUND;
-  if (!l.want(4, "expect sound", "a resource name and played or stopped")) return false;
-  if (l.w[3] != "played" && l.w[3] != "stopped") return l.fail("'expect sound' takes a resource name and played or stopped");
+  const char* usage = "a resource name and played, played N or stopped";
+  if (l.w.size() != 5 && !l.want(4, "expect sound", usage)) return false;
+  if (l.w[3] != "played" && l.w[3] != "stopped") return l.fail(std::string("'expect sound' takes ") + usage);
   l.step.name = l.w[2];
   l.step.stopped = l.w[3] == "stopped";
+  l.step.times = -1;  // played at least once
+  if (l.w.size() == 5 && (l.step.stopped || !parse_int_in(l.w[4], 0, 1LL << 40, l.step.times)))
+    return l.fail(std::string("'expect sound' takes ") + usage + ", N a count from 0");
   return true;
+}
+
+bool expect_silence(Line& l) {
+  l.step.expect = Step::SILENCE;
+  return l.want(2, "expect silence", "nothing");
 }
 
 // Every step of the language, in the order help shows them.
@@ -293,8 +302,13 @@ const StepForm GRAMMAR[] = {
      expect_pixel},
     {"expect", "frame", "expect frame FILE.png", "the frame drawn now equals FILE.png (in the scenario's folder)",
      expect_frame},
-    {"expect", "sound", "expect sound NAME played|stopped",
-     "the gauge played (or stopped) its sound resource NAME in the steps since the last expect sound", expect_sound},
+    {"expect", "sound", "expect sound NAME played [N]|stopped",
+     "the gauge played (or stopped) its sound resource NAME in the steps since the last expect sound or silence "
+     "(expect steps in a row share those steps); with N, played it exactly N times there",
+     expect_sound},
+    {"expect", "silence", "expect silence",
+     "the gauge played no sound in the steps since the last expect sound or silence (a stop is no sound)",
+     expect_silence},
 };
 
 // "set, tick, named, ..." or, for expect, "state, hidden, ...".
@@ -376,7 +390,9 @@ std::string format_step(const Step& s) {
       return "expect pixel " + n(s.x) + " " + n(s.y) + " " + colour;
     }
     case Step::FRAME_FILE: return "expect frame " + s.file;
-    case Step::SOUND: return "expect sound " + s.name + (s.stopped ? " stopped" : " played");
+    case Step::SOUND:
+      return "expect sound " + s.name + (s.stopped ? " stopped" : " played") + (s.times >= 0 ? " " + n(s.times) : "");
+    case Step::SILENCE: return "expect silence";
   }
   return "";
 }

@@ -20,7 +20,7 @@ constexpr long long MAX_UPDATES = 100000000;
 
 struct Step {
   enum Kind { SET, NAMED, CLICK, UPDATE, SERVICE, INSTALL, KILL, RESET, FRAME, EVALUATE, EXPECT, CLOCK } kind = UPDATE;
-  enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND } expect = STATE;
+  enum Expect { STATE, HIDDEN, KEY, NAMED_VALUE, PIXEL, FRAME_FILE, SOUND, SILENCE } expect = STATE;
   int line = 0;
   std::string source;  // the line as written
   // set, tick: host variable `variable` := `value`.
@@ -46,7 +46,8 @@ struct Step {
   uint32_t image = 0;
   int state = 0;
   bool hidden = false;
-  // expect key: the event, its parameter and how many times it came.
+  // expect key: the event, its parameter and how many times it came;
+  // expect sound: how many times it was played, -1 for at least once.
   uint32_t event = 0;
   long long parameter = 0;
   long long times = 0;

@@ -205,7 +205,7 @@ bool Host::guarded_call(void (*thunk)(void*), void* context) {
     host_checked_current = calls;
     if (self->crashed_) {
       self->crashed_ = false;
-      self->fault(FaultKind::crash, self->crash_fault());
+      if (!self->table_write_fault()) self->fault(FaultKind::crash, self->crash_fault());
     }
     self->following_ = nullptr;
     return false;
@@ -263,6 +263,8 @@ bool Host::call_module(CallLabel name, void* routine, std::initializer_list<uint
   progress_->call_routine = outer_routine;
   progress_->call_number = outer_number;
   progress_->beat = progress_->beat + 1;
+  check_host_words(name);
+  if (routine_watch_) routine_watch_(routine_context_, name);
   if (!returned) return false;
   int32_t left = c.left_on_stack();
   if (left == 0 && std::memcmp(c.saved, c.after, sizeof c.saved) == 0) {
@@ -387,6 +389,8 @@ void Host::unload() {
   areas_ = nullptr;
   elements_installed_ = false;
   times_.clear();
+  image_data_written_ = false;
+  states_said_.clear();
 }
 
 // A null routine field is a fault, not a call through null.
@@ -400,6 +404,7 @@ void Host::unload() {
 bool Host::version_800() const { return is_version_800(header_); }
 
 void Host::install() {
+  ++inputs_;
   if (version_800()) {
     MOUSE_AREA* areas = header_->mouse_areas;
     if (in_image(areas, sizeof *areas)) {
@@ -433,6 +438,7 @@ void Host::query() {
 }
 
 void Host::update() {
+  ++updates_;
   if (version_800()) {
     evaluate();
     return;
@@ -487,6 +493,7 @@ void Host::service(uint32_t number) {
 #undef ROUTINE_OR_FAULT
 
 bool Host::click(int x, int y, uint32_t event) {
+  ++inputs_;
   if (!areas_registered_ || !areas_) return false;
   MOUSE_AREA* hit = nullptr;
   int hit_index = 0;
@@ -678,6 +685,7 @@ std::vector<ElementView> Host::elements() {
 }
 
 int Host::evaluate_icon(ELEMENT_HEAD* icon) {
+  state_words_.clear();
   if (icon->element_kind != ICON_ELEMENT_KIND) return 0;
   auto [var, routine, count] = icon_parts(header_, icon);
   auto name = [icon] { return "icon " + std::to_string(icon->image_id); };
@@ -700,6 +708,8 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
       state = -1.0;
     say_call(logged, Call::About::state_routine, icon->image_id, state);
   }
+  // A value no image stands for is hidden, as it always was; now said too.
+  if (routine && state_value_fault(icon, state) && std::isinf(state)) return set_icon_state(icon, -1);
   int s = -1;
   if (!std::isnan(state) && state > -1.0) {
     // count is at most MAX_ICON_IMAGES: as a 32-bit int it converts
@@ -717,6 +727,25 @@ int Host::evaluate_icon(ELEMENT_HEAD* icon) {
     }
   }
   return set_icon_state(icon, s);
+}
+
+bool Host::state_value_fault(const ELEMENT_HEAD* icon, double state) {
+  state_words_.clear();
+  // Whole numbers from -1 up are what a host draws; NaN fails every compare.
+  if (state >= -1.0 && state == std::floor(state) && !std::isinf(state)) return false;
+  char shown[40];
+  std::snprintf(shown, sizeof shown, "%.17g", state);
+  if (std::isnan(state)) std::snprintf(shown, sizeof shown, "nan");
+  bool hidden = std::isnan(state) || state <= -1.0 || std::isinf(state);
+  state_words_ = "the state routine of icon " + std::to_string(icon->image_id) + " gave " + shown +
+                 ": a state is a whole number, -1 for hidden or an image from 0 up; " +
+                 (hidden ? "this one is drawn hidden, as if it were -1" : "this one is drawn as its whole part, which a host may round otherwise");
+  // Each icon's each value once: a routine that gives NaN gives it every frame.
+  std::string said = std::to_string(icon->image_id) + " " + shown;
+  if (std::find(states_said_.begin(), states_said_.end(), said) != states_said_.end()) return true;
+  if (states_said_.size() < 64) states_said_.push_back(said);
+  fault(FaultKind::state_value, state_words_);
+  return true;
 }
 
 void Host::evaluate_icons() {

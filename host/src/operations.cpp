@@ -58,7 +58,10 @@ struct OpsImpl {
     if (module != h.module_)
       h.fault(FaultKind::bad_argument, "elements_install was given module handle " + hex(word(module)) + ", not " + hex(word(h.module_)));
     h.following_ = "writing image_data into the root element";
-    if (root == h.root() && root) reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+    if (root == h.root() && root) {
+      reinterpret_cast<STATIC_ELEMENT*>(root)->image_data = h.image_record_;
+      h.image_data_written_ = true;
+    }
     h.following_ = nullptr;
     h.elements_installed_ = true;
   }
@@ -100,6 +103,7 @@ struct OpsImpl {
     check_root(h, "elements_kill", root);
     if (h.areas_registered_) h.fault(FaultKind::call_order, "elements_kill while the mouse areas are still registered");
     h.elements_installed_ = false;
+    h.image_data_written_ = false;
   }
 
   static void __stdcall mouse_areas_install(MOUSE_AREA* areas, GAUGE_HEADER* header, void* record) {
@@ -239,8 +243,19 @@ OperationTable make_table() {
 }  // namespace
 
 OperationTable* Host::Ops::table() {
-  static OperationTable t = make_table();
-  return &t;
+  // In pages of its own, read-only once made: a module that writes it
+  // faults at the write, which the host names (host_words.cpp) at no cost
+  // to the calls that do not.
+  static OperationTable* t = [] {
+    static OperationTable fallback = make_table();
+    void* p = VirtualAlloc(nullptr, sizeof(OperationTable), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!p) return &fallback;
+    std::memcpy(p, &fallback, sizeof fallback);
+    DWORD old = 0;
+    VirtualProtect(p, sizeof(OperationTable), PAGE_READONLY, &old);
+    return static_cast<OperationTable*>(p);
+  }();
+  return t;
 }
 
 }  // namespace host

@@ -176,6 +176,11 @@ try {
   check([heard[1].mark, heard[3].mark].join() === want.join() && [whole[1].mark, whole[3].mark].join() === want.join() &&
     /was not played in the steps since the last expect sound; the gauge made no sound/.test(heard[3].why),
     `expect sound hears only the steps since the last, step by step (${heard[1].mark}, ${heard[3].mark}: ${heard[3].why}) and whole (${whole[1].mark}, ${whole[3].mark})`);
+  // And counts: played N is exactly N, and silence holds where none came.
+  await load(switchPage, 'counted.scn', 'click 20 30\nexpect sound CLICK played 1\nupdate\nexpect silence\nclick 20 30\nexpect silence\n');
+  const counted = await playAll(switchPage);
+  check(counted.map((s) => s.mark).join() === ',pass,,pass,,fail' && /a sound was played in the steps since the last expect sound or silence; the gauge played CLICK 1 time/.test(counted[5].why),
+    `expect sound played N and expect silence count as run does (${counted.map((s) => s.mark).join()}: ${counted[5] && counted[5].why})`);
   await switchPage.close();
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);

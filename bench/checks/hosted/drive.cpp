@@ -13,6 +13,7 @@
 #include "checks/hosted/hosted.h"
 #include "host/area_list.h"
 #include "checks/hosted/gauge_variables.h"
+#include "checks/hosted/flood_rate.h"
 #include "checks/hosted/step_record.h"
 #include "checks/hosted/thread_watch.h"
 #include "checks/hosted/time_budget.h"
@@ -35,14 +36,78 @@ void report_faults(Findings& out, const host::Host& h) {
   for (size_t i = 0; i < h.faults().size(); ++i) fail_fault(out, h, i);
 }
 
+// Where the lifecycle's faults came from: from each fault's number on,
+// the words before it, until the next phase.
+struct Phases {
+  std::vector<std::pair<size_t, std::string>> from;
+  void begin(const host::Host& h, std::string words) { from.push_back({h.faults().size(), std::move(words)}); }
+  void report(Findings& out, const host::Host& h) const {
+    for (size_t i = 0; i < h.faults().size(); ++i) {
+      std::string words;
+      for (const auto& [first, w] : from)
+        if (first <= i) words = w;
+      fail_fault(out, h, i, words);
+    }
+  }
+};
+
+// What a host does as a panel opens, before the gauge's first update and
+// right after each install, as scenario steps: the variables install used
+// set to 1 (a lamp lit as the panel opens), each click area clicked, a
+// frame drawn and a version-800 gauge sent the reset service. A state
+// routine or handler that reads what only an update makes is found here.
+std::vector<Step> panel_opening(host::Host& h) {
+  GaugeVariables used = gauge_variables(h);
+  std::vector<Step> steps;
+  auto add = [&](Step::Kind kind) -> Step& {
+    steps.emplace_back().kind = kind;
+    return steps.back();
+  };
+  for (uint32_t id : used.numbered)
+    if (id != 1) {
+      Step& s = add(Step::SET);
+      s.variable = id;
+      s.value = 1;
+    }
+  for (const std::string& name : used.named) {
+    Step& s = add(Step::NAMED);
+    s.name = name;
+    s.named_value = 0;  // as a host holds a name no one set: the walk moves it
+  }
+  for (auto [x, y] : click_points(h)) {
+    Step& s = add(Step::CLICK);
+    s.x = x;
+    s.y = y;
+  }
+  if (h.version_800() || h.header()->draw_routine) add(Step::FRAME);
+  if (h.version_800()) add(Step::SERVICE).service = host::SERVICE_RESET;
+  return steps;
+}
+
+void open_panel_lifecycle(host::Host& h) {
+  for (const Step& s : panel_opening(h)) switch (s.kind) {
+      case Step::SET: h.set_variable(s.variable, s.value); break;
+      case Step::NAMED: h.named(s.name) = s.named_value; break;
+      case Step::CLICK: h.click(s.x, s.y); break;
+      case Step::FRAME: h.draw(); break;
+      default: h.service(s.service); break;
+    }
+}
+
 }  // namespace
 
 void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Findings& out) {
   // The host itself faults a routine that passes its call on otherwise
   // than a host expects, here as in run: those faults are findings too.
+  Phases phases;
+  phases.begin(h, "");
   h.install();
   if (!h.areas_registered()) out.fail(FindingId::areas_not_registered, "install did not register the mouse areas");
-  for (int i = 0; i < 5; ++i) h.update();
+  phases.begin(h, "as the panel opened, before the first update (variables set, each area clicked, a frame drawn): ");
+  open_panel_lifecycle(h);
+  phases.begin(h, "");
+  // More updates in a row than a flood takes.
+  for (int i = 0; i < FLOOD_UPDATES + 2; ++i) h.update();
   reach(h);
   // Each area once, with an event of its own mask: a left press where it
   // takes one.
@@ -80,7 +145,17 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
   h.kill();
   reach(h);
   if (h.areas_registered()) out.fail(FindingId::areas_left_registered, "kill left the mouse areas registered");
-  report_faults(out, h);
+  // The panel opened again: installed, sent the same before an update.
+  if (h.faults().empty()) {
+    phases.begin(h, "as the panel opened again, right after install again, before an update: ");
+    h.clear_calls();
+    h.install();
+    open_panel_lifecycle(h);
+    phases.begin(h, "");
+    h.update();
+    h.kill();
+  }
+  phases.report(out, h);
   for (const StartedThread& t : threads_started())
     out.fail(FindingId::thread_started, t.routine + " started a thread through " + t.how +
                                             "; a host calls a gauge on its one thread, and the bench lets this one run "
@@ -231,14 +306,36 @@ void fail_at(Findings& out, const host::Host& h, const std::string& where) {
   record_failure(h.faults()[0], h.fault_kinds()[0]);
 }
 
+void take_step(Walk& w, const WalkStep& next);
+
+// The panel's opening (panel_opening) as walk steps, each recorded as it
+// is taken, up to the first fault.
+void open_panel(Walk& w) {
+  for (const Step& s : panel_opening(w.h)) {
+    if (!w.h.faults().empty()) return;
+    take_step(w, WalkStep{s});
+  }
+}
+
 // The variables are the gauge's own: those its icons, install and first
 // update use, with the places its state routines react to. False when
 // the gauge faulted on the way, which `out` then says.
 bool start_walk(Walk& w, Findings& out) {
   host::Host& h = w.h;
-  check_progress("seed %llu before step 1: install, an update, probing the state routines\n", w.seed);
+  check_progress("seed %llu before step 1: install, the panel's opening, an update, probing the state routines\n", w.seed);
   h.install();  // a scenario's own, before its first step
   w.installed = true;
+  if (!h.faults().empty()) {
+    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install): ");
+    return false;
+  }
+  open_panel(w);
+  if (!h.faults().empty()) {
+    fail_at(out, h, "seed " + std::to_string(w.seed) +
+                        " before step 1 (as the panel opened, before the first update: variables set, each area "
+                        "clicked, a frame drawn): ");
+    return false;
+  }
   Step first = step_of(Step::UPDATE);
   first.updates = 1;
   record_step(first);
@@ -247,7 +344,7 @@ bool start_walk(Walk& w, Findings& out) {
   std::vector<StateBoundary> boundaries = probe(h, w.vars.numbered);
   check_progress("seed %llu before step 1: variables %s\n", w.seed, describe(w.vars, boundaries).c_str());
   if (!h.faults().empty()) {
-    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install, an update, probing the state routines): ");
+    fail_at(out, h, "seed " + std::to_string(w.seed) + " before step 1 (install, the panel's opening, an update, probing the state routines): ");
     return false;
   }
   for (const StateBoundary& b : boundaries) w.near[b.variable].push_back(b);
@@ -433,6 +530,12 @@ void walk_randomly(host::Host& h, const CheckOptions& o, Findings& out, std::str
     // The last step reached is what a crash report shows.
     check_progress("seed %llu step %d: %s\n", w.seed, step, what.c_str());
     if (!h.faults().empty()) return fail_at(out, h, seed + " step " + std::to_string(step) + " (" + what + "): ");
+    if (next.step.kind == Step::INSTALL) {
+      open_panel(w);
+      if (!h.faults().empty())
+        return fail_at(out, h, seed + " right after step " + std::to_string(step) +
+                                   " (install again), as the panel opened again before an update: ");
+    }
     if (w.installed) learn(w, step);  // a killed gauge is not evaluated
     // The calls are read: a long run keeps no log of them.
     h.clear_calls();

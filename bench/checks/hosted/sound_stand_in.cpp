@@ -38,13 +38,22 @@ struct Samples {
   std::vector<uint8_t> format;
 };
 
+// One object with its buffer, as DirectSound's is: each reference to it
+// is one to the buffer too.
 struct StandIn3D : IDirectSound3DBuffer {
   IUnknown* buffer = nullptr;
-  ULONG refs = 1;
+  ULONG refs = 0;
   explicit StandIn3D(IUnknown* b) : buffer(b) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return buffer->QueryInterface(iid, out); }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return refs ? --refs : 0; }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    buffer->AddRef();
+    return ++refs;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    if (!refs) return 0;
+    buffer->Release();
+    return --refs;
+  }
   HRESULT STDMETHODCALLTYPE GetAllParameters(LPDS3DBUFFER) override { return DS_OK; }
   HRESULT STDMETHODCALLTYPE GetConeAngles(LPDWORD, LPDWORD) override { return DS_OK; }
   HRESULT STDMETHODCALLTYPE GetConeOrientation(LPD3DVECTOR) override { return DS_OK; }
@@ -90,9 +99,8 @@ struct StandInBuffer : IDirectSoundBuffer {
     }
     if (same(iid, IID_IDirectSound3DBuffer) && (flags & DSBCAPS_CTRL3D)) {
       if (!three_d) three_d = made->buffers_3d.emplace_back(std::make_unique<StandIn3D>(this)).get();
-      else three_d->AddRef();
+      three_d->AddRef();  // and so its buffer
       *out = static_cast<IDirectSound3DBuffer*>(three_d);
-      AddRef();  // the 3D interface holds its buffer
       return S_OK;
     }
     return E_NOINTERFACE;
@@ -153,8 +161,9 @@ struct StandInBuffer : IDirectSoundBuffer {
   }
   HRESULT STDMETHODCALLTYPE Play(DWORD, DWORD, DWORD play_flags) override {
     if (!samples) return DSERR_INVALIDPARAM;
+    bool again = looping && (play_flags & DSBPLAY_LOOPING);
     looping = play_flags & DSBPLAY_LOOPING;
-    listener().played(name, looping);
+    listener().played(name, looping, again);
     return DS_OK;
   }
   HRESULT STDMETHODCALLTYPE SetCurrentPosition(DWORD at) override {
@@ -275,6 +284,13 @@ SoundStandIn::SoundStandIn(SoundListener& listener) : listener_(listener), made_
   made_->owner = this;
 }
 SoundStandIn::~SoundStandIn() = default;
+
+SoundStandIn::Held SoundStandIn::held() const {
+  Held h;
+  for (const auto& d : made_->devices) h.devices += d->refs != 0;
+  for (const auto& b : made_->buffers) h.buffers += b->refs != 0;
+  return h;
+}
 
 HRESULT SoundStandIn::create(const GUID*, void** out, IUnknown* outer) {
   if (!out) return DSERR_INVALIDPARAM;

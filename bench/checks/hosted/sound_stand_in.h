@@ -20,7 +20,8 @@ struct SoundListener {
   // A buffer is made from a format that lies at `format`: the owner names
   // it (the resource the format lies in), or "" when it cannot.
   virtual std::string buffer_made(const void* format) = 0;
-  virtual void played(const std::string& name, bool looping) = 0;
+  // `again`: a looped buffer that was looping already, which goes on as it was.
+  virtual void played(const std::string& name, bool looping, bool again) = 0;
   virtual void stopped(const std::string& name) = 0;
   virtual void device_open(bool open) = 0;
 };
@@ -39,6 +40,11 @@ class SoundStandIn {
 
   struct Made;
   SoundListener& listener() { return listener_; }
+  // The devices and buffers made that are not yet released.
+  struct Held {
+    size_t devices = 0, buffers = 0;
+  };
+  Held held() const;
 
  private:
   SoundListener& listener_;

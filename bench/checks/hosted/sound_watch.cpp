@@ -36,7 +36,7 @@ HRSRC WINAPI hook_find_a(HMODULE module, LPCSTR name, LPCSTR type) {
   HRSRC found = reinterpret_cast<decltype(&FindResourceA)>(g_real_find_a)(module, name, type);
   // The real lookup read the name, so it is readable up to its end.
   if (g_watch && type == RT_RCDATA && !IS_INTRESOURCE(name))
-    g_watch->looked_up(module, std::string(name, strnlen(name, modfile::MAX_NAME_BYTES)), found);
+    g_watch->looked_up(module, name, std::string(name, strnlen(name, modfile::MAX_NAME_BYTES)), found);
   return found;
 }
 
@@ -45,7 +45,7 @@ HRSRC WINAPI hook_find_w(HMODULE module, LPCWSTR name, LPCWSTR type) {
   if (g_watch && type == MAKEINTRESOURCEW(10) && !IS_INTRESOURCE(name)) {
     std::string text;
     for (size_t i = 0; name[i] && i < modfile::MAX_NAME_BYTES; ++i) text += name[i] < 0x80 ? char(name[i]) : '?';
-    g_watch->looked_up(module, text, found);
+    g_watch->looked_up(module, name, text, found);
   }
   return found;
 }
@@ -107,6 +107,41 @@ void SoundWatch::attach(host::Host& h) {
   redirect(module, g_real_find_w, reinterpret_cast<void*>(hook_find_w));
   redirect(module, g_real_get_proc, reinterpret_cast<void*>(hook_get_proc));
   redirect(module, real_create(), reinterpret_cast<void*>(hook_create));
+  h.watch_routines(after_routine, this);
+}
+
+void SoundWatch::after_routine(void* watch, host::CallLabel label) {
+  auto* w = static_cast<SoundWatch*>(watch);
+  bool kill = label.routine == host::Routine::kill ||
+              (label.routine == host::Routine::service && label.number == host::SERVICE_RELEASE);
+  if (!kill || !w->host_) return;
+  SoundStandIn::Held held = w->stand_in_.held();
+  if (!held.devices && !held.buffers) return;
+  auto count = [](size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+  std::string what = held.devices && held.buffers ? count(held.devices, "sound device") + " and " + count(held.buffers, "sound buffer")
+                     : held.devices             ? count(held.devices, "sound device")
+                                                : count(held.buffers, "sound buffer");
+  w->host_->add_fault(host::FaultKind::held_after_kill,
+                      host::label_text(label) + " returned with " + what + " of the module's still held: a host kills the "
+                      "gauge at every closing of its panel, so each reopening leaks them; release them in kill "
+                      "(sound_release)");
+}
+
+void SoundWatch::count_start(const std::string& name) {
+  if (!host_) return;
+  uint64_t update = host_->updates_begun(), inputs = host_->inputs();
+  Streak& s = streaks_[name];
+  if (s.updates == 0 || s.inputs != inputs || update > s.update + 1)
+    s = {inputs, update, 1};
+  else if (update == s.update + 1)
+    s.update = update, ++s.updates;
+  if (s.updates != FLOOD_UPDATES || !flooded_.insert(name).second) return;
+  std::string shown = name.empty() ? std::string("a sound from no resource") : "sound " + host::shown_text(name);
+  host_->add_fault(host::FaultKind::sound_flood,
+                   "the module started " + shown + " at each of " + std::to_string(FLOOD_UPDATES) +
+                   " updates in a row with no input between them: " + std::to_string(HOST_UPDATES_A_SECOND) +
+                   " times a second at a host's " + std::to_string(HOST_UPDATES_A_SECOND) +
+                   " updates a second, a flood; start it when what it tells begins, not at every update");
 }
 
 std::vector<SoundAction> SoundWatch::actions_since(uint64_t& seen) const {
@@ -117,9 +152,63 @@ std::vector<SoundAction> SoundWatch::actions_since(uint64_t& seen) const {
   return out;
 }
 
-void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
+void SoundWatch::device_open(bool open) {
+  device_open_ = open;
+  if (open) records_.clear();
+}
+
+// The bytes a sound record takes (gsound.h's SOUND_RECORD): its name, then
+// the buffer set the library writes at init.
+constexpr uint32_t SOUND_RECORD_BYTES = 36;
+
+bool SoundWatch::past_list_end(uint32_t where) {
+  const host::Host& h = *host_;
+  uint32_t base = modfile::word(h.module_handle());
+  const modfile::PeSection* s = h.inside(where, SOUND_RECORD_BYTES) ? h.file().section_at(where - base) : nullptr;
+  if ((s && s->writable()) || records_.empty()) return false;
+  // The list: a word that holds `where` right after one that holds the
+  // record looked up before it.
+  uint32_t prev = records_.back(), entry = 0;
+  // Only the sections the module may read: a list lies in data.
+  constexpr uint32_t READABLE = 0x40000000;
+  for (const modfile::PeSection& sec : h.file().sections) {
+    if (!(sec.characteristics & READABLE)) continue;
+    uint32_t end = base + sec.virtual_address + sec.virtual_size;
+    for (uint32_t a = base + sec.virtual_address + 4; !entry && a + 4 <= end; a += 4)
+      if (h.inside(a - 4, 8) && *reinterpret_cast<const uint32_t*>(uintptr_t(a)) == where &&
+          *reinterpret_cast<const uint32_t*>(uintptr_t(a - 4)) == prev)
+        entry = a;
+  }
+  if (!entry) return false;
+  uint32_t first = entry - 4;
+  while (h.inside(first - 4, 4) &&
+         std::count(records_.begin(), records_.end(), *reinterpret_cast<const uint32_t*>(uintptr_t(first - 4))))
+    first -= 4;
+  bool ended = false;
+  std::string text = h.inside(where, 1) ? h.text_at(reinterpret_cast<const char*>(uintptr_t(where)), &ended) : "";
+  std::string holds = modfile::hex(where) + (ended && !text.empty() && !host::has_control_byte(text)
+                                                 ? " (the text \"" + host::shown_text(text) + "\")"
+                                                 : "");
+  host_->add_fault(host::FaultKind::sound_list_unended,
+                   "the sound library walked the sound list at " + modfile::hex(first) + " past its end: after " +
+                       std::to_string((entry - first) / 4) + " record(s), entry " + std::to_string((entry - first) / 4) +
+                       " holds " + holds + ", which is no sound record (a record lies in writable data, where the "
+                       "library writes its buffer set): end the list with a null, {&record, ..., nullptr}");
+  return true;
+}
+
+void SoundWatch::looked_up(void* module, const void* where, const std::string& name, void* found) {
   // A lookup while the module holds no device is not of a sound.
   if (!device_open_ || !host_) return;
+  if (module == host_->module_handle()) {
+    uint32_t at = modfile::word(where);
+    bool past = said_.count("\1list") == 0 && past_list_end(at);
+    records_.push_back(at);
+    if (past) {
+      said_.insert("\1list");
+      return;
+    }
+  }
   std::string shown = host::shown_text(name);
   auto once = [&](host::FaultKind kind, const std::string& what) {
     if (said_.insert(name).second) host_->add_fault(kind, what);
@@ -131,7 +220,7 @@ void SoundWatch::looked_up(void* module, const std::string& name, void* found) {
   if (module != own)
     return once(host::FaultKind::sound_lookup, "the module looked up the sound " + shown + " under the module handle " + modfile::hex(modfile::word(module)) +
                 ", not its own (" + modfile::hex(modfile::word(own)) + "): a module finds its resources under the handle its install "
-                "routine is given");
+                "routine is given" + (host_->version_800() ? std::string(", which a version-800 gauge takes from the framework's this_module()") : ""));
   if (!found) {
     std::vector<std::string> carried;
     EnumResourceNamesA(own, RT_RCDATA, add_name, reinterpret_cast<LONG_PTR>(&carried));
@@ -160,8 +249,9 @@ std::string SoundWatch::buffer_made(const void* format) {
   return "";
 }
 
-void SoundWatch::played(const std::string& name, bool looping) {
+void SoundWatch::played(const std::string& name, bool looping, bool again) {
   note({name, looping ? SoundAction::loop : SoundAction::play});
+  if (!again) count_start(name);
 }
 
 void SoundWatch::stopped(const std::string& name) { note({name, SoundAction::stop}); }

@@ -33,6 +33,11 @@ enum class FaultKind {
   sound_lookup,      // a sound looked up under another module's handle, or by an unprintable name
   slow_routine,      // a routine's calls past the time budget's failure mark (host/call_times.h)
   slow_routine_warning,  // and past its warning mark
+  state_value,       // a state routine gave NaN, an infinity, a value below -1 or not a whole number
+  sound_flood,       // a sound started at update after update with no input between
+  held_after_kill,   // kill left sound objects of the module's unreleased
+  host_word_written, // a routine changed a word the host owns
+  sound_list_unended, // the sound library walked a sound list past its end
 };
 
 // The exit code of a process whose module called a trapped slot outside

@@ -203,16 +203,36 @@ class Host : public modfile::ModuleMemory {
   // handler was called (areas not registered, or no area there).
   bool click(int x, int y, uint32_t event = AREA_EVENT_CLICK);
 
-  void set_variable(uint32_t id, double value) { variables_[id] = value; }
+  // A set of any variable but the tick counter (variable 1, the host's
+  // clock) is an input, as a named variable taken and a click are.
+  void set_variable(uint32_t id, double value) {
+    inputs_ += id != 1;
+    variables_[id] = value;
+  }
   double variable(uint32_t id) const;
   // A named host variable's 32-bit cell; made on first use.
-  int32_t& named(const std::string& name) { return named_[name]; }
+  int32_t& named(const std::string& name) {
+    ++inputs_;
+    return named_[name];
+  }
   bool has_named(const std::string& name) const { return named_.count(name) != 0; }
   // Every named variable made so far, in name order.
   std::vector<std::string> named_names() const {
     std::vector<std::string> out;
     for (const auto& [name, cell] : named_) out.push_back(name);
     return out;
+  }
+
+  // What a watch beside the host counts by: the updates begun so far, and
+  // the inputs (sets, named variables taken, clicks, installs).
+  uint64_t updates_begun() const { return updates_; }
+  uint64_t inputs() const { return inputs_; }
+  // Told after every call of a routine of the module, returned or not,
+  // with its label: one watch at a time, none when `watch` is null.
+  using RoutineWatch = void (*)(void* context, CallLabel label);
+  void watch_routines(RoutineWatch watch, void* context) {
+    routine_watch_ = watch;
+    routine_context_ = context;
   }
 
   const std::vector<Call>& calls() const { return calls_; }
@@ -238,6 +258,9 @@ class Host : public modfile::ModuleMemory {
   // brought up to date and its state routine called. Returns the state
   // (-1 hidden) and keeps it as the icon's last evaluated state.
   int evaluate_icon(ELEMENT_HEAD* icon);
+  // Why the last icon evaluated got no state a host draws as it is: the
+  // words of its state-value fault, said once; "" when its state was one.
+  const std::string& state_value_words() const { return state_words_; }
   // The box frames are composed in, from the gauge origin (see above);
   // 0 x 0 when the background has no usable bitmap.
   using Canvas = host::Canvas;
@@ -318,6 +341,13 @@ class Host : public modfile::ModuleMemory {
   // when `report` says so. Valid until the next module code runs.
   const std::vector<ELEMENT_HEAD*>& chain(bool report = true);
   void compose(Frame& f);
+  // A fault for each word of the host's the module changed, written back
+  // (host_words.cpp).
+  void check_host_words(CallLabel label);
+  // A crash that was a write into the operation table, said as such.
+  bool table_write_fault();
+  // A fault when a state routine's value is none a host draws as it is.
+  bool state_value_fault(const ELEMENT_HEAD* icon, double state);
   int icon_state(const ELEMENT_HEAD* e) const;
   int set_icon_state(const ELEMENT_HEAD* e, int state);
 
@@ -351,6 +381,10 @@ class Host : public modfile::ModuleMemory {
   };
   ChainMemo chain_;
   uint32_t module_entries_ = 0;  // calls into the module's routines so far
+  uint64_t updates_ = 0;
+  uint64_t inputs_ = 0;
+  RoutineWatch routine_watch_ = nullptr;
+  void* routine_context_ = nullptr;
   std::map<uint32_t, Bitmap> bitmaps_;
   std::vector<Call> calls_;
   std::vector<Call> spare_calls_;  // cleared ones, whose storage the next calls reuse
@@ -364,6 +398,9 @@ class Host : public modfile::ModuleMemory {
   bool areas_registered_ = false;
   MOUSE_AREA* areas_ = nullptr;
   bool elements_installed_ = false;
+  bool image_data_written_ = false;  // into the root, by elements_install
+  std::vector<std::string> states_said_;  // "icon value" of the state values already a fault
+  std::string state_words_;
   // What image_data points to: the process's one record (host.cpp), at
   // one address every run, so that a trace that shows it is the same.
   uint32_t* image_record_;

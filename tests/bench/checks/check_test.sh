@@ -67,10 +67,24 @@ fault_800_handler_allocates allocation GB080 a click handler allocated 1 time(s)
 fault_800_trap_in_handler lifecycle GB069 slot 35
 fault_icon_var_data elements GB039 state_variable.var_data is 0x[0-9a-f]*, must be null in the module's data: the host writes it
 fault_800_marker_event_mask mouse-areas GB047 mouse area 0: event_mask is 0x1000; only AREA_CLICK entries have one, it must be zero
-fault_800_trap_in_handler random GB069 (click [0-9]* [0-9]*): the module called slot 35
+fault_800_trap_in_handler random GB069 before step 1 (as the panel opened, before the first update: variables set, each area clicked, a frame drawn): the module called slot 35
 fault_sound_missing lifecycle GB079 the module looks up the sound CHIMES, but it carries no RCDATA resource of that name; the nearest it has is CHIME
 fault_sound_not_wav lifecycle GB082 resource CHIME is not a WAV file: it starts with ID3, an MP3 tag
 fault_sound_24_bits lifecycle GB082 resource CHIME is a WAV file that has 24 bits a sample; DirectSound plays 8 or 16
+fault_sound_flood lifecycle GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
+fault_sound_flood random GB101 the module started sound CHIME at each of 18 updates in a row with no input between them: 18 times a second
+fault_sound_kept lifecycle GB102 kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
+fault_sound_handle_800 lifecycle GB083 the module looked up the sound CHIME under the module handle 0x[0-9a-f]*, not its own (0x[0-9a-f]*): a module finds its resources under the handle its install routine is given, which a version-800 gauge takes from the framework's this_module()
+fault_lit_before_update lifecycle GB084 as the panel opened, before the first update (variables set, each area clicked, a frame drawn): .*crashed: access violation
+fault_lit_before_update random GB084 before step 1 (as the panel opened, before the first update: variables set, each area clicked, a frame drawn): .*crashed: access violation
+fault_host_word lifecycle GB104 the handler of mouse area 1 changed ImportTable\[0\].import_table (the operation table's address), a word the host writes, from 0x[0-9a-f]* to 0x00000000
+fault_host_word random GB104 before step 1 (as the panel opened, before the first update: variables set, each area clicked, a frame drawn): the handler of mouse area 1 changed ImportTable
+fault_sound_list_unended lifecycle GB106 the sound library walked the sound list at 0x[0-9a-f]* past its end: after 1 record(s), entry 1 holds 0x[0-9a-f]* (the text \"foreign_switch\"), which is no sound record
+fault_sound_list_unended random GB106 before step 1 (install): the sound library walked the sound list
+fault_table_write lifecycle GB104 the handler of mouse area 1 wrote slot 36 of the operation table (offset 0x00000090), which the host owns
+fault_state_nan lifecycle GB103 the state routine of icon 8192 gave nan: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn hidden
+fault_state_minus_two random GB103 the state routine of icon 8192 gave -2: a state is a whole number
+fault_state_half lifecycle GB103 the state routine of icon 8192 gave 0.5: a state is a whole number, -1 for hidden or an image from 0 up; this one is drawn as its whole part
 fault_area_hidden mouse-areas GB052 mouse area 2 can never be clicked: mouse area 1, before it in the list, covers its box
 TABLE
 
@@ -101,17 +115,17 @@ grep -q "FAIL lifecycle" "$work/hang.out" && grep -q "GB085 hung for 2 s in the 
   grep -q "PASS exports" "$work/hang.out" || { fail "fault_hang"; cat "$work/hang.out"; }
 
 # Faultless gauges of either version, one whose variables are its own and
-# one with a sound as it should be pass everything; a version-800 lifecycle clicks every area.
-for fixture in fault_none fault_800_none own_variables own_variables_800 sound_chime; do
+# one with a sound as it should be, of either version, pass everything; a version-800 lifecycle clicks every area.
+for fixture in fault_none fault_800_none own_variables own_variables_800 sound_chime sound_chime_800; do
   "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/$fixture.out" 2>&1 || { fail "$fixture fails"; cat "$work/$fixture.out"; }
 done
 
 # random varies the variables the gauge itself uses, near where its icons
-# flip, and no other gauge's; one its click alone reads joins after a click.
+# flip, and no other gauge's; one its click alone reads joins once the
+# panel's opening has clicked every area, before the first update.
 child __check "$fixtures/own_variables.gau" random --seed 3 --steps 1000 >"$work/own"
-grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, foreign_switch$' "$work/own" ||
+grep -q '^@ seed 3 before step 1: variables 200 (flips at 42.5), 777, 778, foreign_switch$' "$work/own" ||
   { fail "own_variables: variables not found"; grep -v step "$work/own"; }
-grep -q '^@ seed 3 after step [0-9]*: variables 778$' "$work/own" || fail "own_variables: the click's variable not found"
 for step in 'set 200 ' 'set 200 42.5$' 'set 200 42.500000000000007$' 'set 777 ' 'set 778 ' 'named foreign_switch ' \
   'set [0-9]* nan$' 'set [0-9]* inf$' 'set [0-9]* -inf$' 'set [0-9]* 0$' 'set [0-9]* -*[0-9.]*e+1[0-9]$'; do
   grep -q "^@ seed 3 step [0-9]*: $step" "$work/own" || fail "own_variables: no '$step' step"

@@ -58,4 +58,60 @@ TEST(SoundWatch, AMissingSoundIsAFaultEveryTime) {
   }
 }
 
+// A flood is a sound started at each of FLOOD_UPDATES updates in a row
+// with no input between: one update fewer, or an input in the middle, is
+// none; the tick counter is the host's clock, not an input.
+TEST(SoundWatch, AFloodIsEighteenUpdatesInARowWithNoInput) {
+  struct Case {
+    std::vector<int> runs;  // updates, with a set of variable 163 between runs
+    uint32_t between = 163;
+    bool flood;
+  };
+  const int n = bench::FLOOD_UPDATES;
+  const Case cases[] = {
+      {{n - 1}, 163, false},
+      {{n}, 163, true},
+      {{n - 1, n - 1}, 163, false},
+      {{n - 1, n}, 163, true},
+      {{n - 1, 1}, 1, true},  // a tick between
+  };
+  for (const Case& c : cases) {
+    bench::SoundWatch sounds;
+    host::Host h;
+    std::string error;
+    ASSERT_TRUE(h.load(fixture_path("fault_sound_flood"), error)) << error;
+    sounds.attach(h);
+    h.install();
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      if (i) h.set_variable(c.between, double(i));
+      for (int u = 0; u < c.runs[i]; ++u) h.update();
+    }
+    std::string said;
+    for (size_t i = 0; i < h.faults().size(); ++i)
+      if (h.fault_kinds()[i] == host::FaultKind::sound_flood) said = h.faults()[i];
+    EXPECT_EQ(!said.empty(), c.flood) << c.runs.size() << " runs, the last " << c.runs.back() << ": " << said;
+    h.kill();
+    h.unload();
+  }
+}
+
+// Kill must give back what the module made: the switch does, the fixture
+// that skips sound_release keeps its device and buffer.
+TEST(SoundWatch, WhatKillLeavesHeldIsAFault) {
+  for (auto [path, held] : {std::pair{module_path("flipswitch"), false}, {fixture_path("fault_sound_kept"), true}}) {
+    bench::SoundWatch sounds;
+    host::Host h;
+    std::string error;
+    ASSERT_TRUE(h.load(path, error)) << error;
+    sounds.attach(h);
+    h.install();
+    h.update();
+    h.kill();
+    size_t kept = 0;
+    for (host::FaultKind k : h.fault_kinds()) kept += k == host::FaultKind::held_after_kill;
+    EXPECT_EQ(kept, held ? 1u : 0u) << path;
+    h.unload();
+  }
+}
+
 }  // namespace

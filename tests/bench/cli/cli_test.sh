@@ -342,6 +342,33 @@ printf 'click 20 30\nexpect sound CLICK played\nupdate\nexpect sound CLICK playe
 "$run" "$bench" run "$modules/flipswitch.gau" "$work/silent.scn" >/dev/null 2>"$work/err" && fail "expect sound: silence heard as a click"
 tr -d '\r' <"$work/err" | grep -q -F "silent.scn:4: sound CLICK was not played in the steps since the last expect sound; the gauge made no sound" ||
   { fail "expect sound: no words for silence"; cat "$work/err"; }
+# expect sound ... played N counts the plays since the last expect sound
+# or silence, and expect silence holds where none came; each says what it heard.
+printf 'click 20 30\nexpect sound CLICK played 1\nexpect sound CLICK played 1\nupdate\nexpect silence\nexpect sound CLICK played 0\nclick 20 30\nset 1 9\nupdate\nexpect sound CLICK played 2\n' \
+  >"$work/counted.scn"
+"$run" "$bench" run "$modules/flipswitch.gau" "$work/counted.scn" >/dev/null 2>"$work/err" ||
+  { fail "expect sound played N: the switch's clicks not counted"; cat "$work/err"; }
+while IFS='|' read -r steps says; do
+  printf "$steps" >"$work/miscount.scn"
+  "$run" "$bench" run "$modules/flipswitch.gau" "$work/miscount.scn" >/dev/null 2>"$work/err" && fail "'$steps' held"
+  tr -d '\r' <"$work/err" | grep -q -F "miscount.scn:2: $says" || { fail "'$steps': no '$says'"; cat "$work/err"; }
+done <<'TABLE'
+click 20 30\nexpect sound CLICK played 2\n|sound CLICK was played 1 time in the steps since the last expect sound or silence, expected 2; the gauge played CLICK 1 time
+click 20 30\nexpect silence\n|a sound was played in the steps since the last expect sound or silence; the gauge played CLICK 1 time
+TABLE
+# run says what check says of a state no image stands for, a flood and
+# sounds held past kill: the expect step's words give the reason too.
+while IFS='|' read -r fixture steps says; do
+  printf "$steps" >"$work/heard.scn"
+  "$run" "$bench" run "$fixtures/$fixture.gau" "$work/heard.scn" >/dev/null 2>"$work/err" && fail "$fixture: run passed"
+  tr -d '\r' <"$work/err" | grep -q -F "$says" || { fail "$fixture: run does not say '$says'"; cat "$work/err"; }
+done <<'TABLE'
+fault_state_nan|update\nexpect state 8192 0\n|heard.scn:2: image 8192 has state -1 (the state routine of icon 8192 gave nan: a state is a whole number
+fault_state_nan|update\n|host fault: the state routine of icon 8192 gave nan
+fault_sound_flood|update 20\nexpect silence\n|heard.scn:2: a sound was played in the steps since the last expect sound or silence; the gauge played CHIME 20 times
+fault_sound_flood|update 20\n|host fault: the module started sound CHIME at each of 18 updates in a row with no input between them
+fault_sound_kept|update\n|host fault: kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
+TABLE
 # Every error line carries the command's prefix.
 "$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "run with a host fault: exit 0"

@@ -48,12 +48,16 @@ TEST(ScenarioLines, BadLinesSayWhatIsWrong) {
       {"expect frame /abs/x.png", "not the absolute path '/abs/x.png'; name it relative to the scenario"},
       {"expect frame \\\\server\\x.png", "not the absolute path"},
       {"expect frame C:x.png", "not the absolute path"},
-      {"expect sound CLICK", "a resource name and played or stopped"},
+      {"expect sound CLICK", "a resource name and played, played N or stopped"},
       {"clock 0", "clock count '0' is not a number from 1 to 100000000"},
       {"clock", "'clock' takes a count of the clock's steps"},
       {"click 1 2 sideways", "'sideways' is no mouse event; a click is one of left, right, middle"},
       {"click 1 2 right 3", "'click' takes X and Y, and at most a mouse event"},
-      {"expect sound CLICK heard", "a resource name and played or stopped"},
+      {"expect sound CLICK heard", "a resource name and played, played N or stopped"},
+      {"expect sound CLICK played -1", "N a count from 0"},
+      {"expect sound CLICK stopped 2", "N a count from 0"},
+      {"expect sound CLICK played 1 2", "a resource name and played, played N or stopped"},
+      {"expect silence now", "'expect silence' takes nothing"},
   };
   for (const Case& c : cases) {
     Step step;
@@ -155,6 +159,9 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       {"click 3 4 right", "click 3 4 right"},
       {"click -1 4 wheel-down", "click -1 4 wheel-down"},
       {"expect sound chime stopped", "expect sound chime stopped"},
+      {"expect sound CLICK played 0", "expect sound CLICK played 0"},
+      {"expect sound CLICK played 3", "expect sound CLICK played 3"},
+      {"expect silence", "expect silence"},
   };
   for (const auto& [line, form] : cases) {
     Step s, again;

@@ -37,7 +37,7 @@ fault_armed_update 3 click 0 0|set 777 5001|update|
 fault_armed_late 1 20*click 0 0|set 777 5001|update|
 fault_click_crash 1 click 0 0|
 fault_800_trap_in_handler 1 click 0 0|
-fault_state_crash 1 update|
+fault_state_crash 1 frame|
 fault_probed_update 1 set 163 -1e+15|update|
 TABLE
 
