@@ -413,8 +413,11 @@ struct RequestServer {
     if (!need_gauge<wire::CallsReply>()) return;
     calls.flush(*gauge, "");
     // Read once, the calls are let go: a page left open all day keeps no
-    // log of them (a trace, when one is kept, reads them itself).
-    if (!tracing) gauge->host.clear_calls();
+    // log of them. A trace kept (the page's coverage) reads them first.
+    if (tracing) tracer.flush(*gauge, "");
+    gauge->host.clear_calls();
+    calls.calls_cleared();
+    if (tracing) tracer.calls_cleared();
     wire::CallsReply r;
     r.omitted = int64_t(calls.omitted());
     std::string lines = calls.take();

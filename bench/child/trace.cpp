@@ -7,6 +7,11 @@
 #include <cstdio>
 
 namespace bench {
+namespace {
+
+constexpr size_t MOVES_REMEMBERED = 1 << 16;
+
+}  // namespace
 
 std::string json_string(const std::string& s) {
   std::string out = "\"";
@@ -40,7 +45,10 @@ void Tracer::set(const std::string& tag, uint32_t variable, double value) {
     double& last = values_[variable];
     std::string from = json_number(last), to = json_number(value);
     last = value;
-    if (!said_.insert("s" + std::to_string(variable) + ":" + from + ":" + to).second) return;
+    // A clock's tick is a new move each time: past the bound the moves
+    // said are forgotten, which costs a line said again, not the memory.
+    if (moves_said_.size() >= MOVES_REMEMBERED) moves_said_.clear();
+    if (!moves_said_.insert(std::to_string(variable) + ":" + from + ":" + to).second) return;
     begin(tag);
     out_ += "\"set\":" + std::to_string(variable) + ",\"value\":" + to + ",\"from\":" + from + "}\n";
     return;

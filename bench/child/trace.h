@@ -43,6 +43,8 @@ class Tracer {
     g.sounds.actions_since(sounds_seen_);
     if (states_) shown_ = icon_states(g);
   }
+  // The host's log was cleared after a flush: the next calls start it.
+  void calls_cleared() { traced_ = 0; }
   std::string take() {
     kept_ = omitted_ = 0;
     return std::move(out_);
@@ -63,6 +65,7 @@ class Tracer {
   bool states_ = false;
   bool counted_ = false;
   std::set<std::string> said_;  // the counted lines written, when counted only
+  std::set<std::string> moves_said_;  // the set moves written, forgotten past a bound
   std::map<uint32_t, double> values_;  // each variable as the sets left it, when counted only
   std::string shown_;  // the icon states last written
   std::map<std::string, int32_t> cells_;

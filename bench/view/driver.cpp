@@ -34,6 +34,9 @@ struct Driver::Impl {
   host::Frame frame;  // the last drawn
   double tick = 0;       // host variable 1, as the steps set it
   long long updates = 0;  // update calls since open
+  std::string open_trace;  // the trace of the install, read with the first batch's probe
+  bench::Reached reached;  // by the batches since the last take
+  bool fresh = false;      // a child opened since the last take
 
   // The step entry of each line (null for the frame the page adds), with
   // the tick and update count after it; with a label, one for them all.
@@ -54,6 +57,17 @@ struct Driver::Impl {
   }
 
   bool alive() const { return session && session->running(); }
+
+  // A batch's trace read with the probe its state reply carries.
+  void take_reach(const std::string& trace, const wire::StateReply& state) {
+    bench::Probed probed;
+    for (const wire::Variable& v : state.variables) probed.variables.push_back(uint32_t(v.id));
+    for (const wire::Boundary& b : state.boundaries)
+      probed.boundaries.push_back({uint32_t(b.variable), b.below.number, b.above.number});
+    for (const wire::Area& a : state.areas)
+      probed.areas.push_back({int(a.index), uint32_t(a.event_mask), int(a.x), int(a.y), int(a.width), int(a.height)});
+    bench::merge(reached, bench::reached_from_trace(std::exchange(open_trace, "") + trace, probed));
+  }
 
   void take_faults(const std::vector<wire::Fault>& faults) {
     for (const wire::Fault& f : faults) {
@@ -139,6 +153,11 @@ struct Driver::Impl {
   }
 };
 
+bool Driver::take_reached(bench::Reached& out) {
+  out = std::exchange(impl_->reached, {});
+  return std::exchange(impl_->fresh, false);
+}
+
 Driver::Driver() : impl_(std::make_unique<Impl>()) {}
 Driver::~Driver() { close(); }
 
@@ -162,6 +181,9 @@ bool Driver::start(const std::string& path, std::string& error) {
   d.frame = {};
   d.tick = 0;
   d.updates = 0;
+  d.open_trace.clear();
+  d.reached = {};
+  d.fresh = true;
   // Read here first: a file the bench cannot read, or one that is no
   // Windows module, starts no box and no wine.
   ModuleFile file;
@@ -195,9 +217,16 @@ bool Driver::load(std::string& error) {
     d.session.reset();
     return false;
   }
+  // The trace a coverage counts, from the install on.
+  if (Reply<wire::TraceReply> t = d.session->trace(true, true); !t.finished) {
+    error = d.stopped = t.cause;
+    d.session.reset();
+    return false;
+  }
   Reply<wire::OpenReply> r;
   // A module that crashes or hangs in its install is open, and stopped.
   if (!d.ask(&ChildClient::open, "open", r)) return true;
+  d.open_trace = r.body.trace.value_or("");
   if (r.body.error) {
     error = *r.body.error;
     d.stopped = error;
@@ -264,6 +293,7 @@ bool Driver::run(const std::vector<std::string>& lines, std::string& error, host
   for (json& f : d.events) faults.push_back(std::move(f));
   d.events = json::array();
   if (ok) {
+    d.take_reach(steps.body.trace.value_or(""), now.body);
     d.take_calls(calls.body.calls, labels);
     if (int64_t omitted = calls.body.omitted; omitted > 0)
       d.events.push_back({{"kind", "call"},

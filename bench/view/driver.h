@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "coverage/reached.h"
 #include "host/frame.h"
 
 namespace bench::view {
@@ -82,6 +83,12 @@ class Driver {
   // `failures`, when given, gets each failed expectation.
   bool run(const std::vector<std::string>& lines, std::string& error, host::Frame& frame, nlohmann::json& state,
            nlohmann::json& events, std::vector<StepFailure>* failures = nullptr, const std::string& label = "");
+
+  // What the batches run since the last call reached, from the child's
+  // trace of them (only the lines a coverage counts) and the probe of its
+  // state routines; true when the child is new since then, so that what
+  // the one before reached counts no longer.
+  bool take_reached(bench::Reached& out);
 
  private:
   struct Impl;

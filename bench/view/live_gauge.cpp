@@ -10,6 +10,7 @@
 #include "pictures/png.h"
 #include "scenario/numbers.h"
 #include "scenario/scenario.h"
+#include "view/module_coverage.h"
 
 namespace bench::view {
 namespace {
@@ -158,8 +159,13 @@ json LiveGauge::perform(const std::vector<std::string>& lines, std::vector<StepF
   }
   if (!events.is_array()) events = json::array();
   std::string stopped = driver_.alive() ? "" : !open_error_.empty() ? open_error_ : driver_.stopped();
+  bench::Reached reached;
+  bool fresh = driver_.take_reached(reached);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (fresh) reached_ = {};
+    bench::merge(reached_, reached);
+    reached_.moves.clear();
     busy_with_.clear();
     shown_.progress.clear();
     // What a module that has gone did is not replayable; its recording
@@ -469,6 +475,15 @@ std::string LiveGauge::scenario_text(bool expect) {
       st.event = uint32_t(k["event"]), st.parameter = uint32_t(k["parameter"]), st.times = int(k["count"]);
     });
   return out;
+}
+
+json LiveGauge::coverage() {
+  bench::Reached r;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    r = reached_;
+  }
+  return coverage_answer(path_, r);
 }
 
 }  // namespace bench::view

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "coverage/reached.h"
 #include "view/clock_wake.h"
 #include "view/driver.h"
 #include "view/module_checks.h"
@@ -116,6 +117,10 @@ class LiveGauge {
   // The file name a saved scenario takes from the module's: "lamp".
   std::string saved_stem() const;
 
+  // What the module's session reached so far, its recording's steps and
+  // the scenarios played: module_coverage.h's answer.
+  nlohmann::json coverage();
+
   // The module's checks, run at start and after each reload.
   ModuleChecks& checks() { return checks_; }
 
@@ -180,6 +185,9 @@ class LiveGauge {
   std::unique_ptr<Driver> spare_;  // the worker's: a child for the next build, one of the budget's
   SpareBudget* const spare_budget_;
   ModuleChecks checks_;
+  // What the batches since the child opened reached, by each batch's
+  // probe; the moves are let go once read, so the clock keeps no list.
+  bench::Reached reached_;
   std::thread thread_;
 };
 

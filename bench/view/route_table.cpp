@@ -27,6 +27,8 @@ const std::vector<Route>& routes() {
         {"GET", "/api/events", READ, events_route},
         // The module's checks, run beside it in the background.
         {"GET", "/api/checks", READ, checks_route},
+        // What the session reached of the module, as gaugebench coverage says it.
+        {"GET", "/api/coverage", READ, coverage_route},
         // The scenarios at hand, and one of them read for the panel.
         {"GET", "/api/scenarios", READ, scenarios_route},
         {"POST", "/api/scenario-file", CHANGE, scenario_file_route},

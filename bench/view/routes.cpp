@@ -54,6 +54,15 @@ void checks_route(Served& s, const httplib::Request& req, httplib::Response& res
   answer_json(res, g->checks().result());
 }
 
+void coverage_route(Served& s, const httplib::Request& req, httplib::Response& res) {
+  LiveGauge* g = gauge_of(s, req, res);
+  if (!g) return;
+  json r = g->coverage();
+  if (r.contains("error")) res.status = 422;
+  res.set_header("Cache-Control", "no-store");
+  answer_json(res, r);
+}
+
 void scenarios_route(Served& s, const httplib::Request& req, httplib::Response& res) {
   LiveGauge* g = gauge_of(s, req, res);
   if (!g) return;

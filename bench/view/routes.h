@@ -30,6 +30,7 @@ void saved_route(Served&, const httplib::Request&, httplib::Response&);
 void sound_route(Served&, const httplib::Request&, httplib::Response&);
 void events_route(Served&, const httplib::Request&, httplib::Response&);
 void checks_route(Served&, const httplib::Request&, httplib::Response&);
+void coverage_route(Served&, const httplib::Request&, httplib::Response&);
 // The scenarios beside the module and in its gauges/ folder, and one read.
 void scenarios_route(Served&, const httplib::Request&, httplib::Response&);
 void scenario_file_route(Served&, const httplib::Request&, httplib::Response&);

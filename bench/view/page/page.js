@@ -7,6 +7,7 @@ import './fragment.js';
 import './inspector.js';
 import './areas.js';
 import './checks.js';
+import './coverage.js';
 import './keys.js';
 import './reload.js';
 import './scenario.js';
