@@ -4,7 +4,9 @@
 # authoring/NAME.png); the test figures_drawn compares them with docs/.
 # A figure is drawn when MODULE_DIR holds its module: the suite's build
 # draws the gauges' previews, the see-through picture and the coverage
-# sheet; chime-pressed.png needs examples/standalone built (kit_standalone).
+# sheet; chime-pressed.png needs examples/standalone built (kit_standalone),
+# mylamp-sheet.png and myevent-sheet.png the gauges gaugebench new writes
+# (kit_new_gauge).
 # Redraw docs/ itself after make:
 #   sh cmake/wine-session.sh build sh tools/draw-figures.sh build/native/bench/gaugebench build/modules . docs
 # usage: draw-figures.sh GAUGEBENCH MODULE_DIR SOURCE_DIR OUT_DIR
@@ -21,11 +23,17 @@ drawn() {
   shift
   if "$@" >"$tmp/out" 2>&1; then echo "drew $file"; else echo "draw-figures.sh: $file: $(tail -n 1 "$tmp/out")" >&2; status=1; fi
 }
-# Each gauge's preview sheet, as make leaves it in dist/preview/.
+# Each gauge's preview sheet, as make leaves it in dist/preview/; the
+# guide's new gauges (gaugebench new mylamp, new myevent --header 800) in
+# authoring/.
 for scenario in "$source"/gauges/*/preview.scn; do
   name=$(basename "$(dirname "$scenario")")
+  case $name in
+    mylamp | myevent) figure=authoring/$name-sheet.png ;;
+    *) figure=preview/$name.png ;;
+  esac
   [ -f "$modules/$name.gau" ] &&
-    drawn "preview/$name.png" "$bench" sheet "$modules/$name.gau" "$scenario" -o "$out/preview/$name.png"
+    drawn "$figure" "$bench" sheet "$modules/$name.gau" "$scenario" -o "$out/$figure"
 done
 # The guide: a lamp lit over the background's dark faces (see-through black).
 [ -f "$modules/thrustlamp.gau" ] &&

@@ -15,8 +15,8 @@ redraw="sh cmake/wine-session.sh build sh tools/draw-figures.sh build/native/ben
   { fail "tools/draw-figures.sh failed"; cat "$work/drew"; }
 # Drawn elsewhere, from gauges this build does not make: FIGURE|how.
 elsewhere='authoring/chime-pressed.png|kit_standalone, from examples/standalone
-authoring/mylamp-sheet.png|by hand: gaugebench new mylamp, make, the sheet of its preview
-authoring/myevent-sheet.png|by hand: gaugebench new myevent --header 800, make, the sheet of its preview'
+authoring/mylamp-sheet.png|kit_new_gauge, from gaugebench new mylamp
+authoring/myevent-sheet.png|kit_new_gauge, from gaugebench new myevent --header 800'
 for figure in $(cd "$source/docs" && ls preview/*.png authoring/*.png); do
   if [ -f "$work/drawn/$figure" ]; then
     cmp -s "$work/drawn/$figure" "$source/docs/$figure" ||
