@@ -88,6 +88,58 @@ export function processesUnder(pid, all = false) {
   return out;
 }
 
+// How many pixels of two PNGs (bytes) differ by more than a little in
+// any channel, decoded by a blank page of `browser`; -1 when their sizes
+// differ. For screenshots held to docs/ loosely: fonts and antialiasing
+// may move a few pixels.
+export async function pixelsApart(browser, a, b) {
+  const blank = await browser.newPage();
+  try {
+    return await blank.evaluate(async (a, b) => {
+      const decode = async (s) => {
+        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${s}`)).blob());
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const cx = c.getContext('2d');
+        cx.drawImage(bitmap, 0, 0);
+        return cx.getImageData(0, 0, c.width, c.height);
+      };
+      const [x, y] = [await decode(a), await decode(b)];
+      if (x.width !== y.width || x.height !== y.height) return -1;
+      let apart = 0;
+      for (let i = 0; i < x.data.length; i += 4)
+        if ([0, 1, 2].some((k) => Math.abs(x.data[i + k] - y.data[i + k]) > 8)) ++apart;
+      return apart;
+    }, Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64'));
+  } finally {
+    await blank.close();
+  }
+}
+
+// The page shot into `file` once its panels have settled (the checks run,
+// the coverage asked after the last message), a build's time as the
+// guide's, and, given `figure`, held
+// to that file of docs/ loosely: the same size, at most LOOSE_PIXELS apart.
+export const LOOSE_PIXELS = 2000;
+// `varying`: selectors of what the machine's pace changes (the log of a
+// clock that ran), left out of the shot.
+export async function shotLike(browser, page, file, figure, check, timeout, varying = []) {
+  await page.waitForFunction(() => {
+    const v = window.gaugeView;
+    return v.checks && v.checks.state === 'done' && v.coverage && v.drawn.length && v.coverageSeq === v.drawn[v.drawn.length - 1][0];
+  }, { timeout }).catch(() => {});
+  // A build's time is the file's own: the figure says the guide's.
+  await page.evaluate((varying) => {
+    for (const v of varying) for (const e of document.querySelectorAll(v)) e.style.visibility = 'hidden';
+    const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) n.nodeValue = n.nodeValue.replace(/\(built \d\d:\d\d:\d\d\)/g, '(built 12:03:41)');
+  }, varying);
+  await page.screenshot({ path: file });
+  if (!figure) return;
+  const apart = await pixelsApart(browser, fs.readFileSync(file), fs.readFileSync(figure));
+  check(apart >= 0 && apart <= LOOSE_PIXELS,
+    `docs/${path.basename(figure)} is the page as it looks now (${apart < 0 ? 'another size' : apart + ' pixels apart'}); if the change is meant, copy ${file} there`);
+}
+
 // Chromium binds a socket in a folder it makes under TMPDIR, and a
 // socket's path holds at most 107 bytes: a deep checkout's build tree is
 // too deep for it. So the browser's TMPDIR is a folder of its own in the

@@ -1,12 +1,13 @@
 // The view's stage in a real browser: a layout that holds still, the zoom
 // that fits, see-through pixels, the inspector, the keys and the URL's
 // fragment. Every wait is on a condition, never a fixed time.
-// usage: node stage_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR WORK_DIR [SCREENSHOT]
+// usage: node stage_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR WORK_DIR [SCREENSHOT [FIGURE]]
+// The screenshot is held loosely to FIGURE, the one docs/ shows.
 import fs from 'node:fs';
 import path from 'node:path';
-import { finish, freshFolder, launchBrowser, newPage, startView as startView_, tally } from './harness.mjs';
+import { finish, freshFolder, launchBrowser, newPage, shotLike, startView as startView_, tally } from './harness.mjs';
 
-const [wineRun, bench, modules, work, screenshot] = process.argv.slice(2);
+const [wineRun, bench, modules, work, screenshot, figure] = process.argv.slice(2);
 freshFolder(work);
 
 const results = tally();
@@ -225,7 +226,7 @@ try {
     await page.click('#outline');
     await page.select('#background', 'checker');
     await page.hover(`#elements tbody tr:nth-child(${last + 1})`);
-    await page.screenshot({ path: screenshot });
+    await shotLike(browser, page, screenshot, figure, check, timeout, ['#log']);
   }
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);

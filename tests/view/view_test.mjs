@@ -1,14 +1,15 @@
 // gaugebench view in a real browser: Debian's chromium, headless, driven
 // by puppeteer-core. Every wait is on a condition, never a fixed time.
-// usage: node view_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR [SCREENSHOT]
+// usage: node view_test.mjs WINE_RUN GAUGEBENCH MODULE_DIR FIXTURE_DIR WORK_DIR [SCREENSHOT [FIGURE]]
+// The screenshot is held loosely to FIGURE, the one docs/ shows.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  clickGauge, downloaded, downloadInto, finish, freshFolder, launchBrowser, newPage, startView as startView_, tally,
+  clickGauge, downloaded, downloadInto, finish, freshFolder, launchBrowser, newPage, shotLike, startView as startView_, tally,
 } from './harness.mjs';
 
-const [wineRun, bench, modules, fixtures, work, screenshot] = process.argv.slice(2);
+const [wineRun, bench, modules, fixtures, work, screenshot, figure] = process.argv.slice(2);
 freshFolder(work);
 
 const results = tally();
@@ -113,7 +114,7 @@ try {
   }
   if (screenshot) {
     await page.click('#outline');
-    await page.screenshot({ path: screenshot });
+    await shotLike(browser, page, screenshot, figure, check, timeout);
   }
 
   // Tabs clicked 100 ms apart: the page settles on the last one chosen,

@@ -12,6 +12,7 @@ let busy = false;
 let wanted = false;  // something changed while a request was out
 let timer = 0;
 view.coverage = null;
+view.coverageSeq = -1;  // for tests: the message the panel's answer is newer than
 
 function render(r) {
   view.coverage = r;
@@ -48,10 +49,14 @@ async function fetchCoverage() {
   wanted = false;
   asked = performance.now();
   const module = current;
+  const after = seen;  // the message the answer is newer than
   try {
     const r = await fetch(url('/api/coverage'), withToken());
     const j = await r.json();
-    if (module === current) render(j);
+    if (module === current) {
+      render(j);
+      view.coverageSeq = after;
+    }
   } catch {
     // The server is gone; the stream says so.
   } finally {
