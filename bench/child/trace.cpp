@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-constexpr size_t MOVES_REMEMBERED = 1 << 16;
+constexpr size_t MOVES_REMEMBERED = 4096;  // some 300 KB
 
 }  // namespace
 
