@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <span>
 
 #include "host/bitmap.h"
 #include "host/fault_words.h"
@@ -395,7 +396,7 @@ struct ClickBox {
 
 // Whether the boxes of `before` that take `event` cover all of `b`'s box:
 // the host gives a click to the first area that takes it.
-bool covered(const ClickBox& b, const std::vector<ClickBox>& before, uint32_t event, std::vector<int>& by) {
+bool covered(const ClickBox& b, std::span<const ClickBox> before, uint32_t event, std::vector<int>& by) {
   std::vector<const ClickBox*> takers;
   std::vector<int64_t> xs{b.x, b.x + b.w}, ys{b.y, b.y + b.h};
   for (const ClickBox& a : before) {
@@ -430,7 +431,7 @@ void area_reach_rules(const std::vector<ClickBox>& boxes, Findings& out) {
   for (size_t k = 1; k < boxes.size(); ++k) {
     const ClickBox& b = boxes[k];
     if (b.w <= 0 || b.h <= 0 || !b.mask) continue;
-    std::vector<ClickBox> before(boxes.begin(), boxes.begin() + k);
+    std::span<const ClickBox> before(boxes.data(), k);
     std::vector<int> by;
     std::string lost;
     bool all = true;

@@ -2,6 +2,7 @@
 #include "view/driver.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "checks/check.h"
@@ -28,8 +29,7 @@ struct Driver::Impl {
   std::function<void(const std::string&)> on_progress;
   std::string stopped = "the module is not loaded";
   json events = json::array();  // gathered from the replies since the last show
-  bool crash_caught = false;     // among them, a crash the host caught
-  std::string crash_words;       // and its words
+  std::optional<std::string> crash;  // among them, the words of a crash the host caught
   std::map<std::pair<uint32_t, uint32_t>, int> keys;  // key events since open
   host::Frame frame;  // the last drawn
   double tick = 0;       // host variable 1, as the steps set it
@@ -74,10 +74,7 @@ struct Driver::Impl {
       // A routine past the time budget: a warning, in run's words.
       bool slow = f.kind == int64_t(host::FaultKind::slow_routine) || f.kind == int64_t(host::FaultKind::slow_routine_warning);
       events.push_back({{"kind", "fault"}, {"text", slow ? "warning " + finding_id(FindingId::slow_routine) + ": " + f.text : f.text}});
-      if (f.kind == int64_t(host::FaultKind::crash) && !crash_caught) {
-        crash_caught = true;
-        crash_words = f.text;
-      }
+      if (f.kind == int64_t(host::FaultKind::crash) && !crash) crash = f.text;
     }
   }
 
@@ -175,8 +172,7 @@ bool Driver::start(const std::string& path, std::string& error) {
   close();
   Impl& d = *impl_;
   d.events = json::array();
-  d.crash_caught = false;
-  d.crash_words.clear();
+  d.crash.reset();
   d.keys.clear();
   d.frame = {};
   d.tick = 0;
@@ -257,8 +253,9 @@ void Driver::close() {
 
 bool Driver::alive() const { return impl_->alive(); }
 bool Driver::take_crash(std::string& words) {
-  words = std::exchange(impl_->crash_words, "");
-  return std::exchange(impl_->crash_caught, false);
+  std::optional<std::string> caught = std::exchange(impl_->crash, std::nullopt);
+  words = caught.value_or("");
+  return caught.has_value();
 }
 std::string Driver::stopped() const { return impl_->alive() ? "" : impl_->stopped; }
 
