@@ -291,6 +291,8 @@ try {
     // The test's own prefix: whatever is left in it ends with the test.
     endViews();
     spawnSync('wineserver', ['-k'], { env: wineEnv });
+    // A server that is told to go still writes its registry as it goes.
+    spawnSync('wineserver', ['-w'], { env: wineEnv, timeout: 30000 });
   }
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
