@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (modfile::find_resource(m, modfile::RESOURCE_BITMAP, h.image_id & 0xffff, res, why) ==
               modfile::ResourceFind::found) {
             if (!m.inside(res.address, res.size)) __builtin_trap();
-            sum += m.bytes[res.address - m.base];
+            // An empty resource may sit at the image's very end.
+            if (res.size) sum += m.bytes[res.address - m.base] + m.bytes[res.address - m.base + res.size - 1];
           }
         },
         [&](const std::string& words, const modfile::ChainPlace&) { sum += uint32_t(words.size()); });
