@@ -70,6 +70,17 @@ export function startView(command, args, { env = process.env, seconds = 20, toke
   });
 }
 
+// Ends a view and resolves once it has exited, its port let go: a view
+// started next may then be given that port again.
+export function stopView(server) {
+  const { proc } = server;
+  if (proc.exitCode !== null || proc.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    proc.once('exit', () => resolve());
+    proc.kill();
+  });
+}
+
 // The processes below `pid`, from /proc: its own children, or with `all`
 // every one under it.
 export function processesUnder(pid, all = false) {

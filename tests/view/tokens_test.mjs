@@ -6,7 +6,7 @@
 // usage: node tokens_test.mjs GAUGEBENCH MODULE_DIR WORK_DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { begin, finish, newPage, startView } from './harness.mjs';
+import { begin, finish, newPage, startView, stopView } from './harness.mjs';
 
 const [bench, modules, work] = process.argv.slice(2);
 const timeout = 15000;
@@ -49,7 +49,7 @@ try {
 
   // A restart in the same project: the same token on the same port, and
   // the open page goes on by itself.
-  server.proc.kill();
+  await stopView(server);
   await until(page, () => /lost|broke off/.test(window.gaugeView.link || ''));
   server = await start(projects[0]);
   check(server.token === first.token && server.port === first.port,
@@ -60,14 +60,14 @@ try {
   check(back && acted, 'the page open before the restart goes on with it');
 
   // --new-token makes another; another project has its own.
-  server.proc.kill();
+  await stopView(server);
   server = await start(projects[0], ['--new-token']);
   const renewed = server.token;
   check(renewed !== first.token && kept().some((f) => f.text.startsWith(renewed)), '--new-token makes a new token, kept for the next start');
-  server.proc.kill();
+  await stopView(server);
   server = await start(projects[1]);
   check(server.token !== renewed && kept().length === 2, 'another project has a token of its own');
-  server.proc.kill();
+  await stopView(server);
 
   // A file others may read is not trusted: a new token, in a private file.
   const [mine] = kept().filter((f) => f.text.startsWith(renewed));
@@ -76,7 +76,7 @@ try {
   const now = kept().find((f) => f.file === mine.file);
   check(server.token !== renewed && now.mode === 0o600 && now.text.startsWith(server.token),
     `a token file others may read is replaced by a new private one (${now.mode.toString(8)})`);
-  server.proc.kill();
+  await stopView(server);
   await page.close();
 } catch (e) {
   check(false, `the test ran through: ${e.stack || e}`);
