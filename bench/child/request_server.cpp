@@ -142,6 +142,7 @@ struct RequestServer {
     begin_step_record();
     keep_check_reach(tracing);  // for check --coverage
     CheckRun run = run_check(*c, module, o, g_progress, skipped);
+    end_step_record();
     reply.reached = take_check_reach();
     if (!run.bench_error.empty()) {
       reply.bench_error = run.bench_error;

@@ -4,6 +4,7 @@
 #include "modfile/file_io.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <cmath>
 #include <cstring>
@@ -55,11 +56,17 @@ std::string value_text(double v) {
     std::snprintf(text, sizeof text, "%.0f", v);
     return text;
   }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (std::strtod(text, nullptr) == v) break;
+  // The fewest digits that read back as v, found from the shortest form
+  // rather than by trying each count: a probe of the state routines writes
+  // thousands of these. A tie can need one digit more.
+  auto shortest = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = text; c < shortest.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+  for (;; ++digits) {
+    auto end = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::general, digits).ptr;
+    *end = '\0';
+    if (digits >= 17 || std::strtod(text, nullptr) == v) return text;
   }
-  return text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 char* g_area = nullptr;
 size_t g_size = 0;
 volatile uint32_t* g_used = nullptr;
+bool g_on = false;  // between begin_step_record and end_step_record
 // Where the last line starts when it is an update, and its count, so that
 // the next update adds to it: a long run costs no line per update.
 size_t g_update_at = SIZE_MAX;
@@ -18,6 +19,7 @@ std::string g_failure;
 host::FaultKind g_failure_kind{};
 
 bool overflowed() { return *g_used == wire::STEPS_OVERFLOWED; }
+bool keeping() { return g_on && g_used && !overflowed(); }
 
 void put_line(size_t at, const std::string& text) {
   if (overflowed()) return;
@@ -43,11 +45,14 @@ void begin_step_record() {
   g_failure_kind = {};
   g_update_at = SIZE_MAX;
   g_updates = 0;
+  g_on = true;
   if (g_used) *g_used = 0;
 }
 
+void end_step_record() { g_on = false; }
+
 void record_step(const Step& step) {
-  if (!g_used || overflowed()) return;
+  if (!keeping()) return;
   // The parser takes at most MAX_UPDATES in one step.
   if (step.kind == Step::UPDATE && g_update_at != SIZE_MAX && g_updates + step.updates <= MAX_UPDATES) {
     g_updates += step.updates;
@@ -63,13 +68,13 @@ void record_step(const Step& step) {
 }
 
 void record_probing(bool begins) {
-  if (!g_used || overflowed()) return;
+  if (!keeping()) return;
   g_update_at = SIZE_MAX;  // no update joins one across the mark
   put_line(*g_used, begins ? wire::STEPS_PROBE_BEGIN : wire::STEPS_PROBE_END);
 }
 
 void record_unfit(const std::string& why) {
-  if (!g_used) return;
+  if (!g_on || !g_used) return;
   g_update_at = SIZE_MAX;
   std::string line = wire::STEPS_UNFIT + why;
   for (char& c : line)

@@ -19,8 +19,11 @@ namespace bench {
 // (STEPS_OVERFLOWED once they no longer fit). Without an area
 // (a check run by hand) nothing is kept.
 void set_step_record_area(char* area, size_t size, volatile uint32_t* used);
-// Forgets the last check's steps and its failure.
+// Forgets the last check's steps and its failure, and keeps the steps
+// until the check ends: the gauge driven for anything else (a scenario,
+// the page, a probe for coverage) writes no line nobody reads.
 void begin_step_record();
+void end_step_record();
 // One step the check takes, making exactly the host calls `step` makes in
 // a scenario; recorded before its calls, so that a step the child dies in
 // is kept. Updates in a row are kept as one `update N`.

@@ -127,6 +127,13 @@ TEST(ScenarioWriter, EveryStepReadsBackAsItself) {
       // The smallest doubles, which the random lifecycle sets.
       {"set 7 5e-324", "set 7 5e-324"},
       {"set 7 -0", "set 7 -0"},
+      // The fewest digits that read back, as %g writes them; the power of
+      // two is a tie at 16 digits that reads back only at 17.
+      {"set 7 0.30000000000000004", "set 7 0.30000000000000004"},
+      {"set 7 0.0001", "set 7 0.0001"},
+      {"set 7 0.00001", "set 7 1e-05"},
+      {"set 7 5.9604644775390625e-08", "set 7 5.9604644775390625e-08"},
+      {"set 7 1.7976931348623157e308", "set 7 1.7976931348623157e+308"},
       {"tick nan", "tick nan"},
       {"set 1 18", "tick 18"},
       {"named windshield_anti_ice -5", "named windshield_anti_ice -5"},
