@@ -1,10 +1,8 @@
 #!/bin/sh
 # Rows of what --coverage adds: each gauge's preview run with it against
 # without, and every check of the module with it against without, outside
-# the sandbox so that only coverage's own cost shows. The two are run in
-# turns, 21 pairs, and the figure is the median of the pairs' ratios: a
-# wine process's start wanders by 10 ms or more, twice what coverage adds,
-# and a pair shares the machine's mood of the moment.
+# the sandbox so that only coverage's own cost shows: in turns, the median
+# of 21 pairs' ratios, since coverage adds less than a wine start wanders.
 # usage: coverage_time.sh GAUGEBENCH MODULE_DIR GAUGES_DIR
 set -u
 bench=$1 modules=$2 gauges=$3
@@ -13,21 +11,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 status=0
 pairs=21
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# measure FIGURE GOAL COMMAND... : the command with --coverage OUT.json after
-# it against the command alone.
+covered() { "$@" --coverage "$tmp/out.json"; }
+plain() { "$@"; }
+# measure FIGURE GOAL COMMAND...: the command with --coverage against it alone.
 measure() {
   figure=$1 goal=$2
   shift 2
-  "$@" --coverage "$tmp/out.json" >/dev/null 2>&1 || status=1
-  with= without= ratios=
-  for i in $(seq $pairs); do
-    a=$(best_of 1 "$@" --coverage "$tmp/out.json")
-    b=$(best_of 1 "$@")
-    with="$with $a" without="$without $b"
-    ratios="$ratios $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')"
-  done
-  awk -v f="$figure" -v a="$(median $with)" -v b="$(median $without)" -v r="$(median $ratios)" -v g="$goal" -v n=$pairs 'BEGIN {
+  covered "$@" >/dev/null 2>&1 || status=1
+  set -- $(in_turns $pairs covered plain "$@")
+  awk -v f="$figure" -v a="$1" -v b="$2" -v r="$3" -v g="$goal" -v n=$pairs 'BEGIN {
     printf "| %s | %.1f ms | %.1f ms, without | %.2fx | %.2fx or less | %s, median of %d pairs |\n", f, a / 1e6, b / 1e6, r, g,
       r <= g ? "met" : "**missed**", n }'
 }

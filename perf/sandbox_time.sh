@@ -31,45 +31,52 @@ first_ten() (
 cores=$(nproc)
 
 # A check in a box takes 0.1 s and its spread under load is 10 to 20 %,
-# near the 2x goal: best of 5.
+# near the 2x goal: each check in turns with the floor, 7 pairs.
 runs=5
 # The stand-in answers "ready", then breaks its first answer and ends.
 cp "$modules/thrustlamp.gau" "$tmp/floor.gau"
-floor=$(best_of $runs env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau")
+floor_check() { env GAUGEBENCH_CHILD="$rogue" "$bench" check --check lifecycle "$tmp/floor.gau"; }
+module_check() { "$bench" check "$@"; }
+floor=$(best_of $runs floor_check)
 awk -v f="$floor" -v r="$runs" 'BEGIN {
   printf "| the floor: a sandbox and a wine start that only answers | %.0f ms | — | — | — | figure only, best of %d |\n", f / 1e6, r }'
 # Every check of each module in its box, against that floor.
 for m in flipswitch frostpane hatchlamp thrustlamp; do
-  t=$(best_of $runs "$bench" check "$modules/$m.gau")
-  [ "$m" = thrustlamp ] && one=$t
-  awk -v f="$floor" -v a="$t" -v m="$m" -v r="$runs" 'BEGIN {
-    printf "| check %s, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s, best of %d |\n", m, a / 1e6, f / 1e6, a / f, (a / f <= 2) ? "met" : "missed", r }'
+  set -- $(in_turns 7 module_check floor_check "$modules/$m.gau") "$@"
+  [ "$m" = thrustlamp ] && one=$1
+  awk -v a="$1" -v f="$2" -v r="$3" -v m="$m" 'BEGIN {
+    printf "| check %s, sandboxed | %.0f ms | %.0f ms, the floor | %.2fx | 2x or less | %s, median of 7 pairs |\n", m, a / 1e6, f / 1e6, r, (r <= 2) ? "met" : "missed" }'
+  shift 3
 done
 one_open=$(best_of $runs "$bench" --no-sandbox check "$modules/thrustlamp.gau")
 awk -v a="$one" -v b="$one_open" 'BEGIN {
   printf "| check thrustlamp, sandboxed against --no-sandbox (its wineserver warm) | %.0f ms | %.0f ms | %.2fx | — | figure only |\n", a / 1e6, b / 1e6, a / b }'
 # What a box's cgroup costs: the same check with rlimits alone, which a
-# machine without cgroups gets (the private disk is in both).
-bare=$(best_of $runs env GAUGEBENCH_CGROUP=off "$bench" check "$modules/thrustlamp.gau")
-awk -v a="$one" -v b="$bare" 'BEGIN {
-  printf "| check thrustlamp in its cgroup, against rlimits alone | %.0f ms | %.0f ms | %.2fx | 1.10x or less | %s |\n", a / 1e6, b / 1e6, a / b, (a / b <= 1.10) ? "met" : "missed" }'
+# machine without cgroups gets (the private disk is in both); in turns,
+# since the cost is less than the spread.
+bare() { env GAUGEBENCH_CGROUP=off "$bench" check "$@"; }
+set -- $(in_turns 9 module_check bare "$modules/thrustlamp.gau") "$@"
+awk -v a="$1" -v b="$2" -v r="$3" 'BEGIN {
+  printf "| check thrustlamp in its cgroup, against rlimits alone | %.0f ms | %.0f ms | %.2fx | 1.10x or less | %s, median of 9 pairs |\n", a / 1e6, b / 1e6, r, (r <= 1.10) ? "met" : "missed" }'
+shift 3
 # The catalogue at --jobs one per core, whose time a module has a goal,
-# and the same with rlimits alone that it is held against: best of 3
+# and the same with rlimits alone that it is held against, in turns
 # (0.8 s each). The rest once each.
-hundred=$(best_of 3 "$bench" check "$@")
+set -- $(in_turns 5 module_check bare "$@") "$@"
+hundred=$1 hundred_bare=$2 hundred_ratio=$3
+shift 3
 runs=1
 ten=$(first_ten $runs "$bench" check)
 ten_open=$(first_ten $runs "$bench" --no-sandbox check)
 hundred_open=$(best_of $runs "$bench" --no-sandbox check "$@")
 serial=$(best_of $runs "$bench" check --jobs 1 "$@")
-hundred_bare=$(best_of 3 env GAUGEBENCH_CGROUP=off "$bench" check "$@")
 awk -v a="$ten" -v b="$ten_open" -v c="$hundred" -v d="$hundred_open" -v s="$serial" -v f="$floor" -v n="$cores" 'BEGIN {
   printf "| check of 10 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, a / 1e9, b / 1e9, a / b
   printf "| check of 100 modules, sandboxed, --jobs %d | %.2f s | %.2f s, --no-sandbox | %.2fx | — | figure only |\n", n, c / 1e9, d / 1e9, c / d
-  printf "| check of 100 modules, --jobs %d, time a module | %.1f ms | %.0f ms, the floor | %.2fx | 15 ms or less | %s, best of 3 |\n", n, c / 1e8, f / 1e6, c / 1e8 / (f / 1e6), (c / 1e8 <= 15) ? "met" : "missed"
+  printf "| check of 100 modules, --jobs %d, time a module | %.1f ms | %.0f ms, the floor | %.2fx | 15 ms or less | %s, median of 5 |\n", n, c / 1e8, f / 1e6, c / 1e8 / (f / 1e6), (c / 1e8 <= 15) ? "met" : "missed"
   printf "| check of 100 modules, --jobs %d against --jobs 1 | %.2f s | %.2f s | %.1fx faster | %.1fx (0.7 x cores) | %s |\n", n, c / 1e9, s / 1e9, s / c, 0.7 * n, (s / c >= 0.7 * n) ? "met" : "missed" }'
-awk -v c="$hundred" -v b="$hundred_bare" -v n="$cores" 'BEGIN {
-  printf "| check of 100 modules, --jobs %d, in cgroups against rlimits alone | %.2f s | %.2f s | %.2fx | 1.10x or less | %s |\n", n, c / 1e9, b / 1e9, c / b, (c / b <= 1.10) ? "met" : "missed" }'
+awk -v c="$hundred" -v b="$hundred_bare" -v r="$hundred_ratio" -v n="$cores" 'BEGIN {
+  printf "| check of 100 modules, --jobs %d, in cgroups against rlimits alone | %.2f s | %.2f s | %.2fx | 1.10x or less | %s, median of 5 pairs |\n", n, c / 1e9, b / 1e9, r, (r <= 1.10) ? "met" : "missed" }'
 for j in 4 8; do
   [ "$j" -lt "$cores" ] || continue
   t=$(best_of $runs "$bench" check --jobs "$j" "$@")
