@@ -2,7 +2,6 @@
 // with the kit's words filled in, as standalone_project.h says.
 #include "scaffold/standalone_project.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -57,8 +56,8 @@ bool is_kit(const std::string& dir) {
 }
 
 std::string installed_kit() {
-  const char* named = std::getenv("GAUGEBENCH_KIT");
-  if (named && is_kit(named)) return modfile::utf8_of(fs::absolute(modfile::utf8_path(named)).lexically_normal());
+  std::string named = modfile::environment_text("GAUGEBENCH_KIT");
+  if (is_kit(named)) return modfile::utf8_of(fs::absolute(modfile::utf8_path(named)).lexically_normal());
 #ifndef _WIN32
   // The kit's native bench is KIT/lib/gaugekit/gaugebench.
   std::error_code ec;

@@ -1,7 +1,6 @@
 // Where the child program and its launcher are, as child_program.h says.
 #include "session/child_program.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "modfile/file_io.h"
@@ -32,15 +31,10 @@ std::string own_folder() {
 #endif
 }
 
-std::string environment(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
 }  // namespace
 
 std::vector<std::string> child_command(const std::string& program) {
-  std::string child = !program.empty() ? program : environment("GAUGEBENCH_CHILD");
+  std::string child = !program.empty() ? program : modfile::environment_text("GAUGEBENCH_CHILD");
   if (child.empty()) {
     child = own_folder() + "/" + CHILD_NAME;
 #ifdef GAUGEBENCH_BUILT_CHILD
@@ -51,7 +45,7 @@ std::vector<std::string> child_command(const std::string& program) {
 #ifdef _WIN32
   return {child};
 #else
-  std::string wine = environment("GAUGEBENCH_WINE");
+  std::string wine = modfile::environment_text("GAUGEBENCH_WINE");
 #ifdef GAUGEBENCH_BUILT_WINE
   if (wine.empty()) wine = GAUGEBENCH_BUILT_WINE;
 #endif
@@ -61,7 +55,7 @@ std::vector<std::string> child_command(const std::string& program) {
 }
 
 std::string wine_prefix() {
-  std::string p = environment("GAUGEBENCH_WINE_PREFIX");
+  std::string p = modfile::environment_text("GAUGEBENCH_WINE_PREFIX");
 #ifdef GAUGEBENCH_BUILT_PREFIX
   if (p.empty()) p = GAUGEBENCH_BUILT_PREFIX;
 #endif
@@ -69,14 +63,14 @@ std::string wine_prefix() {
 }
 
 std::string wine_home() {
-  std::string p = environment("GAUGEBENCH_WINE_HOME");
+  std::string p = modfile::environment_text("GAUGEBENCH_WINE_HOME");
 #ifdef GAUGEBENCH_BUILT_HOME
   if (p.empty()) p = GAUGEBENCH_BUILT_HOME;
 #endif
   return p;
 }
 
-bool sandbox_wanted() { return !sandbox_disabled && environment("GAUGEBENCH_SANDBOX") != "off"; }
+bool sandbox_wanted() { return !sandbox_disabled && modfile::environment_text("GAUGEBENCH_SANDBOX") != "off"; }
 
 void sandbox_off() { sandbox_disabled = true; }
 

@@ -3,6 +3,7 @@
 #include "modfile/file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -127,6 +128,17 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
 }
 
 // write_file is in file_write.cpp.
+
+std::string environment_text(const char* name) {
+#ifdef _WIN32
+  std::wstring wide(name, name + std::strlen(name));
+  const wchar_t* v = _wgetenv(wide.c_str());
+  return v ? utf8_of(fs::path(v)) : "";
+#else
+  const char* v = std::getenv(name);
+  return v ? v : "";
+#endif
+}
 
 ProgramArguments::ProgramArguments(int argc, char** argv) {
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 // Files by UTF-8 path, on Linux and on Windows alike, so that a module,
 // scenario or picture at any path can be read and written; and the
-// program's own arguments in UTF-8, so that any path can be named.
+// program's own arguments and environment in UTF-8, so that any path can
+// be named.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,10 @@ bool readable_file(const std::string& path, std::string& reason);
 // file there is replaced and its permissions kept. False with the reason.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool write_file(const std::string& path, const std::string& text, std::string& error);
+
+// An environment variable's value in UTF-8, empty when it is unset: on
+// Windows read wide, so that a path in it may hold any letter.
+std::string environment_text(const char* name);
 
 // The program's arguments in UTF-8, program name first, as an argc and
 // argv that live as long as this: on Windows read from the wide command

@@ -525,6 +525,17 @@ if [ "$run" = /usr/bin/env ]; then
   done
 fi
 
+# The Windows parent finds the child GAUGEBENCH_CHILD names at a path with
+# letters outside the code page, as it finds a module at one.
+if [ "$run" != /usr/bin/env ]; then
+  odd="$work/chïld ё"
+  mkdir -p "$odd"
+  cp "$(dirname "$bench")/gaugebench-child.exe" "$(dirname "$bench")/GaugeSound.dll" "$odd/"
+  GAUGEBENCH_CHILD=$(winepath -w "$odd/gaugebench-child.exe" 2>/dev/null) \
+    "$run" "$bench" render "$modules/thrustlamp.gau" -o "$work/odd-child.png" >/dev/null 2>"$work/err" ||
+    { fail "a child named by GAUGEBENCH_CHILD at '$odd'"; cat "$work/err"; }
+fi
+
 # The launcher at the top of the checkout, through a link as a user puts
 # it on the PATH, when the build it starts is the one under test.
 top=$(dirname "$readme")
