@@ -415,6 +415,11 @@ const FindingKind* finding_kind(FindingId f) {
   return nullptr;
 }
 
+FindingId finding_of_number(int64_t kind) {
+  if (kind < 0 || kind > int64_t(host::LAST_FAULT_KIND)) return FindingId::none;
+  return finding_of(host::FaultKind(kind));
+}
+
 std::string finding_id(FindingId f) {
   if (f == FindingId::none) return "";
   char id[8];

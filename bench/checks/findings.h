@@ -145,6 +145,9 @@ std::string finding_id(FindingId f);
 const FindingKind* find_finding(const std::string& id);
 // The kind of a fault the host met.
 FindingId finding_of(host::FaultKind kind);
+// The same for a kind as a number the child sent, none for a number that
+// is no kind.
+FindingId finding_of_number(int64_t kind);
 
 // Where each ID has its paragraph, as "docs/authoring.md#GB012" says it.
 constexpr char FINDINGS_DOC[] = "docs/authoring.md";

@@ -31,10 +31,17 @@ bool said_as_warning(const wire::Fault& f, Replay& run) {
   return true;
 }
 
+// A host fault as said after "host fault", with the ID check gives it:
+// " GB103: the state routine ...", or ": ..." for a kind that is none.
+std::string with_id(const wire::Fault& f) {
+  std::string id = finding_id(finding_of_number(f.kind));
+  return (id.empty() ? ": " : " " + id + ": ") + f.text;
+}
+
 template <class Body>
 void take(Replay& run, const Reply<Body>& r) {
   for (const wire::Fault& f : r.body.faults)
-    if (!said_as_warning(f, run)) run.faults.push_back(f.text);
+    if (!said_as_warning(f, run)) run.faults.push_back(with_id(f));
   if (r.body.trace) run.trace += *r.body.trace;
   for (const FrameJudgement& j : r.judged) run.judged.push_back(j);
 }
@@ -54,7 +61,7 @@ int report_run(const char* command, const std::string& module, const Replay& run
   for (const std::string& f : run.failures)
     std::fprintf(stderr, "gaugebench %s: %s\n", command, host::terminal_text(f).c_str());
   for (const std::string& f : grouped(run.faults, 5))
-    std::fprintf(stderr, "gaugebench %s: host fault: %s\n", command, host::terminal_text(f).c_str());
+    std::fprintf(stderr, "gaugebench %s: host fault%s\n", command, host::terminal_text(f).c_str());
   if (!run.finished) {
     if (run.cause_names_module)
       std::fprintf(stderr, "gaugebench %s: %s; nothing was written\n", command, host::terminal_text(run.cause).c_str());
@@ -166,7 +173,7 @@ Replay replay(const std::string& module, const Scenario& sc, const ReplayOptions
       run.cause = *r.body.error;
       return run;
     }
-    for (const wire::Fault& f : r.body.faults) run.faults.push_back(f.text);
+    for (const wire::Fault& f : r.body.faults) run.faults.push_back(with_id(f));
     run.probed = r.body;
   }
   auto closed = child.close();

@@ -36,7 +36,9 @@ struct Replay {
   std::string load_error;
   bool bench_failed = false;  // the child could not be started: the bench's, not the module's
   std::vector<std::string> failures;  // "FILE:LINE: what"
-  std::vector<std::string> faults;    // host faults at any point, the final draw and kill included
+  // Host faults at any point, the final draw and kill included, each as
+  // said after "host fault": " GB103: the state routine ...".
+  std::vector<std::string> faults;
   // What the file shows a host will draw wrongly (an unprintable name, an
   // element outside the frame), as check words it: a host draws on.
   std::vector<std::string> warnings;

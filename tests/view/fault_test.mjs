@@ -27,7 +27,7 @@ const scenario = path.join(work, 'first.scn');
 fs.writeFileSync(scenario, 'install\nupdate\nframe\n');
 function runWords(module) {
   const r = spawnSync(bench, ['run', module, scenario], { encoding: 'utf8', timeout: 60000 });
-  return r.stderr.trim().replace(/^gaugebench run: host fault: /, '').replace(/ \(\d+ times\)$/, '');
+  return r.stderr.trim().replace(/^gaugebench run: host fault GB\d{3}: /, '').replace(/ \(\d+ times\)$/, '');
 }
 
 // The reload banner once it shows the reload numbered `count`.

@@ -39,6 +39,9 @@ enum class FaultKind {
   host_word_written, // a routine changed a word the host owns
   sound_list_unended, // the sound library walked a sound list past its end
 };
+// The last kind, for a number read back from another process: new kinds
+// go above it.
+constexpr FaultKind LAST_FAULT_KIND = FaultKind::sound_list_unended;
 
 // The exit code of a process whose module called a trapped slot outside
 // any call of the host's, the words in Progress::cause: no fault can be

@@ -46,8 +46,15 @@ TEST(Findings, EveryRowHasOneWellFormedIdAndName) {
 }
 
 TEST(Findings, EveryHostFaultHasAKindOfFinding) {
-  for (int k = 0; k <= int(host::FaultKind::slow_routine_warning); ++k)
+  for (int k = 0; k <= int(host::LAST_FAULT_KIND); ++k) {
     EXPECT_NE(bench::finding_kind(bench::finding_of(host::FaultKind(k))), nullptr) << "fault kind " << k;
+    EXPECT_EQ(bench::finding_of_number(k), bench::finding_of(host::FaultKind(k))) << "fault kind " << k;
+  }
+  // A number from the child that is no kind has no finding, rather than
+  // one cast from it.
+  for (int64_t k : {int64_t(-1), int64_t(host::LAST_FAULT_KIND) + 1, int64_t(1) << 40})
+    EXPECT_EQ(bench::finding_of_number(k), bench::FindingId::none) << k;
+  EXPECT_EQ(bench::finding_id(bench::finding_of_number(int64_t(host::FaultKind::state_value))), "GB103");
 }
 
 TEST(Findings, TheSameFindingGroupsByKindAndWords) {

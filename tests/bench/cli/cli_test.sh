@@ -149,7 +149,8 @@ printf 'set 341 -20\nset 614 4000\nexpect state 4864 1\nexpect hidden 4864 no\n'
 "$run" "$bench" run "$modules/frostpane.gau" "$work/evaluate.scn" >/dev/null 2>"$work/err" ||
   { fail "version 800: expect state without an update before it"; cat "$work/err"; }
 
-# What a gauge must not do, run reports as check does, in the same words.
+# What a gauge must not do, run reports as check does, in the same words
+# and with the same ID.
 printf 'update\n' >"$work/one-update.scn"
 for case in "fault_800_element_op|a version-800 gauge called elements_update; it must use only the variable operations" \
     "fault_own_variable_refresh|variable_refresh was given the own state_variable of icon 8192" \
@@ -159,7 +160,11 @@ for case in "fault_800_element_op|a version-800 gauge called elements_update; it
     "fault_sound_not_wav|resource CHIME is not a WAV file: it starts with ID3, an MP3 tag"; do
   fixture=${case%%|*} words=${case#*|}
   "$run" "$bench" run "$fixtures/$fixture.gau" "$work/one-update.scn" >/dev/null 2>"$work/err" && fail "$fixture: run exited 0"
-  tr -d '\r' <"$work/err" | grep -q -F -- "host fault: $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }
+  tr -d '\r' <"$work/err" | grep -q -F -- ": $words" || { fail "$fixture: run does not say '$words'"; cat "$work/err"; }
+  "$run" "$bench" check "$fixtures/$fixture.gau" >"$work/check.out" 2>&1
+  id=$(tr -d '\r' <"$work/check.out" | grep -F -- "$words" | grep -o -m1 'GB[0-9][0-9][0-9]' | head -n 1)
+  tr -d '\r' <"$work/err" | grep -q -F -- "host fault ${id:-GB-none}: $words" ||
+    { fail "$fixture: run does not give check's ID ${id:-(check gave none)}"; cat "$work/err"; }
 done
 
 # What the file shows a host will draw wrongly, run says in check's words
@@ -204,7 +209,7 @@ grep -q "the gauge's canvas is 4097 x 205 pixels; the bench draws frames of at m
 # A fault in the final draw fails render, on stderr.
 "$run" "$bench" render "$fixtures/fault_missing_bitmap.gau" -o "$work/missing.png" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "render with a missing bitmap: not exit 1"
-grep -q "^gaugebench render: host fault: bitmap 9000 is missing from the module" "$work/err" ||
+grep -q "^gaugebench render: host fault GB053: bitmap 9000 is missing from the module" "$work/err" ||
   { fail "render with a missing bitmap: no fault on stderr"; cat "$work/err"; }
 
 # expect state evaluates the icon when it is asked, not when something last
@@ -364,10 +369,10 @@ while IFS='|' read -r fixture steps says; do
   tr -d '\r' <"$work/err" | grep -q -F "$says" || { fail "$fixture: run does not say '$says'"; cat "$work/err"; }
 done <<'TABLE'
 fault_state_nan|update\nexpect state 8192 0\n|heard.scn:2: image 8192 has state -1 (the state routine of icon 8192 gave nan: a state is a whole number
-fault_state_nan|update\n|host fault: the state routine of icon 8192 gave nan
+fault_state_nan|update\n|host fault GB103: the state routine of icon 8192 gave nan
 fault_sound_flood|update 20\nexpect silence\n|heard.scn:2: a sound was played in the steps since the last expect sound or silence; the gauge played CHIME 20 times
-fault_sound_flood|update 20\n|host fault: the module started sound CHIME at each of 18 updates in a row with no input between them
-fault_sound_kept|update\n|host fault: kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
+fault_sound_flood|update 20\n|host fault GB101: the module started sound CHIME at each of 18 updates in a row with no input between them
+fault_sound_kept|update\n|host fault GB102: kill_routine returned with 1 sound device and 1 sound buffer of the module's still held
 TABLE
 # Every error line carries the command's prefix.
 "$run" "$bench" run "$fixtures/fault_missing_bitmap.gau" "$work/frames.scn" >"$work/out" 2>"$work/err"

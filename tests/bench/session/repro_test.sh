@@ -9,6 +9,7 @@ rm -rf "$work" && mkdir -p "$work"
 . "$(dirname "$0")/../../support/test_helpers.sh"
 # The words of the fault after "GBnnn seed S step K (what): ".
 fault_words() { grep -A1 '^  FAIL random$' "$1" | tail -1 | sed 's/^ *GB[0-9]* seed [0-9]* [^(]*([^)]*): //'; }
+fault_id() { grep -A1 '^  FAIL random$' "$1" | tail -1 | grep -o -m1 'GB[0-9]*' | head -n 1; }
 # The steps of a scenario, one a line, its comments left out.
 steps_of() { grep -v '^#' "$1" | tr '\n' '|'; }
 
@@ -29,7 +30,7 @@ while read -r fixture seed want; do
   words=$(fault_words "$out.check")
   [ -n "$words" ] || { fail "$fixture seed $seed: no fault words"; cat "$out.check"; }
   "$bench" run "$fixtures/$fixture.gau" "$scn" >"$out.run" 2>&1 && fail "$fixture seed $seed: run of the repro exits 0"
-  grep -q -F "gaugebench run: host fault: $words" "$out.run" ||
+  grep -q -F "gaugebench run: host fault $(fault_id "$out.check"): $words" "$out.run" ||
     { fail "$fixture seed $seed: run of the repro does not fail in check's words '$words'"; cat "$out.run"; }
 done <<'TABLE'
 fault_armed_update 2 click 0 0|set 777 5001|update|
@@ -51,7 +52,7 @@ for verb in set named click update frame kill install; do
   grep -q "^$verb\b" "$scn" || fail "the whole run has no '$verb' step"
 done
 "$bench" run "$fixtures/fault_armed_late.gau" "$scn" >"$work/whole.run" 2>&1 && fail "the whole run replayed passes"
-grep -q -F "gaugebench run: host fault: $(fault_words "$work/whole.out")" "$work/whole.run" ||
+grep -q -F "gaugebench run: host fault $(fault_id "$work/whole.out"): $(fault_words "$work/whole.out")" "$work/whole.run" ||
   { fail "the whole run replayed does not fail in check's words"; cat "$work/whole.run"; }
 
 # A failure no replay can meet says why, and writes nothing: a hang, and
