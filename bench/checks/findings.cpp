@@ -397,7 +397,8 @@ const std::vector<FindingKind>& all_findings() {
        "while the host calls the gauge, or after kill and unload, races it and crashes the host at any moment. "
        "The words name the routine that started it and how. The bench lets such a thread run only while that "
        "routine still waits for it 50 ms after the thread is up; once the routine has returned the thread never "
-       "runs, so that every check of the module says the same on every run. Do the work in update instead."},
+       "runs, so that every check of the module says the same on every run. A thread DllMain starts runs before "
+       "any check can hold it back, and the words give its start in the module. Do the work in update instead."},
       {F::sound_list_unended, "sound-list-unended", "lifecycle, random",
        "the sound library walked a sound list past its end",
        "sound_init and sound_release walk the list they are given up to its null, and write each record's buffer "

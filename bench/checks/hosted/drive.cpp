@@ -156,10 +156,20 @@ void check_lifecycle(const std::string&, host::Host& h, const CheckOptions&, Fin
     h.kill();
   }
   phases.report(out, h);
-  for (const StartedThread& t : threads_started())
+  for (const StartedThread& t : threads_started()) {
+    if (t.at_load) {
+      char start[16];
+      std::snprintf(start, sizeof start, "0x%x", unsigned(t.start));
+      out.fail(FindingId::thread_started,
+               std::string("DllMain started a thread at load, its start at offset ") + start +
+                   " of the module; a host calls a gauge on its one thread, and this one runs beside every routine "
+                   "the checks call, so what they see may differ from run to run");
+      continue;
+    }
     out.fail(FindingId::thread_started, t.routine + " started a thread through " + t.how +
                                             "; a host calls a gauge on its one thread, and the bench lets this one run "
                                             "only while that routine waits for it");
+  }
   judge_times(h, out);
 }
 

@@ -3,6 +3,7 @@
 #include "checks/hosted/import_patch.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <map>
@@ -94,6 +95,37 @@ void routine_returned(void*) {
 }
 
 const std::vector<StartedThread> NONE;
+constexpr DWORD THREAD_START_WAIT_MS = 2000;
+
+// The threads of this process that start in the module's image: none of
+// the patched imports' (those start at a gate of the bench's), so DllMain's.
+// A thread tells its start once it first runs, which the loader holds
+// back until DllMain has returned: one not yet run is waited for, a while.
+void note_threads_from_load(const host::Host& h) {
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query =
+      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  const int START_ADDRESS = 9;  // ThreadQuerySetWin32StartAddress
+  HANDLE snapshot = query ? CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0) : INVALID_HANDLE_VALUE;
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  const DWORD began = GetTickCount();
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t)) {
+    if (t.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
+    if (!thread) continue;
+    void* start = nullptr;
+    while (query(thread, START_ADDRESS, &start, sizeof start, nullptr) == 0 && !start &&
+           GetTickCount() - began < THREAD_START_WAIT_MS)
+      Sleep(1);
+    if (h.in_image(start, 1))
+      g_started.push_back({"DllMain", "its own start", true,
+                           uint32_t(uintptr_t(start) - uintptr_t(h.module_handle()))});
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+}
 
 }  // namespace
 
@@ -107,6 +139,7 @@ void ThreadWatch::attach(host::Host& h) {
     write_slot(slot, HOOKS[r]);
   });
   h.set_after_call(routine_returned, nullptr);
+  note_threads_from_load(h);
 }
 
 void ThreadWatch::detach() {

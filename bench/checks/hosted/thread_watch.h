@@ -1,8 +1,10 @@
 // Threads the module starts, seen through its imports: each is named with
 // the routine that started it, and runs only while that routine waits for
-// it, so that what it does cannot differ from run to run.
+// it, so that what it does cannot differ from run to run. A thread its
+// DllMain started is found by where it starts, and runs as it will.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ namespace bench {
 struct StartedThread {
   std::string routine;  // "the install_routine", or "outside the host's calls"
   std::string how;      // the import it went through: "CreateThread"
+  bool at_load = false;  // started by DllMain, before any watch
+  uint32_t start = 0;    // at_load: its start, as an offset into the module
 };
 
 // How long a started thread waits, once it is up, for the routine that
@@ -24,7 +28,8 @@ constexpr unsigned THREAD_GATE_MS = 50;
 
 class ThreadWatch {
  public:
-  // Patches the module's imports that start threads.
+  // Patches the module's imports that start threads, once the module is
+  // loaded, and notes the threads its DllMain started.
   void attach(host::Host& h);
   void detach();
   ~ThreadWatch() { detach(); }

@@ -66,4 +66,13 @@ jq -e '[.results[] | select(.check == "lifecycle") | .causes[] | select(.id == "
 [ "$(jq '[.results[] | select(.verdict == "fail")] | length' "$work/thread1.json")" -eq 1 ] ||
   { fail "time_thread: more than lifecycle fails"; cat "$work/thread1.json"; }
 
+# A thread DllMain started, which no import watch sees: lifecycle names it
+# by its start, and nothing else fails.
+"$run" "$bench" check --json "$fixtures/hostile_thread_at_load.gau" 2>"$work/at-load.err" | tr -d '\r' >"$work/at-load.json"
+jq -r '.results[] | select(.check == "lifecycle") | .causes[] | select(.id == "GB105") | .text' "$work/at-load.json" |
+  grep -q "^DllMain started a thread at load, its start at offset 0x[0-9a-f]* of the module; " ||
+  { fail "hostile_thread_at_load: lifecycle does not name the thread"; cat "$work/at-load.json"; }
+[ "$(jq '[.results[] | select(.verdict == "fail")] | length' "$work/at-load.json")" -eq 1 ] ||
+  { fail "hostile_thread_at_load: more than lifecycle fails"; cat "$work/at-load.json"; }
+
 finish "bench_time: all checks passed"
