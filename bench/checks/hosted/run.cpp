@@ -72,6 +72,7 @@ CheckRun run_check(const Check& c, const std::string& path, const CheckOptions& 
   if (progress) h.set_progress(progress);
   for (const SkippedRoutine& s : skipped) h.skip_routine(s.call, s.why);
   std::string error;
+  note_threads_before_load();
   if (!h.load(path, error)) {
     run.load_error = error;
     found.fail(FindingId::load_failed, error);

@@ -6,7 +6,9 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <process.h>
 
 namespace bench {
@@ -96,25 +98,35 @@ void routine_returned(void*) {
 
 const std::vector<StartedThread> NONE;
 constexpr DWORD THREAD_START_WAIT_MS = 2000;
+std::set<DWORD> g_before_load;  // the process's threads before the module loaded
 
-// The threads of this process that start in the module's image: none of
-// the patched imports' (those start at a gate of the bench's), so DllMain's.
-// A thread tells its start once it first runs, which the loader holds
-// back until DllMain has returned: one not yet run is waited for, a while.
+// Each thread of this process, by its ID.
+void each_thread(const std::function<void(DWORD)>& take) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t))
+    if (t.th32OwnerProcessID == GetCurrentProcessId()) take(t.th32ThreadID);
+  CloseHandle(snapshot);
+}
+
+// The threads started since the module began to load that start in its
+// image: none of the patched imports' (those start at a gate of the
+// bench's), so DllMain's. A thread tells its start once it first runs,
+// which the loader holds back until DllMain has returned: one not yet run
+// is waited for, a while.
 void note_threads_from_load(const host::Host& h) {
   using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
   static const auto query =
       reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
   const int START_ADDRESS = 9;  // ThreadQuerySetWin32StartAddress
-  HANDLE snapshot = query ? CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0) : INVALID_HANDLE_VALUE;
-  if (snapshot == INVALID_HANDLE_VALUE) return;
+  if (!query) return;
   const DWORD began = GetTickCount();
-  THREADENTRY32 t{};
-  t.dwSize = sizeof t;
-  for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t)) {
-    if (t.th32OwnerProcessID != GetCurrentProcessId()) continue;
-    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
-    if (!thread) continue;
+  each_thread([&](DWORD id) {
+    if (g_before_load.count(id)) return;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+    if (!thread) return;
     void* start = nullptr;
     while (query(thread, START_ADDRESS, &start, sizeof start, nullptr) == 0 && !start &&
            GetTickCount() - began < THREAD_START_WAIT_MS)
@@ -123,11 +135,15 @@ void note_threads_from_load(const host::Host& h) {
       g_started.push_back({"DllMain", "its own start", true,
                            uint32_t(uintptr_t(start) - uintptr_t(h.module_handle()))});
     CloseHandle(thread);
-  }
-  CloseHandle(snapshot);
+  });
 }
 
 }  // namespace
+
+void note_threads_before_load() {
+  g_before_load.clear();
+  each_thread([](DWORD id) { g_before_load.insert(id); });
+}
 
 void ThreadWatch::attach(host::Host& h) {
   detach();

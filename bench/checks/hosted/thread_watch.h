@@ -26,6 +26,10 @@ struct StartedThread {
 // module's code.
 constexpr unsigned THREAD_GATE_MS = 50;
 
+// The threads the process has before the module loads, so that attach
+// looks only at those started since.
+void note_threads_before_load();
+
 class ThreadWatch {
  public:
   // Patches the module's imports that start threads, once the module is
