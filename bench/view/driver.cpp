@@ -73,7 +73,14 @@ struct Driver::Impl {
     for (const wire::Fault& f : faults) {
       // A routine past the time budget: a warning, in run's words.
       bool slow = f.kind == int64_t(host::FaultKind::slow_routine) || f.kind == int64_t(host::FaultKind::slow_routine_warning);
-      events.push_back({{"kind", "fault"}, {"text", slow ? "warning " + finding_id(FindingId::slow_routine) + ": " + f.text : f.text}});
+      std::string id = finding_id(finding_of_number(f.kind));
+      if (slow)
+        events.push_back({{"kind", "fault"}, {"text", "warning " + finding_id(FindingId::slow_routine) + ": " + f.text}});
+      else if (!id.empty())
+        // With the ID check and run give it; the reload's banner reads "id".
+        events.push_back({{"kind", "fault"}, {"id", id}, {"text", id + ": " + f.text}});
+      else
+        events.push_back({{"kind", "fault"}, {"text", f.text}});
       if (f.kind == int64_t(host::FaultKind::crash) && !crash) crash = f.text;
     }
   }

@@ -139,7 +139,8 @@ class LiveGauge {
   bool open_into(Driver& d, std::string& error);
   void replay(const std::vector<std::string>& lines);
   void reloaded(bool loaded, bool fault, const std::string& text);
-  // The first fault logged from entry `from` on, in run's words, or "".
+  // The first fault logged from entry `from` on, in run's words as said
+  // after "host fault" (" GB103: ...", ": ..." without an ID), or "".
   std::string first_fault_since(uint64_t from);
   // Expect lines are run, not recorded; their failures go to `failures`.
   nlohmann::json perform(const std::vector<std::string>& lines, std::vector<StepFailure>* failures = nullptr,

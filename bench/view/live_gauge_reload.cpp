@@ -118,10 +118,11 @@ json LiveGauge::reload_now() {
   replay(recorded);
   // A build that faults in its install, first update or draw is no good
   // reload: said as run says it, with the new build shown as it stands.
+  // Said after "host fault": " GB103: ..." as run says it, ": ..." without an ID.
   std::string fault = first_fault_since(from);
-  if (fault.empty() && !driver_.alive()) fault = driver_.stopped();
+  if (fault.empty() && !driver_.alive()) fault = ": " + driver_.stopped();
   if (!fault.empty()) {
-    std::string text = name + ": host fault: " + fault + "; the new build is shown" +
+    std::string text = name + ": host fault" + fault + "; the new build is shown" +
                        (driver_.alive() ? ", unsound after its fault" : ", stopped: Install starts it afresh");
     reloaded(true, true, text);
     return {{"ok", true}, {"fault", text}};
@@ -136,8 +137,9 @@ std::string LiveGauge::first_fault_since(uint64_t from) {
     const json& e = log_[n - log_first_];
     if (e.value("kind", "") != "fault") continue;
     std::string text = e.value("text", "");
+    if (e.contains("id")) return " " + text;
     // The child's words may already say what run prefixes.
-    return text.rfind("host fault: ", 0) == 0 ? text.substr(12) : text;
+    return ": " + (text.rfind("host fault: ", 0) == 0 ? text.substr(12) : text);
   }
   return "";
 }

@@ -27,7 +27,7 @@ const scenario = path.join(work, 'first.scn');
 fs.writeFileSync(scenario, 'install\nupdate\nframe\n');
 function runWords(module) {
   const r = spawnSync(bench, ['run', module, scenario], { encoding: 'utf8', timeout: 60000 });
-  return r.stderr.trim().replace(/^gaugebench run: host fault GB\d{3}: /, '').replace(/ \(\d+ times\)$/, '');
+  return r.stderr.trim().replace(/^gaugebench run: host fault /, '').replace(/ \(\d+ times\)$/, '');
 }
 
 // The reload banner once it shows the reload numbered `count`.
@@ -79,9 +79,9 @@ try {
     const b = await banner(page, ++count);
     if (c.className === 'fault') {
       const words = runWords(c.from);
-      check(b.className === 'fault' && !b.hidden && new RegExp(`^lamp\\.gau \\(built \\d\\d:\\d\\d:\\d\\d\\): host fault: `).test(b.text) &&
-        words.length > 20 && b.text.includes(`host fault: ${words}`) && /the new build is shown/.test(b.text),
-      `${what}: the reload shows the fault in run's words with the build's time (${b.text}; run: ${words})`);
+      check(b.className === 'fault' && !b.hidden && new RegExp(`^lamp\\.gau \\(built \\d\\d:\\d\\d:\\d\\d\\): host fault GB\\d{3}: `).test(b.text) &&
+        words.length > 20 && b.text.includes(`host fault ${words}`) && /the new build is shown/.test(b.text),
+      `${what}: the reload shows the fault in run's words and ID with the build's time (${b.text}; run: ${words})`);
     } else {
       check(b.className === c.className && c.good.test(b.text), `${what}: its banner says so (${b.className}: ${b.text})`);
     }
