@@ -20,7 +20,8 @@ if ! cmake -S "$source" -B "$work/native" -G Ninja -DGAUGEBENCH_WINDOWS_BUILD="$
   tail -20 "$work/build.log"
 else
   for kept in bench/gaugebench-child.exe wine-run wine/prefix wine/home; do
-    strings "$work/native/$object" | grep -q -x -F "$odd/$kept" || fail "the compiled-in path of $kept is not '$odd/$kept'"
+    # As bytes: the checkout's path may hold any letter.
+    LC_ALL=C grep -a -q -F "$odd/$kept" "$work/native/$object" || fail "the compiled-in path of $kept is not '$odd/$kept'"
   done
 fi
 rm -rf "$work"
