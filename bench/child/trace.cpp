@@ -3,8 +3,6 @@
 
 #include "checks/hosted/check_reach.h"
 
-#include <cmath>
-#include <cstdio>
 
 namespace bench {
 namespace {
@@ -12,29 +10,6 @@ namespace {
 constexpr size_t MOVES_REMEMBERED = 4096;  // some 300 KB
 
 }  // namespace
-
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (uint8_t(c) < 0x20) {
-      char e[8];
-      std::snprintf(e, sizeof e, "\\u%04x", c);
-      out += e;
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string json_number(double v) {
-  if (std::isnan(v)) return "\"nan\"";
-  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
-  char s[40];
-  std::snprintf(s, sizeof s, "%.17g", v);
-  return s;
-}
 
 void Tracer::begin(const std::string& tag) { out_ += tag.empty() ? "{" : "{" + tag + ","; }
 

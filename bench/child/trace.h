@@ -7,14 +7,11 @@
 #include <set>
 #include <string>
 
+#include "checks/hosted/trace_words.h"
 #include "child/hosted_gauge.h"
 #include "host/host.h"
 
 namespace bench {
-
-std::string json_string(const std::string& s);
-// nan and the infinities as the strings "nan", "inf", "-inf".
-std::string json_number(double v);
 
 class Tracer {
  public:

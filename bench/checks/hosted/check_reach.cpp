@@ -1,12 +1,11 @@
 // What a check reached, as the lines of run --trace that a coverage reads.
 #include "checks/hosted/check_reach.h"
 
-#include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "checks/hosted/sound_watch.h"
+#include "checks/hosted/trace_words.h"
 #include "host/area_list.h"
 
 namespace bench {
@@ -26,14 +25,6 @@ struct Kept {
 Kept g;
 
 std::string json_text(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-std::string number(double v) {
-  if (std::isnan(v)) return "\"nan\"";
-  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
-  char s[40];
-  std::snprintf(s, sizeof s, "%.17g", v);
-  return s;
-}
 
 void once(std::string line) {
   if (g.lines.insert(line).second) g.out.trace += line + "\n";
@@ -96,7 +87,7 @@ void reach(host::Host& h, const Step* step) {
     for (const SoundAction& a : g.sounds->actions_since(g.sounds_seen))
       if (a.kind != SoundAction::stop) once("{\"sound\":{\"resource\":" + json_text(a.resource) + ",\"action\":\"play\"}}");
   if (step && step->kind == Step::SET)
-    g.out.trace += "{\"set\":" + std::to_string(step->variable) + ",\"value\":" + number(step->value) + "}\n";
+    g.out.trace += "{\"set\":" + std::to_string(step->variable) + ",\"value\":" + json_number(step->value) + "}\n";
   if (step && step->kind == Step::NAMED)
     once("{\"named\":" + json_text(step->name) + ",\"value\":" + std::to_string(step->named_value) + ",\"by\":\"scenario\"}");
   if (g.out.areas.empty() && h.areas_registered())

@@ -74,12 +74,12 @@ void record_probing(bool begins) {
 }
 
 void record_unfit(const std::string& why) {
-  if (!g_on || !g_used) return;
+  if (!keeping()) return;
   g_update_at = SIZE_MAX;
   std::string line = wire::STEPS_UNFIT + why;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
-  if (!overflowed()) put_line(*g_used, line);
+  put_line(*g_used, line);
 }
 
 void record_failure(const std::string& fault, host::FaultKind kind) {
